@@ -1,0 +1,97 @@
+#include "appicons.h"
+
+#include <QFile>
+#include <QHash>
+
+// The resources live in a static library, whose initialiser the linker drops
+// unless something calls it.
+static void kelmoraInitResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace AppIcons {
+void initResources()
+{
+    static const bool done = [] {
+        kelmoraInitResources();
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+QIcon icon(const QString& name)
+{
+    initResources();
+    QIcon out;
+    for (const char* size : {"48", "24"}) {
+        const QString path = QStringLiteral(":/icons/adwaita/%1/%2.png").arg(QLatin1String(size), name);
+        if (QFile::exists(path))
+            out.addFile(path);
+    }
+    return out;
+}
+
+QString nameForAction(int code)
+{
+    static const QHash<int, QString> names = {
+        {101, QStringLiteral("user-info")},
+        {102, QStringLiteral("dialog-password")},
+        {103, QStringLiteral("system-users")},
+        {104, QStringLiteral("media-tape")},
+        {105, QStringLiteral("edit-clear-all")},
+        {106, QStringLiteral("insert-object")},
+        {107, QStringLiteral("contact-new")},
+        {108, QStringLiteral("go-jump")},
+        {109, QStringLiteral("preferences-system")},
+        {110, QStringLiteral("document-open")},
+        {111, QStringLiteral("zoom-out")},
+        {112, QStringLiteral("network-wired")},
+        {201, QStringLiteral("preferences-desktop-personal")},
+        {202, QStringLiteral("mail-forward")},
+        {203, QStringLiteral("emblem-package")},
+        {204, QStringLiteral("preferences-other")},
+        {205, QStringLiteral("format-indent-more")},
+        {206, QStringLiteral("address-book-new")},
+        {301, QStringLiteral("list-add")},
+        {302, QStringLiteral("edit-undo")},
+        {303, QStringLiteral("applications-engineering")},
+        {304, QStringLiteral("go-previous")},
+        {305, QStringLiteral("document-new")},
+        {306, QStringLiteral("edit-find")},
+        {401, QStringLiteral("go-next")},
+        {402, QStringLiteral("mail-send")},
+        {403, QStringLiteral("go-up")},
+        {404, QStringLiteral("list-remove")},
+        {405, QStringLiteral("system-search")},
+        {501, QStringLiteral("object-flip-horizontal")},
+        {502, QStringLiteral("tools-check-spelling")},
+        {503, QStringLiteral("insert-object")},
+        {504, QStringLiteral("edit-cut")},
+        {505, QStringLiteral("edit-find-replace")},
+        {701, QStringLiteral("starred")},
+        {702, QStringLiteral("semi-starred")},
+        {703, QStringLiteral("emblem-documents")},
+        {704, QStringLiteral("document-open-recent")},
+        {705, QStringLiteral("zoom-in")},
+        {706, QStringLiteral("dialog-warning")},
+        {707, QStringLiteral("applications-science")},
+        {708, QStringLiteral("accessories-dictionary")},
+        {709, QStringLiteral("view-sort-descending")},
+        {710, QStringLiteral("mail-message-new")},
+        {711, QStringLiteral("accessories-character-map")},
+    };
+    const auto it = names.constFind(code);
+    if (it != names.cend())
+        return *it;
+    // Report centre: totals and details alternate.
+    if (code >= 601 && code <= 616)
+        return code % 2 ? QStringLiteral("applications-office") : QStringLiteral("document-properties");
+    return QStringLiteral("document-new");
+}
+
+QIcon forAction(int code)
+{
+    return icon(nameForAction(code));
+}
+} // namespace AppIcons
