@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace PrintServices {
 namespace {
@@ -16,6 +17,25 @@ QString& folderOverride()
 {
     static QString folder;
     return folder;
+}
+
+QString& userFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+// The file part of a template name in a folder.
+QString servicesTemplateIn(const QString& folder, const QString& name)
+{
+    QString file = name;
+    if (!file.endsWith(QLatin1String(".fr3"), Qt::CaseInsensitive)
+        && !file.endsWith(QLatin1String(".frf"), Qt::CaseInsensitive))
+        file += QStringLiteral(".fr3");
+    // Callers may pass "\Qr\name.frf"-style names; only the file name counts.
+    file.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    file = file.section(QLatin1Char('/'), -1);
+    return QDir(folder).filePath(file);
 }
 
 bool servicesLoadForDesign(const QString& name, ReportTemplate& tpl)
@@ -45,16 +65,42 @@ void setTemplateFolder(const QString& folder)
     folderOverride() = folder;
 }
 
+QString userTemplateFolder()
+{
+    if (!userFolderOverride().isEmpty())
+        return userFolderOverride();
+    const QString env = qEnvironmentVariable("KELMORA_USER_QR_DIR");
+    if (!env.isEmpty())
+        return env;
+    // Not the application name: the folder must not move when the program's title does.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(data).filePath(QStringLiteral("Kelmora/Qr"));
+}
+
+void setUserTemplateFolder(const QString& folder)
+{
+    userFolderOverride() = folder;
+}
+
+QStringList templateSearchPath()
+{
+    return {userTemplateFolder(), templateFolder()};
+}
+
 QString templateFileName(const QString& name)
 {
-    QString file = name;
-    if (!file.endsWith(QLatin1String(".fr3"), Qt::CaseInsensitive)
-        && !file.endsWith(QLatin1String(".frf"), Qt::CaseInsensitive))
-        file += QStringLiteral(".fr3");
-    // Callers may pass "\Qr\name.frf"-style names; only the file name counts.
-    file.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    file = file.section(QLatin1Char('/'), -1);
-    return QDir(templateFolder()).filePath(file);
+    const QStringList path = templateSearchPath();
+    for (const QString& folder : path) {
+        const QString file = servicesTemplateIn(folder, name);
+        if (QFileInfo::exists(file))
+            return file;
+    }
+    return servicesTemplateIn(path.last(), name);
+}
+
+QString userTemplateFileName(const QString& name)
+{
+    return servicesTemplateIn(userTemplateFolder(), name);
 }
 
 QString variableCategory()
@@ -132,7 +178,7 @@ bool documentDesign(const QString& name, const ReportDataSet& header, const Repo
     engine.setDataSet(ReportEngine::detailName(), lines);
     engine.setValueSource(dataModuleValueSource());
     if (ReportPresenter* p = ReportPresenter::instance()) {
-        p->design(engine, templateFileName(name));
+        p->design(engine, userTemplateFileName(name));
         return true;
     }
     return false;
@@ -178,7 +224,7 @@ bool reportDesign(const QString& name, const ReportDataSet& result, const Report
     engine.setDataSet(ReportEngine::masterName(), result);
     engine.setValueSource(source);
     if (ReportPresenter* p = ReportPresenter::instance()) {
-        p->design(engine, templateFileName(name));
+        p->design(engine, userTemplateFileName(name));
         return true;
     }
     return false;

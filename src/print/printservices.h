@@ -6,15 +6,31 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
-// The print and design services the windows call: templates are files in Qr/
-// beside the program (name + ".fr3"), loaded anew for every call.
+// The print and design services the windows call: templates are files
+// (name + ".fr3"), loaded anew for every call. A template the user saved lives
+// in the user's template folder, which builds and installs never touch; the
+// shipped ones stay in Qr/ beside the program. Reading looks in the user's
+// folder first; the designer always saves there.
 namespace PrintServices {
-// Qr/ beside the program; KELMORA_QR_DIR or setTemplateFolder() override it (tests).
+// The shipped templates: Qr/ beside the program; KELMORA_QR_DIR or
+// setTemplateFolder() override it.
 QString templateFolder();
 void setTemplateFolder(const QString& folder); // empty: back to the default
-// The file of a template name; a name that already ends in .fr3 or .frf keeps it.
+// The user's templates: KELMORA_USER_QR_DIR, else Kelmora/Qr in the user's data
+// folder (~/.local/share on Linux, %LOCALAPPDATA% on Windows);
+// setUserTemplateFolder() overrides both.
+QString userTemplateFolder();
+void setUserTemplateFolder(const QString& folder); // empty: back to the default
+// The folders searched for a template, in order: the user's, then the shipped.
+QStringList templateSearchPath();
+// The file a template name is read from: the first folder of the search path
+// that holds it; the shipped folder's file name when none does. A name that
+// already ends in .fr3 or .frf keeps it.
 QString templateFileName(const QString& name);
+// Where the designer saves a template: always the user's folder.
+QString userTemplateFileName(const QString& name);
 QString variableCategory(); // "自定义变量"
 
 // The data module's value source: PageMaxRow (iPrintNum) and sCurKHname (company title).

@@ -14,6 +14,8 @@ private slots:
     void backendFromDbconn();
     void noFileGivesDefaults();
     void passwordKeptExactly();
+    void writtenConfigIsOwnerOnly_data();
+    void writtenConfigIsOwnerOnly();
 };
 
 void TestConnectionSettings::backendFromDbconn_data()
@@ -90,6 +92,52 @@ void TestConnectionSettings::passwordKeptExactly()
     QVERIFY(ini.writeString(QStringLiteral("DBconn"), QStringLiteral("password"), QStringLiteral("p a'ss")));
     QVERIFY(ini.writeString(QStringLiteral("DBconn"), QStringLiteral("server"), QStringLiteral("h")));
     QCOMPARE(ConnectionSettings::fromIni(IniFile(path)).password, QStringLiteral("p a'ss"));
+}
+
+namespace {
+QFile::Permissions othersBits(const QString& path)
+{
+    return QFile::permissions(path)
+        & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+            | QFile::ExeOther);
+}
+} // namespace
+
+void TestConnectionSettings::writtenConfigIsOwnerOnly_data()
+{
+    QTest::addColumn<QString>("existing"); // the file before; empty: there is none
+    QTest::newRow("new file") << "";
+    QTest::newRow("readable by all before") << "[config]\nCurOperCode=101\n[DBconn]\npassword=old\n";
+}
+
+void TestConnectionSettings::writtenConfigIsOwnerOnly()
+{
+    QFETCH(QString, existing);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Config.ini"));
+    if (!existing.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(existing.toUtf8());
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    QString error;
+    QVERIFY2(ConnectionSettings::writeDbConn(path, QStringLiteral("db.example:6543"), QStringLiteral("stock"),
+                 QStringLiteral("s3cret"), QStringLiteral("kel"), &error),
+        qPrintable(error));
+    QCOMPARE(othersBits(path), QFile::Permissions());
+    QVERIFY(QFile::permissions(path) & QFile::ReadOwner);
+    QVERIFY(QFile::permissions(path) & QFile::WriteOwner);
+    const ConnectionSettings s = ConnectionSettings::fromIni(IniFile(path));
+    QCOMPARE(s.password, QStringLiteral("s3cret"));
+    QCOMPARE(s.host, QStringLiteral("db.example"));
+    QCOMPARE(s.user, QStringLiteral("kel"));
+    // The program's own later writes (the last operator) keep the file private.
+    IniFile ini(path);
+    QVERIFY(ini.writeString(QStringLiteral("Config"), QStringLiteral("CurOperCode"), QStringLiteral("102")));
+    QCOMPARE(othersBits(path), QFile::Permissions());
+    QCOMPARE(IniFile(path).readString(QStringLiteral("DBconn"), QStringLiteral("password")), QStringLiteral("s3cret"));
 }
 
 QTEST_GUILESS_MAIN(TestConnectionSettings)

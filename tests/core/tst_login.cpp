@@ -35,7 +35,9 @@ private slots:
     void check();
     void adminSessionHasEveryRight();
     void operatorSessionFromRow();
-    void missingRowKeepsPreviousRights();
+    void failedLoadLeavesSessionUntouched_data();
+    void failedLoadLeavesSessionUntouched();
+    void nextOperatorInheritsNothing();
     void companyTitle_data();
     void companyTitle();
     void userFieldCaptions();
@@ -147,15 +149,58 @@ void TestLogin::operatorSessionFromRow()
     QVERIFY(!s.isAdmin());
 }
 
-void TestLogin::missingRowKeepsPreviousRights()
+void TestLogin::failedLoadLeavesSessionUntouched_data()
 {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("breakage"); // statement run before the load; empty: none
+    // The operator vanished between the password check and the load.
+    QTest::newRow("row missing") << "404" << "";
+    QTest::newRow("rights unreadable") << "101" << "alter table OperList drop column F_price";
+    QTest::newRow("company unreadable") << "101" << "drop table SysInfo";
+    QTest::newRow("captions unreadable") << "101" << "drop table KeyValue";
+}
+
+void TestLogin::failedLoadLeavesSessionUntouched()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, breakage);
+    QVERIFY(dm().ExecSql(QStringLiteral("update SysInfo set F_Code = :c, F_Phone = ''"),
+        {{QStringLiteral("c"), QStringLiteral("杭州商贸")}}));
     Session s;
     QVERIFY(LoginService::loadSession(QStringLiteral("000"), s));
-    // The operator vanished between the check and the load: the rights stay.
-    QVERIFY(!LoginService::loadSession(QStringLiteral("404"), s));
+    if (!breakage.isEmpty())
+        QVERIFY(dm().ExecSql(breakage));
+    ScriptedMessenger messenger;
+    QVERIFY(!LoginService::loadSession(code, s));
+    // Nothing of the new operator, everything of the previous one.
+    QCOMPARE(s.operCode, QStringLiteral("000"));
+    QCOMPARE(s.operName, QStringLiteral("系统管理员"));
+    QCOMPARE(s.partCode, QStringLiteral("000"));
     QVERIFY(s.rNew && s.rPrice);
-    QCOMPARE(s.operCode, QStringLiteral("404"));
-    QVERIFY(s.operName.isEmpty());
+    QCOMPARE(s.companyTitle, QStringLiteral("杭州商贸"));
+    // A query that failed said so; a missing row is no database error.
+    QCOMPARE(messenger.count(), breakage.isEmpty() ? 0 : 1);
+}
+
+void TestLogin::nextOperatorInheritsNothing()
+{
+    addOperator(QStringLiteral("201"), QStringLiteral("赵六"), QStringLiteral("p"), QStringLiteral("R2"), 0, true, 1,
+        QStringLiteral("'主仓库'"));
+    QVERIFY(dm().ExecSql(QStringLiteral("update KeyValue set F_Value = :v, F_Flag = 1 where F_ID = 1"),
+        {{QStringLiteral("v"), QStringLiteral("产地")}}));
+    Session s;
+    QVERIFY(LoginService::loadSession(QStringLiteral("201"), s));
+    QCOMPARE(s.permittedDepots, QStringList({QStringLiteral("主仓库")}));
+    // The captions change between the two logins: the second session reads them anew.
+    QVERIFY(dm().ExecSql(QStringLiteral("update KeyValue set F_Value = '', F_Flag = 0 where F_ID = 1")));
+    QVERIFY(LoginService::loadSession(QStringLiteral("101"), s));
+    QCOMPARE(s.operCode, QStringLiteral("101"));
+    QCOMPARE(s.ckFlag, 0);
+    QVERIFY(s.depotListText.isEmpty());
+    QVERIFY(s.permittedDepots.isEmpty());
+    QVERIFY(s.documentDepotClause().isEmpty());
+    QVERIFY(s.zfCaptions[0].isEmpty());
+    QVERIFY(!s.zfShown[0]);
 }
 
 void TestLogin::companyTitle_data()

@@ -93,10 +93,12 @@ void TestStartup::refusedConnection()
     QCOMPARE(messenger.count(), 0);
     // Then the setup question; no answers no.
     QStringList started;
-    QVERIFY(!Startup::offerSetup([&started](const QString& p) {
-        started << p;
-        return true;
-    }));
+    QVERIFY(!Startup::offerSetup(
+        [&started](const QString& p, const QStringList&) {
+            started << p;
+            return true;
+        },
+        path));
     QCOMPARE(messenger.lastText(), Startup::setupQuestion());
     QCOMPARE(messenger.lastKind(), int(Messenger::Question));
     QVERIFY(started.isEmpty());
@@ -129,13 +131,21 @@ void TestStartup::setupQuestion()
     ScriptedMessenger messenger;
     messenger.setNextAnswer(answer);
     QStringList programs;
-    const bool result = Startup::offerSetup([&programs](const QString& p) {
-        programs << p;
-        return true;
-    });
+    QList<QStringList> arguments;
+    const QString config = QStringLiteral("/srv/kelmora/my config.ini");
+    const bool result = Startup::offerSetup(
+        [&](const QString& p, const QStringList& a) {
+            programs << p;
+            arguments << a;
+            return true;
+        },
+        config);
     QCOMPARE(result, started);
     QCOMPARE(messenger.texts(), QStringList({Startup::setupQuestion()}));
     QCOMPARE(programs, started ? QStringList({QStringLiteral("tavrin")}) : QStringList());
+    // The setup program writes the Config.ini this program was started with.
+    if (started)
+        QCOMPARE(arguments, QList<QStringList>({{QStringLiteral("--config"), config}}));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -20,16 +20,21 @@ private slots:
     void refusesExistingWithoutForce();
     void readOnlyFolderLeavesNothing();
     void embeddedPathDatabase();
+    void privateConfigAndPasswordSources_data();
+    void privateConfigAndPasswordSources();
+    void configAloneOpensTheDialog();
 
 private:
-    int run(const QStringList& args, QString* err = nullptr);
+    int run(const QStringList& args, QString* err = nullptr, const QProcessEnvironment& env = {});
     QStringList backendArgs(const ConnectionSettings& s) const;
     void dropIfPostgres(const ConnectionSettings& s);
 };
 
-int TestTavrin::run(const QStringList& args, QString* err)
+int TestTavrin::run(const QStringList& args, QString* err, const QProcessEnvironment& env)
 {
     QProcess p;
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
     p.setProgram(QStringLiteral(KELMORA_BIN_DIR "/tavrin"));
     p.setArguments(args);
     p.start();
@@ -162,6 +167,79 @@ void TestTavrin::embeddedPathDatabase()
     Connection c;
     QVERIFY(!c.open(s));
     QVERIFY(!c.errorString().isEmpty());
+}
+
+void TestTavrin::privateConfigAndPasswordSources_data()
+{
+    QTest::addColumn<QStringList>("args"); // "@file" stands for the password file
+    QTest::addColumn<QString>("env"); // KELMORA_DB_PASSWORD; empty: not set
+    QTest::addColumn<bool>("existing"); // a Config.ini readable by all is there before
+    QTest::addColumn<QString>("password");
+    QTest::newRow("argument, new file") << QStringList {QStringLiteral("--password"), QStringLiteral("a1")} << ""
+                                        << false << "a1";
+    QTest::newRow("password file") << QStringList {QStringLiteral("--password-file"), QStringLiteral("@file")}
+                                   << "" << false << "from-file";
+    QTest::newRow("environment, rewritten file") << QStringList() << "from-env" << true << "from-env";
+}
+
+void TestTavrin::privateConfigAndPasswordSources()
+{
+    if (TestDatabase::wantPostgres())
+        QSKIP("Config.ini and its password are the same for both backends");
+    QFETCH(QStringList, args);
+    QFETCH(QString, env);
+    QFETCH(bool, existing);
+    QFETCH(QString, password);
+    QTemporaryDir dir;
+    const QString cfg = dir.filePath(QStringLiteral("Config.ini"));
+    const QString pwFile = dir.filePath(QStringLiteral("pw"));
+    {
+        QFile f(pwFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("from-file\n");
+    }
+    if (existing) {
+        QFile f(cfg);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[config]\nCurOperCode=101\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    args.replaceInStrings(QStringLiteral("@file"), pwFile);
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.remove(QStringLiteral("KELMORA_DB_PASSWORD"));
+    if (!env.isEmpty())
+        e.insert(QStringLiteral("KELMORA_DB_PASSWORD"), env);
+    QString err;
+    QCOMPARE(run(QStringList {QStringLiteral("--config"), cfg, QStringLiteral("--database"), QStringLiteral("k")} + args,
+                 &err, e),
+        0);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(cfg) & others, QFile::Permissions());
+    const IniFile ini(cfg);
+    QCOMPARE(ini.readString(QStringLiteral("DBconn"), QStringLiteral("password")), password);
+    if (existing)
+        QCOMPARE(ini.readString(QStringLiteral("config"), QStringLiteral("CurOperCode")), QStringLiteral("101"));
+}
+
+void TestTavrin::configAloneOpensTheDialog()
+{
+    if (TestDatabase::wantPostgres())
+        QSKIP("no database is involved");
+    // The program starts the setup with --config only: that must ask, not create a default database.
+    QTemporaryDir dir;
+    const QString cfg = dir.filePath(QStringLiteral("Config.ini"));
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(KELMORA_BIN_DIR "/tavrin"), {QStringLiteral("--config"), cfg});
+    QVERIFY(p.waitForStarted());
+    QVERIFY2(!p.waitForFinished(3000), p.readAllStandardError().constData());
+    p.kill();
+    p.waitForFinished();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestTavrin)

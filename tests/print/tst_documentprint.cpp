@@ -75,6 +75,9 @@ private slots:
     void designerOffersVariables();
     void designOnMissingTemplateStartsBlank();
     void reportServices();
+    void userTemplatesComeFirst_data();
+    void userTemplatesComeFirst();
+    void designSavesToUserFolder();
     void dateRangeText_data();
     void dateRangeText();
 
@@ -82,12 +85,15 @@ private:
     ReportDataSet headerFor(const QString& code);
     ReportDataSet linesFor(const QString& code);
     std::unique_ptr<TestDatabase> m_db;
+    QTemporaryDir m_userDir; // the user's templates: empty unless a test puts one there
 };
 
 void TestDocumentPrint::initTestCase()
 {
     ReportFonts::installSubstitutions();
     PrintServices::setTemplateFolder(qrSourceFolder());
+    QVERIFY(m_userDir.isValid());
+    PrintServices::setUserTemplateFolder(m_userDir.path());
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
     Session::current().companyTitle = QStringLiteral("凯尔莫拉商贸有限公司");
@@ -122,6 +128,7 @@ void TestDocumentPrint::initTestCase()
 void TestDocumentPrint::cleanupTestCase()
 {
     PrintServices::setTemplateFolder(QString());
+    PrintServices::setUserTemplateFolder(QString());
     m_db.reset();
 }
 
@@ -262,7 +269,7 @@ void TestDocumentPrint::designerOffersVariables()
         linesFor(QStringLiteral("CGD20240115001"))));
     SysOptions::current().printNum = 5;
     QCOMPARE(presenter.designs, 1);
-    QCOMPARE(presenter.designFile, PrintServices::templateFileName(QStringLiteral("frCaigouInDept")));
+    QCOMPARE(presenter.designFile, m_userDir.filePath(QStringLiteral("frCaigouInDept.fr3")));
     const auto& vars = presenter.last.reportTemplate().variables;
     QCOMPARE(vars.size(), 2);
     QCOMPARE(vars[0].category, QStringLiteral("自定义变量"));
@@ -285,7 +292,7 @@ void TestDocumentPrint::designOnMissingTemplateStartsBlank()
     PrintServices::setTemplateFolder(qrSourceFolder());
     QCOMPARE(messenger.count(), 0);
     QCOMPARE(presenter.designs, 1);
-    QCOMPARE(presenter.designFile, QDir(dir.path()).filePath(QStringLiteral("frNew.fr3")));
+    QCOMPARE(presenter.designFile, m_userDir.filePath(QStringLiteral("frNew.fr3")));
     const ReportTemplate& t = presenter.last.reportTemplate();
     QVERIFY(t.bands.isEmpty());
     QCOMPARE(t.page.paperWidth, 210.0);
@@ -333,6 +340,96 @@ void TestDocumentPrint::reportServices()
         (QStringList {QStringLiteral("自定义变量/sCurKHname="), QStringLiteral("自定义变量/memoDate="),
             QStringLiteral("自定义变量/memoCaption=")}));
     PrintServices::setTemplateFolder(qrSourceFolder());
+}
+
+namespace {
+// A one-line template whose page reads `text`.
+bool writeTextTemplate(const QString& file, const QString& text)
+{
+    ReportTemplate t = ReportTemplate::blank(QStringLiteral("frWhich"));
+    ReportBand title;
+    title.type = ReportBand::ReportTitle;
+    title.height = 8;
+    ReportObject o;
+    o.name = QStringLiteral("Memo1");
+    o.geometry = QRectF(0, 0, 150, 8);
+    o.text = text;
+    title.objects << o;
+    t.bands << title;
+    return QDir().mkpath(QFileInfo(file).absolutePath()) && t.save(file);
+}
+} // namespace
+
+void TestDocumentPrint::userTemplatesComeFirst_data()
+{
+    QTest::addColumn<bool>("inUser");
+    QTest::addColumn<bool>("inShipped");
+    QTest::addColumn<QString>("printed"); // empty: the template is missing
+    QTest::newRow("both: the user's") << true << true << "mine";
+    QTest::newRow("only the user's") << true << false << "mine";
+    QTest::newRow("only the shipped") << false << true << "shipped";
+    QTest::newRow("neither") << false << false << "";
+}
+
+void TestDocumentPrint::userTemplatesComeFirst()
+{
+    QFETCH(bool, inUser);
+    QFETCH(bool, inShipped);
+    QFETCH(QString, printed);
+    QTemporaryDir user, shipped;
+    PrintServices::setUserTemplateFolder(user.filePath(QStringLiteral("Kelmora/Qr")));
+    PrintServices::setTemplateFolder(shipped.path());
+    if (inUser)
+        QVERIFY(writeTextTemplate(user.filePath(QStringLiteral("Kelmora/Qr/frWhich.fr3")), QStringLiteral("mine")));
+    if (inShipped)
+        QVERIFY(writeTextTemplate(shipped.filePath(QStringLiteral("frWhich.fr3")), QStringLiteral("shipped")));
+    ScriptedMessenger messenger;
+    ReportDataSet result({QStringLiteral("a")});
+    result.addRow({1});
+    ReportEngine report, document;
+    const bool reportLoaded
+        = PrintServices::reportEngine(QStringLiteral("frWhich"), result, ReportValueSource(), report);
+    const bool documentLoaded
+        = PrintServices::documentEngine(QStringLiteral("frWhich"), result, ReportDataSet(), document);
+    PrintServices::setUserTemplateFolder(m_userDir.path());
+    PrintServices::setTemplateFolder(qrSourceFolder());
+    QCOMPARE(reportLoaded, !printed.isEmpty());
+    QCOMPARE(documentLoaded, !printed.isEmpty());
+    if (printed.isEmpty()) {
+        // The message names the file the installation should have brought.
+        QCOMPARE(messenger.count(), 2);
+        QVERIFY(messenger.lastText().contains(QDir::toNativeSeparators(shipped.filePath(QStringLiteral("frWhich.fr3")))));
+        return;
+    }
+    QCOMPARE(messenger.count(), 0);
+    QCOMPARE(report.prepare().pageTexts(0), QStringList {printed});
+    QCOMPARE(document.prepare().pageTexts(0), QStringList {printed});
+}
+
+void TestDocumentPrint::designSavesToUserFolder()
+{
+    QTemporaryDir user, shipped;
+    const QString userFolder = user.filePath(QStringLiteral("Kelmora/Qr"));
+    const QString shippedFile = shipped.filePath(QStringLiteral("frWhich.fr3"));
+    QVERIFY(writeTextTemplate(shippedFile, QStringLiteral("shipped")));
+    PrintServices::setUserTemplateFolder(userFolder);
+    PrintServices::setTemplateFolder(shipped.path());
+    RecordingPresenter presenter;
+    ReportDataSet result({QStringLiteral("a")});
+    result.addRow({1});
+    const bool report = PrintServices::reportDesign(QStringLiteral("frWhich"), result, ReportValueSource());
+    const QString reportFile = presenter.designFile;
+    const ReportTemplate opened = presenter.last.reportTemplate();
+    // "\Qr\x.frf"-style names land in the same folder.
+    const bool document = PrintServices::documentDesign(QStringLiteral("\\Qr\\frZuzhuang.frf"), result, {});
+    PrintServices::setUserTemplateFolder(m_userDir.path());
+    PrintServices::setTemplateFolder(qrSourceFolder());
+    QVERIFY(report && document);
+    // The designer opens the shipped template and saves beside the user's other templates.
+    QCOMPARE(reportFile, QDir(userFolder).filePath(QStringLiteral("frWhich.fr3")));
+    QCOMPARE(opened.bands.size(), 1);
+    QCOMPARE(opened.bands[0].objects[0].text, QStringLiteral("shipped"));
+    QCOMPARE(presenter.designFile, QDir(userFolder).filePath(QStringLiteral("frZuzhuang.frf")));
 }
 
 void TestDocumentPrint::dateRangeText_data()

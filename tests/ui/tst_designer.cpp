@@ -93,6 +93,7 @@ private slots:
     void pictureFromFile();
     void closeWithChangesAsks();
     void blankTemplateFromDesign();
+    void savedTemplateOutlivesShippedCopy();
 
 private:
     QTemporaryDir m_dir;
@@ -120,6 +121,7 @@ void TestDesigner::cleanup()
     PrintFileDialogs::setSaveHook({});
     PrintFileDialogs::setOpenHook({});
     PrintServices::setTemplateFolder(QString());
+    PrintServices::setUserTemplateFolder(QString());
 }
 
 void TestDesigner::previewNavigatesAndSaves()
@@ -386,25 +388,42 @@ void TestDesigner::closeWithChangesAsks()
     QCOMPARE(t.bands[t.bands.size() - 2].type, ReportBand::Summary);
 }
 
+namespace {
+// A presenter that keeps the designer open instead of running it modally.
+class KeepPresenter : public ReportPresenter
+{
+public:
+    KeepPresenter()
+        : m_previous(ReportPresenter::instance())
+    {
+        ReportPresenter::setInstance(this);
+    }
+    ~KeepPresenter() override { ReportPresenter::setInstance(m_previous); }
+    void preview(const ReportEngine&) override { }
+    void design(const ReportEngine& engine, const QString& fileName) override
+    {
+        designer = std::make_unique<TemplateDesigner>(engine, fileName);
+    }
+    std::unique_ptr<TemplateDesigner> designer;
+
+private:
+    ReportPresenter* m_previous;
+};
+
+QByteArray fileBytes(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
 void TestDesigner::blankTemplateFromDesign()
 {
-    // A presenter that keeps the designer open instead of running it modally.
-    class KeepPresenter : public ReportPresenter
-    {
-    public:
-        void preview(const ReportEngine&) override { }
-        void design(const ReportEngine& engine, const QString& fileName) override
-        {
-            designer = std::make_unique<TemplateDesigner>(engine, fileName);
-        }
-        std::unique_ptr<TemplateDesigner> designer;
-    } presenter;
-    ReportPresenter* previous = ReportPresenter::instance();
-    ReportPresenter::setInstance(&presenter);
+    KeepPresenter presenter;
     QTemporaryDir empty;
     PrintServices::setTemplateFolder(empty.filePath(QStringLiteral("Qr")));
+    PrintServices::setUserTemplateFolder(empty.filePath(QStringLiteral("user/Qr")));
     QVERIFY(PrintServices::documentDesign(QStringLiteral("frPandianInDept2"), designerHeader(), designerLines(1)));
-    ReportPresenter::setInstance(previous);
     QVERIFY(presenter.designer);
     TemplateDesigner& d = *presenter.designer;
     QVERIFY(d.reportTemplate().bands.isEmpty());
@@ -412,12 +431,37 @@ void TestDesigner::blankTemplateFromDesign()
     d.addObject(ReportObject::Text);
     d.insertExpression(QStringLiteral("[sCurKHname]"));
     QVERIFY(d.saveTemplate());
+    // Saving creates the user's folder; the shipped one stays as it was.
+    QVERIFY(!QFile::exists(empty.filePath(QStringLiteral("Qr/frPandianInDept2.fr3"))));
     ReportTemplate t;
-    QVERIFY(t.load(empty.filePath(QStringLiteral("Qr/frPandianInDept2.fr3"))));
+    QVERIFY(t.load(empty.filePath(QStringLiteral("user/Qr/frPandianInDept2.fr3"))));
     QCOMPARE(t.bands.size(), 1);
     QCOMPARE(t.bands[0].objects.size(), 1);
     QCOMPARE(t.bands[0].objects[0].text, QStringLiteral("文本[sCurKHname]"));
     QCOMPARE(t.variable(QStringLiteral("PageMaxRow"))->value, QStringLiteral("5"));
+}
+
+void TestDesigner::savedTemplateOutlivesShippedCopy()
+{
+    KeepPresenter presenter;
+    QTemporaryDir user;
+    PrintServices::setUserTemplateFolder(user.path());
+    const QByteArray shipped = fileBytes(m_file);
+    QVERIFY(PrintServices::documentDesign(QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(2)));
+    QVERIFY(presenter.designer);
+    TemplateDesigner& d = *presenter.designer;
+    QCOMPARE(d.fileName(), user.filePath(QStringLiteral("frCaigouInDept.fr3")));
+    d.modifyTemplate([](ReportTemplate& t) { t.page.marginLeft = 23; }, QStringLiteral("margin"));
+    QVERIFY(d.saveTemplate());
+    QCOMPARE(fileBytes(m_file), shipped);
+    // A rebuild copies the shipped templates again; printing still takes the user's.
+    QFile::remove(m_file);
+    QVERIFY(QFile::copy(QDir::cleanPath(QStringLiteral(KELMORA_TEST_DATA "/../../resources/Qr/frCaigouInDept.fr3")),
+        m_file));
+    ReportEngine engine;
+    QVERIFY(
+        PrintServices::documentEngine(QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(2), engine));
+    QCOMPARE(engine.reportTemplate().page.marginLeft, 23.0);
 }
 
 QTEST_MAIN(TestDesigner)

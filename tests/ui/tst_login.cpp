@@ -45,6 +45,8 @@ private slots:
     void cases_data();
     void cases();
     void reloginFailureKeepsSession();
+    void unreadableRightsRefuseLogin_data();
+    void unreadableRightsRefuseLogin();
     void successLoadsSessionEverywhere();
     void lastOperatorOffered();
     void cancel_data();
@@ -173,6 +175,41 @@ void TestLoginWindow::reloginFailureKeepsSession()
     // A new window starts counting again.
     TfrmOperLogin again(TfrmOperLogin::ReloginMode);
     QCOMPARE(again.failures(), 0);
+}
+
+void TestLoginWindow::unreadableRightsRefuseLogin_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("start-up") << int(TfrmOperLogin::StartupMode);
+    QTest::newRow("re-login") << int(TfrmOperLogin::ReloginMode);
+}
+
+void TestLoginWindow::unreadableRightsRefuseLogin()
+{
+    QFETCH(int, mode);
+    TFrmMain main;
+    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    main.SetLimits();
+    // The password check still works; reading the operator's rights does not.
+    QVERIFY(dm().ExecSql(QStringLiteral("alter table OperList drop column F_price")));
+    ScriptedMessenger messenger;
+    TfrmOperLogin w(TfrmOperLogin::Mode(mode), &main);
+    w.show();
+    edit(&w, "edtOperCode")->setText(QStringLiteral("101"));
+    edit(&w, "edtPassWord")->setText(QStringLiteral("Abc1"));
+    clickOk(&w);
+    QVERIFY(w.isVisible());
+    QCOMPARE(messenger.lastText(), LoginService::sessionFailedText());
+    QCOMPARE(messenger.lastKind(), int(Messenger::Error));
+    QCOMPARE(w.failures(), 0);
+    const Session& s = Session::current();
+    QCOMPARE(s.operCode, QStringLiteral("000"));
+    QVERIFY(s.rPrice);
+    QVERIFY(main.isActionVisible(301));
+    IniFile ini(m_db->configPath());
+    QVERIFY(ini.readString(QStringLiteral("config"), QStringLiteral("CurOperCode")) != QStringLiteral("101"));
+    w.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+    QCOMPARE(w.result(), int(QDialog::Rejected));
 }
 
 void TestLoginWindow::successLoadsSessionEverywhere()

@@ -31,10 +31,12 @@ int main(int argc, char* argv[])
     if (r != Startup::Connected) {
         delete splash;
         if (r == Startup::ConnectFailed) {
-            Startup::offerSetup([&programDir](const QString&) {
-                const QString program = Startup::setupProgram(programDir);
-                return !program.isEmpty() && QProcess::startDetached(program, {});
-            });
+            Startup::offerSetup(
+                [&programDir](const QString&, const QStringList& arguments) {
+                    const QString program = Startup::setupProgram(programDir);
+                    return !program.isEmpty() && QProcess::startDetached(program, arguments);
+                },
+                configPath);
         }
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/inifile.h"
 #include "app/messageboxmessenger.h"
+#include "app/passwordinput.h"
 #include "data/databasesetup.h"
 
 #include <QApplication>
@@ -74,16 +75,9 @@ bool perform(const Request& r, QString* message)
         *message = setup.errorString();
         return false;
     }
-    IniFile ini(r.configPath);
-    const QString sec = QStringLiteral("DBconn");
-    bool ok = ini.writeString(sec, QStringLiteral("server"), r.server.isEmpty() ? QStringLiteral("(Local)") : r.server);
-    ok = ok && ini.writeString(sec, QStringLiteral("Database"), r.database);
-    ok = ok && ini.writeString(sec, QStringLiteral("password"), r.password);
-    if (!r.user.isEmpty())
-        ok = ok && ini.writeString(sec, QStringLiteral("user"), r.user);
-    if (!ok) {
-        *message = QStringLiteral("%1; but %2 could not be written: %3")
-                       .arg(setup.summary(), r.configPath, ini.errorString());
+    QString error;
+    if (!ConnectionSettings::writeDbConn(r.configPath, r.server, r.database, r.password, r.user, &error)) {
+        *message = QStringLiteral("%1; but %2 could not be written: %3").arg(setup.summary(), r.configPath, error);
         return false;
     }
     *message = setup.summary() + QStringLiteral("; configuration written to ") + cfg.absoluteFilePath();
@@ -116,6 +110,18 @@ int runDialog(const QString& configPath)
     QPushButton* create = buttons->addButton(QStringLiteral("创建"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);
+    // Started by the program on a failed connection: offer what its Config.ini says.
+    if (const IniFile ini(configPath); ini.exists() && ini.readable()) {
+        const ConnectionSettings cur = ConnectionSettings::fromIni(ini);
+        if (cur.isPostgres()) {
+            server->setChecked(true);
+            edServer->setText(cur.server.trimmed());
+            edUser->setText(cur.user);
+            edPassword->setText(cur.password);
+        }
+        if (!cur.database.trimmed().isEmpty())
+            edDatabase->setText(cur.database.trimmed());
+    }
     auto sync = [&] {
         const bool srv = server->isChecked();
         edServer->setEnabled(srv);
@@ -150,11 +156,20 @@ int runDialog(const QString& configPath)
 
 int main(int argc, char* argv[])
 {
-    // Scripted use needs no display.
+    // Scripted use needs no display. --config alone still opens the dialog: it is
+    // how the program starts the setup on its own Config.ini.
     bool scripted = false;
-    for (int i = 1; i < argc; ++i)
-        if (QByteArray(argv[i]).startsWith("--"))
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--config") {
+            ++i;
+            continue;
+        }
+        if (a.startsWith("--config="))
+            continue;
+        if (a.startsWith("-"))
             scripted = true;
+    }
     if (scripted && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -172,11 +187,14 @@ int main(int argc, char* argv[])
         QStringLiteral("File path or bare name (embedded), database name (server)."), QStringLiteral("D"));
     const QCommandLineOption oUser(
         QStringLiteral("user"), QStringLiteral("Server user (default sa)."), QStringLiteral("U"));
-    const QCommandLineOption oPassword(
-        QStringLiteral("password"), QStringLiteral("Server password."), QStringLiteral("P"));
+    const QCommandLineOption oPassword(QStringLiteral("password"),
+        QStringLiteral("Server password (shows in process lists; prefer --password-file or $KELMORA_DB_PASSWORD)."),
+        QStringLiteral("P"));
+    const QCommandLineOption oPasswordFile(QStringLiteral("password-file"),
+        QStringLiteral("Read the server password from the first line of FILE."), QStringLiteral("FILE"));
     const QCommandLineOption oDemo(QStringLiteral("demo"), QStringLiteral("Add the demo data set."));
     const QCommandLineOption oForce(QStringLiteral("force"), QStringLiteral("Replace an existing database."));
-    parser.addOptions({oConfig, oServer, oDatabase, oUser, oPassword, oDemo, oForce});
+    parser.addOptions({oConfig, oServer, oDatabase, oUser, oPassword, oPasswordFile, oDemo, oForce});
     parser.process(app);
 
     const QString programDir = QCoreApplication::applicationDirPath();
@@ -193,7 +211,13 @@ int main(int argc, char* argv[])
     r.server = parser.value(oServer);
     r.database = parser.isSet(oDatabase) ? parser.value(oDatabase) : QStringLiteral("klSQLdept");
     r.user = parser.value(oUser);
-    r.password = parser.value(oPassword);
+    QString error;
+    if (!PasswordInput::resolve(parser.isSet(oPassword) ? std::optional<QString>(parser.value(oPassword)) : std::nullopt,
+            parser.isSet(oPasswordFile) ? std::optional<QString>(parser.value(oPasswordFile)) : std::nullopt,
+            "KELMORA_DB_PASSWORD", &r.password, &error)) {
+        std::fprintf(stderr, "tavrin: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
     r.demo = parser.isSet(oDemo);
     r.force = parser.isSet(oForce);
     QString msg;

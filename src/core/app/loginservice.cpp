@@ -32,10 +32,13 @@ QString LoginService::operatorName(const QString& code)
         QStringLiteral("select F_Name from OperList Where F_Code = :code"), {{QStringLiteral("code"), code.trimmed()}});
 }
 
-QString LoginService::companyTitle()
+QString LoginService::companyTitle(bool* ok)
 {
     QSqlQuery q(dm().db());
-    if (!dm().OpenQry(q, QStringLiteral("select f_code,f_phone from SysInfo")) || !q.next())
+    const bool opened = dm().OpenQry(q, QStringLiteral("select f_code,f_phone from SysInfo"));
+    if (ok)
+        *ok = opened;
+    if (!opened || !q.next())
         return QString();
     QString title = q.value(0).toString();
     const QString phone = q.value(1).toString();
@@ -44,57 +47,60 @@ QString LoginService::companyTitle()
     return title;
 }
 
-bool LoginService::loadSession(const QString& code, Session& s)
+bool LoginService::loadSession(const QString& code, Session& session)
 {
+    // Built from nothing and handed over only when complete: a new operator
+    // never inherits anything of the previous one, and a failed load leaves the
+    // previous session as it was.
     DataModule& d = dm();
-    const QString c = code.trimmed();
-    s.operCode = c;
-    s.operName = operatorName(c);
-    s.partCode = d.GetSqlStr(
-        QStringLiteral("select F_PartCode From OperList Where F_Code = :code"), {{QStringLiteral("code"), c}});
-    if (!s.isAdmin()) {
+    Session s;
+    s.operCode = code.trimmed();
+    {
         QSqlQuery q(d.db());
-        if (d.OpenQry(q,
-                QStringLiteral("select F_new,F_edit,F_del,F_check,F_set,F_YGedit,F_HPedit,F_KHedit, "
-                               "F_price,F_CKflag,F_depot from OperList where F_code = :code"),
-                {{QStringLiteral("code"), c}})
-            && q.next()) {
-            s.rNew = q.value(0).toInt() != 0;
-            s.rEdit = q.value(1).toInt() != 0;
-            s.rDel = q.value(2).toInt() != 0;
-            s.rCheck = q.value(3).toInt() != 0;
-            s.rSet = q.value(4).toInt() != 0;
-            s.rYGedit = q.value(5).toInt() != 0;
-            s.rHPedit = q.value(6).toInt() != 0;
-            s.rKHedit = q.value(7).toInt() != 0;
-            s.rPrice = q.value(8).toInt() != 0;
-            s.ckFlag = q.value(9).toInt();
-            s.depotListText = q.value(10).toString();
+        if (!d.OpenQry(q,
+                QStringLiteral("select F_Name, F_PartCode, F_new,F_edit,F_del,F_check,F_set,F_YGedit,F_HPedit,"
+                               "F_KHedit, F_price,F_CKflag,F_depot from OperList where F_code = :code"),
+                {{QStringLiteral("code"), s.operCode}})
+            || !q.next())
+            return false;
+        s.operName = q.value(0).toString();
+        s.partCode = q.value(1).toString();
+        if (s.operName.isEmpty())
+            return false;
+        if (s.isAdmin()) {
+            s.rNew = s.rEdit = s.rDel = s.rCheck = s.rSet = s.rYGedit = s.rHPedit = s.rKHedit = s.rPrice = true;
+        } else {
+            s.rNew = q.value(2).toInt() != 0;
+            s.rEdit = q.value(3).toInt() != 0;
+            s.rDel = q.value(4).toInt() != 0;
+            s.rCheck = q.value(5).toInt() != 0;
+            s.rSet = q.value(6).toInt() != 0;
+            s.rYGedit = q.value(7).toInt() != 0;
+            s.rHPedit = q.value(8).toInt() != 0;
+            s.rKHedit = q.value(9).toInt() != 0;
+            s.rPrice = q.value(10).toInt() != 0;
+            s.ckFlag = q.value(11).toInt();
+            s.depotListText = q.value(12).toString();
             s.permittedDepots = Session::parseDepotList(s.depotListText);
         }
-    } else {
-        s.rNew = s.rEdit = s.rDel = s.rCheck = s.rSet = s.rYGedit = s.rHPedit = s.rKHedit = s.rPrice = true;
-        s.ckFlag = 0;
-        s.depotListText.clear();
-        s.permittedDepots.clear();
     }
-    s.companyTitle = companyTitle();
+    bool titleRead = false;
+    s.companyTitle = companyTitle(&titleRead);
+    if (!titleRead)
+        return false;
     {
-        for (int i = 0; i < 11; ++i) {
-            s.zfCaptions[i].clear();
-            s.zfShown[i] = false;
-        }
         QSqlQuery q(d.db());
-        if (d.OpenQry(q, QStringLiteral("select F_Value, F_Flag from KeyValue order by F_ID"))) {
-            int n = 0;
-            while (q.next() && n < 11) {
-                s.zfCaptions[n] = q.value(0).toString();
-                s.zfShown[n] = q.value(1).toInt() != 0;
-                ++n;
-            }
+        if (!d.OpenQry(q, QStringLiteral("select F_Value, F_Flag from KeyValue order by F_ID")))
+            return false;
+        int n = 0;
+        while (q.next() && n < 11) {
+            s.zfCaptions[n] = q.value(0).toString();
+            s.zfShown[n] = q.value(1).toInt() != 0;
+            ++n;
         }
     }
-    return !s.operName.isEmpty();
+    session = s;
+    return true;
 }
 
 bool LoginService::hasRight(const QString& partCode, int actionCode)

@@ -18,8 +18,10 @@ public:
     // locking out the only administrator could not be undone.
     static Result check(const QString& code, const QString& password);
     // Loads the session values of the operator: name, role, rights, depot
-    // restriction, company title, user-defined field captions. Rights keep their
-    // previous values when the operator's row cannot be read.
+    // restriction, company title, user-defined field captions. The session is
+    // built anew and replaces `session` only when everything could be read;
+    // false (and `session` untouched) when the operator's row is missing or a
+    // query fails.
     static bool loadSession(const QString& code, Session& session);
     // True when the role holds the right of the action (a PartLimit row).
     static bool hasRight(const QString& partCode, int actionCode);
@@ -31,7 +33,8 @@ public:
     // The operator's name; empty for an unknown code.
     static QString operatorName(const QString& code);
     // The company title: SysInfo's company name, then "(" telephone ")" when there is one.
-    static QString companyTitle();
+    // ok is false on a database error.
+    static QString companyTitle(bool* ok = nullptr);
 
     static QString emptyCodeText() { return QStringLiteral("请选择用户！"); }
     static QString unknownCodeText() { return QStringLiteral("此操作员并不存在，请重新选择操作员！"); }
@@ -39,6 +42,7 @@ public:
     static QString reloginFailedText() { return QStringLiteral("更换操作员失败!"); }
     static QString startupFailedText() { return QStringLiteral("非法操作员!"); }
     static QString disabledText() { return QStringLiteral("此操作员已被停用！"); }
+    static QString sessionFailedText() { return QStringLiteral("无法读取操作员的权限，登录未完成！"); }
     // Wrong passwords allowed before the fourth ends the attempt.
     static constexpr int maxFailures = 4;
 };

@@ -44,11 +44,12 @@ Startup::Result Startup::connect(DataModule& dm, const QString& configPath, cons
     return Connected;
 }
 
-bool Startup::offerSetup(const Launcher& launcher)
+bool Startup::offerSetup(const Launcher& launcher, const QString& configPath)
 {
     if (ShowMess(setupQuestion(), Messenger::Question) != Messenger::Yes)
         return false;
-    return launcher ? launcher(QStringLiteral("tavrin")) : false;
+    // The setup writes the file this program reads, not one beside itself.
+    return launcher ? launcher(QStringLiteral("tavrin"), {QStringLiteral("--config"), configPath}) : false;
 }
 
 QString Startup::setupProgram(const QString& programDir)

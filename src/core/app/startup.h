@@ -13,7 +13,7 @@ class Startup
 {
 public:
     using SplashText = std::function<void(const QString&)>;
-    using Launcher = std::function<bool(const QString& program)>;
+    using Launcher = std::function<bool(const QString& program, const QStringList& arguments)>;
 
     static QString connectingText() { return QStringLiteral("正在连接数据库 ....."); }
     static QString connectedText3() { return QStringLiteral("连接成功，正在登录 ..."); }
@@ -32,8 +32,9 @@ public:
     static Result connect(DataModule& dm, const QString& configPath, const SplashText& splash);
 
     // The failure path: asks the setup question and, on yes, starts the setup
-    // program without waiting. Returns true when it was started.
-    static bool offerSetup(const Launcher& launcher);
+    // program without waiting, on the Config.ini in use ("--config" configPath).
+    // Returns true when it was started.
+    static bool offerSetup(const Launcher& launcher, const QString& configPath);
     // The setup program: beside this program first, then on PATH.
     static QString setupProgram(const QString& programDir);
 };

@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/loginservice.h"
 #include "app/messenger.h"
+#include "app/passwordinput.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "app/sysoptionsservice.h"
@@ -92,7 +93,8 @@ QString CliApp::number(double v)
 QString CliApp::usage()
 {
     return QStringLiteral(
-        "usage: kelmora-cli [--config FILE] [--operator CODE] [--password TEXT] COMMAND ...\n"
+        "usage: kelmora-cli [--config FILE] [--operator CODE] [--password-file FILE | --password TEXT] COMMAND ...\n"
+        "  (the operator's password: --password-file, else $KELMORA_PASSWORD; --password shows in process lists)\n"
         "  stock GOODS DEPOT [--leave-out CODE]           stock on hand\n"
         "  cost GOODS [--depot DEPOT] [--leave-out CODE]  cost price under the configured costing method\n"
         "  last-price GOODS KIND [--client NAME]          last price (mode 3 with --client, else mode 2)\n"
@@ -114,7 +116,7 @@ int CliApp::run(const QStringList& args, const QString& programDir, const QStrin
 {
     QString config = QDir(programDir).filePath(QStringLiteral("Config.ini"));
     QString oper = QStringLiteral("000");
-    QString password;
+    std::optional<QString> passwordOption, passwordFile;
     int i = 0;
     for (; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -131,12 +133,17 @@ int CliApp::run(const QStringList& args, const QString& programDir, const QStrin
         else if (a == QLatin1String("--operator"))
             oper = args[++i];
         else if (a == QLatin1String("--password"))
-            password = args[++i];
+            passwordOption = args[++i];
+        else if (a == QLatin1String("--password-file"))
+            passwordFile = args[++i];
         else
             return fail(Usage, usage());
     }
     if (i >= args.size())
         return fail(Usage, usage());
+    QString password, passwordError;
+    if (!PasswordInput::resolve(passwordOption, passwordFile, "KELMORA_PASSWORD", &password, &passwordError))
+        return fail(Usage, passwordError);
     const QString command = args[i];
     QStringList rest = args.mid(i + 1);
     if (rest.removeAll(QStringLiteral("--yes")) > 0)

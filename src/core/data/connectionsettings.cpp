@@ -3,6 +3,7 @@
 #include "app/inifile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 bool ConnectionSettings::isEmbeddedServer(const QString& server)
@@ -78,4 +79,41 @@ ConnectionSettings ConnectionSettings::fromKeyValues(const QString& text, const 
     }
     s.server = s.host + QLatin1Char(':') + QString::number(s.port);
     return s;
+}
+
+bool ConnectionSettings::restrictToOwner(const QString& path, QString* error)
+{
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+    QFile f(path);
+    // Created with the narrow permissions, so the file is never readable by others, not even briefly.
+    if (!f.exists()) {
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, owner)) {
+            *error = f.errorString();
+            return false;
+        }
+        f.close();
+    }
+    if (!f.setPermissions(owner)) {
+        *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool ConnectionSettings::writeDbConn(const QString& configPath, const QString& server, const QString& database,
+    const QString& password, const QString& user, QString* error)
+{
+    if (!restrictToOwner(configPath, error))
+        return false;
+    // Later writes replace the file through a temporary copy that keeps these permissions.
+    IniFile ini(configPath);
+    const QString sec = QStringLiteral("DBconn");
+    bool ok = ini.writeString(sec, QStringLiteral("server"), server.isEmpty() ? QStringLiteral("(Local)") : server);
+    ok = ok && ini.writeString(sec, QStringLiteral("Database"), database);
+    ok = ok && ini.writeString(sec, QStringLiteral("password"), password);
+    if (!user.isEmpty())
+        ok = ok && ini.writeString(sec, QStringLiteral("user"), user);
+    if (!ok)
+        *error = ini.errorString();
+    return ok;
 }

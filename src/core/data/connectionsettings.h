@@ -28,4 +28,12 @@ struct ConnectionSettings
     // Parses "host=...;port=...;user=...;password=..." (the KELMORA_TEST_PG form).
     static ConnectionSettings fromKeyValues(const QString& text, const QString& database);
     static bool isEmbeddedServer(const QString& server);
+
+    // Writes the DBconn keys of Config.ini as the setup program stores them
+    // (`user` only when given). The file may hold the server password, so it
+    // is created, or first restricted, readable and writable by its owner only.
+    static bool writeDbConn(const QString& configPath, const QString& server, const QString& database,
+        const QString& password, const QString& user, QString* error);
+    // Makes the file (created empty when missing) readable and writable by its owner only.
+    static bool restrictToOwner(const QString& path, QString* error);
 };

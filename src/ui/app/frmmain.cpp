@@ -30,6 +30,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -666,14 +667,18 @@ QString TFrmMain::helpFile()
     if (QFile::exists(beside))
         return beside;
     // Not installed beside the program: a copy of the built-in page, so the browser can open it.
-    AppIcons::initResources();
-    const QString dir = QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("kelmora-help"));
-    QDir().mkpath(dir);
-    const QString target = QDir(dir).absoluteFilePath(QStringLiteral("index.html"));
-    QFile::remove(target);
-    if (!QFile::copy(QStringLiteral(":/help/index.html"), target))
+    // The folder is this run's own (created 0700 under a fresh name, removed at exit): a fixed
+    // shared path could be prepared by another user of the machine.
+    static QTemporaryDir dir(QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("kelmora-help-XXXXXX")));
+    if (!dir.isValid())
         return QString();
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    AppIcons::initResources();
+    const QString target = dir.filePath(QStringLiteral("index.html"));
+    if (!QFile::exists(target)) {
+        if (!QFile::copy(QStringLiteral(":/help/index.html"), target))
+            return QString();
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
     return target;
 }
 

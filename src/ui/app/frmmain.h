@@ -103,7 +103,8 @@ public:
     static QString findProgram(const QStringList& candidates);
     static QStringList calculatorPrograms();
     static QStringList textEditorPrograms();
-    // The help page: help/index.html beside the program, else the copy in the resources.
+    // The help page: help/index.html beside the program, else a copy of the one in the
+    // resources, in a private temporary folder of this run.
     static QString helpFile();
 
     void tileHorizontally();

@@ -118,7 +118,12 @@ void TfrmOperLogin::btnOkClick()
     }
     switch (LoginService::check(code, edtPassWord->text())) {
     case LoginService::Ok:
-        loadSession();
+        if (!loadSession()) {
+            // Never a login that carries on with the previous operator's rights.
+            ShowMess(LoginService::sessionFailedText(), Messenger::Error);
+            edtPassWord->setFocus();
+            return;
+        }
         finish(true);
         return;
     case LoginService::EmptyCode:
@@ -153,18 +158,18 @@ void TfrmOperLogin::btnCancelClick()
     finish(false);
 }
 
-void TfrmOperLogin::loadSession()
+bool TfrmOperLogin::loadSession()
 {
-    // Loaded into a copy and swapped in whole, so the new operator never mixes
-    // with the previous one's values.
-    Session s = Session::current();
-    LoginService::loadSession(edtOperCode->text().trimmed(), s);
-    Session::current() = s;
+    // Replaces the current session only when the new one loaded completely.
+    if (!LoginService::loadSession(edtOperCode->text().trimmed(), Session::current()))
+        return false;
+    const Session& s = Session::current();
     if (DataModule* d = DataModule::instance(); d && d->config()
         && !d->config()->writeString(QStringLiteral("Config"), QStringLiteral("CurOperCode"), s.operCode))
         ShowMess(QStringLiteral("配置文件写入失败：") + d->config()->errorString(), Messenger::Warning);
     if (TFrmMain* main = TFrmMain::instance())
         main->applySession();
+    return true;
 }
 
 void TfrmOperLogin::finish(bool success)

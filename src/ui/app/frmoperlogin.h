@@ -39,7 +39,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void loadSession();
+    bool loadSession();
     void finish(bool success);
 
     Mode m_mode;
