@@ -38,9 +38,8 @@ void TestCliPassword::passwordSources_data()
     QTest::newRow("file wins over environment") << file << QByteArray("Abc1") << "nope" << int(CliApp::Ok);
     QTest::newRow("missing file") << QStringList {QStringLiteral("--password-file"), QStringLiteral("/nonexistent/pw")}
                                   << QByteArray() << "Abc1" << int(CliApp::Usage);
-    QTest::newRow("argument and file")
-        << (QStringList {QStringLiteral("--password"), QStringLiteral("Abc1")} + file) << QByteArray("Abc1") << ""
-        << int(CliApp::Usage);
+    QTest::newRow("argument and file") << (QStringList {QStringLiteral("--password"), QStringLiteral("Abc1")} + file)
+                                       << QByteArray("Abc1") << "" << int(CliApp::Usage);
 }
 
 void TestCliPassword::passwordSources()

@@ -154,10 +154,14 @@ void TestLogin::failedLoadLeavesSessionUntouched_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("breakage"); // statement run before the load; empty: none
     // The operator vanished between the password check and the load.
-    QTest::newRow("row missing") << "404" << "";
-    QTest::newRow("rights unreadable") << "101" << "alter table OperList drop column F_price";
-    QTest::newRow("company unreadable") << "101" << "drop table SysInfo";
-    QTest::newRow("captions unreadable") << "101" << "drop table KeyValue";
+    QTest::newRow("row missing") << "404"
+                                 << "";
+    QTest::newRow("rights unreadable") << "101"
+                                       << "alter table OperList drop column F_price";
+    QTest::newRow("company unreadable") << "101"
+                                        << "drop table SysInfo";
+    QTest::newRow("captions unreadable") << "101"
+                                         << "drop table KeyValue";
 }
 
 void TestLogin::failedLoadLeavesSessionUntouched()

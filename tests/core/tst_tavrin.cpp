@@ -177,8 +177,8 @@ void TestTavrin::privateConfigAndPasswordSources_data()
     QTest::addColumn<QString>("password");
     QTest::newRow("argument, new file") << QStringList {QStringLiteral("--password"), QStringLiteral("a1")} << ""
                                         << false << "a1";
-    QTest::newRow("password file") << QStringList {QStringLiteral("--password-file"), QStringLiteral("@file")}
-                                   << "" << false << "from-file";
+    QTest::newRow("password file") << QStringList {QStringLiteral("--password-file"), QStringLiteral("@file")} << ""
+                                   << false << "from-file";
     QTest::newRow("environment, rewritten file") << QStringList() << "from-env" << true << "from-env";
 }
 
@@ -211,8 +211,9 @@ void TestTavrin::privateConfigAndPasswordSources()
     if (!env.isEmpty())
         e.insert(QStringLiteral("KELMORA_DB_PASSWORD"), env);
     QString err;
-    QCOMPARE(run(QStringList {QStringLiteral("--config"), cfg, QStringLiteral("--database"), QStringLiteral("k")} + args,
-                 &err, e),
+    QCOMPARE(
+        run(QStringList {QStringLiteral("--config"), cfg, QStringLiteral("--database"), QStringLiteral("k")} + args,
+            &err, e),
         0);
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
         | QFile::WriteOther | QFile::ExeOther;

@@ -398,7 +398,8 @@ void TestDocumentPrint::userTemplatesComeFirst()
     if (printed.isEmpty()) {
         // The message names the file the installation should have brought.
         QCOMPARE(messenger.count(), 2);
-        QVERIFY(messenger.lastText().contains(QDir::toNativeSeparators(shipped.filePath(QStringLiteral("frWhich.fr3")))));
+        QVERIFY(
+            messenger.lastText().contains(QDir::toNativeSeparators(shipped.filePath(QStringLiteral("frWhich.fr3")))));
         return;
     }
     QCOMPARE(messenger.count(), 0);

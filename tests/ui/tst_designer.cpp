@@ -456,8 +456,8 @@ void TestDesigner::savedTemplateOutlivesShippedCopy()
     QCOMPARE(fileBytes(m_file), shipped);
     // A rebuild copies the shipped templates again; printing still takes the user's.
     QFile::remove(m_file);
-    QVERIFY(QFile::copy(QDir::cleanPath(QStringLiteral(KELMORA_TEST_DATA "/../../resources/Qr/frCaigouInDept.fr3")),
-        m_file));
+    QVERIFY(QFile::copy(
+        QDir::cleanPath(QStringLiteral(KELMORA_TEST_DATA "/../../resources/Qr/frCaigouInDept.fr3")), m_file));
     ReportEngine engine;
     QVERIFY(
         PrintServices::documentEngine(QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(2), engine));

@@ -212,7 +212,8 @@ int main(int argc, char* argv[])
     r.database = parser.isSet(oDatabase) ? parser.value(oDatabase) : QStringLiteral("klSQLdept");
     r.user = parser.value(oUser);
     QString error;
-    if (!PasswordInput::resolve(parser.isSet(oPassword) ? std::optional<QString>(parser.value(oPassword)) : std::nullopt,
+    if (!PasswordInput::resolve(
+            parser.isSet(oPassword) ? std::optional<QString>(parser.value(oPassword)) : std::nullopt,
             parser.isSet(oPasswordFile) ? std::optional<QString>(parser.value(oPasswordFile)) : std::nullopt,
             "KELMORA_DB_PASSWORD", &r.password, &error)) {
         std::fprintf(stderr, "tavrin: %s\n", error.toLocal8Bit().constData());
