@@ -67,7 +67,7 @@ void TestTavrin::dropIfPostgres(const ConnectionSettings& s)
 void TestTavrin::createsDatabaseAndConfig()
 {
     if (TestDatabase::wantPostgres() && qEnvironmentVariableIsEmpty("KELMORA_TEST_PG"))
-        QSKIP("KELMORA_TEST_PG is not set");
+        KELMORA_SKIP_OR_FAIL(QStringLiteral("KELMORA_TEST_PG is not set"));
     QTemporaryDir dir;
     const QString cfg = dir.filePath(QStringLiteral("k/Config.ini"));
     const ConnectionSettings want = TestDatabase::freshSettings(dir.filePath(QStringLiteral("k")));
@@ -97,7 +97,7 @@ void TestTavrin::createsDatabaseAndConfig()
 void TestTavrin::refusesExistingWithoutForce()
 {
     if (TestDatabase::wantPostgres() && qEnvironmentVariableIsEmpty("KELMORA_TEST_PG"))
-        QSKIP("KELMORA_TEST_PG is not set");
+        KELMORA_SKIP_OR_FAIL(QStringLiteral("KELMORA_TEST_PG is not set"));
     QTemporaryDir dir;
     const QString cfg = dir.filePath(QStringLiteral("Config.ini"));
     const ConnectionSettings want = TestDatabase::freshSettings(dir.path());

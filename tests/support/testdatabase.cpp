@@ -19,6 +19,11 @@ bool TestDatabase::wantPostgres()
     return qgetenv("KELMORA_TEST_BACKEND") == "pg";
 }
 
+bool TestDatabase::mustReach()
+{
+    return !wantPostgres() || !qEnvironmentVariableIsEmpty("KELMORA_TEST_REQUIRE_DB");
+}
+
 ConnectionSettings TestDatabase::freshSettings(const QString& dir)
 {
     const QString name = QStringLiteral("kt_%1_%2_%3")

@@ -17,7 +17,7 @@ public:
     explicit TestDatabase(bool demo = false);
     ~TestDatabase();
 
-    // False (with a reason) when the backend cannot be reached; tests QSKIP then.
+    // False (with a reason) when the backend cannot be reached; see KELMORA_REQUIRE_DB.
     bool ok() const { return m_ok; }
     QString errorString() const { return m_error; }
     bool isPostgres() const { return m_settings.isPostgres(); }
@@ -33,6 +33,10 @@ public:
     std::unique_ptr<Connection> openAnother() const;
 
     static bool wantPostgres();
+    // True when a database that cannot be reached must fail the test rather than
+    // skip it: always on SQLite, and on PostgreSQL when KELMORA_TEST_REQUIRE_DB is
+    // set (scripts/test sets it, so CI cannot pass by skipping).
+    static bool mustReach();
     // Settings of a new, unused database (its name is unique); nothing is created.
     static ConnectionSettings freshSettings(const QString& dir);
 
@@ -44,9 +48,16 @@ private:
     QString m_error;
 };
 
-// QSKIP unless the database is there (PostgreSQL not configured on this machine).
+// Stops the test unless the database is there: a failure when it must be
+// reachable, else a skip (PostgreSQL not configured on a developer's machine).
+#define KELMORA_SKIP_OR_FAIL(reason)                                                                                   \
+    do {                                                                                                               \
+        if (TestDatabase::mustReach())                                                                                 \
+            QFAIL(qPrintable(reason));                                                                                 \
+        QSKIP(qPrintable(reason));                                                                                     \
+    } while (0)
 #define KELMORA_REQUIRE_DB(tdb)                                                                                        \
     do {                                                                                                               \
         if (!(tdb).ok())                                                                                               \
-            QSKIP(qPrintable((tdb).errorString()));                                                                    \
+            KELMORA_SKIP_OR_FAIL((tdb).errorString());                                                                 \
     } while (0)
