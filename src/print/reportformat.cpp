@@ -98,11 +98,11 @@ QString display(const QVariant& value, const QString& format)
 {
     if (!value.isValid() || value.isNull())
         return QString();
+    if (Dates::isBlankValue(value))
+        return QString();
     const QString fmt = resolveAlias(format);
     const QDateTime dt = toDateTime(value);
     if (dt.isValid()) {
-        if (Dates::isBlank(dt.date()))
-            return QString();
         if (!fmt.isEmpty() && looksLikeDateFormat(fmt))
             return dt.toString(qtDateFormat(fmt));
         if (dt.time() == QTime(0, 0))

@@ -10,6 +10,8 @@ private slots:
     void parse_data();
     void parse();
     void blankDates();
+    void blankValues_data();
+    void blankValues();
     void boundFormHasOneShape();
     void clockCanBeFixed();
     void databaseValues();
@@ -45,6 +47,39 @@ void TestDates::blankDates()
     QVERIFY(Dates::isBlank(QDate(1901, 8, 13)));
     QVERIFY(!Dates::isBlank(QDate(1901, 8, 14)));
     QVERIFY(Dates::isBlank(QDate()));
+}
+
+void TestDates::blankValues_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("blank");
+    // As the backends return a date column: PostgreSQL QDateTime, SQLite text.
+    QTest::newRow("pg empty date") << QVariant(QDateTime(QDate(1900, 8, 14), QTime(0, 0))) << true;
+    QTest::newRow("pg real date") << QVariant(QDateTime(QDate(2024, 5, 1), QTime(0, 0))) << false;
+    QTest::newRow("date value") << QVariant(QDate(1900, 8, 14)) << true;
+    QTest::newRow("sqlite empty date") << QVariant(QStringLiteral("1900-08-14 00:00:00")) << true;
+    QTest::newRow("sqlite date only") << QVariant(QStringLiteral("1900-08-14")) << true;
+    QTest::newRow("iso T and fraction") << QVariant(QStringLiteral("1900-08-14T00:00:00.000")) << true;
+    QTest::newRow("day before the limit") << QVariant(QStringLiteral("1901-08-13 23:59:59")) << true;
+    QTest::newRow("the limit itself") << QVariant(QStringLiteral("1901-08-14 00:00:00")) << false;
+    QTest::newRow("limit as date") << QVariant(QDate(1901, 8, 14)) << false;
+    QTest::newRow("year one") << QVariant(QStringLiteral("0001-01-01")) << true;
+    QTest::newRow("closing rows") << QVariant(QStringLiteral("3000-08-14 00:00:00")) << false;
+    // Text that is not exactly a date stays text, whatever it starts with.
+    QTest::newRow("date then words") << QVariant(QStringLiteral("1900-08-14 到货")) << false;
+    QTest::newRow("no leading zeros") << QVariant(QStringLiteral("1900-8-14")) << false;
+    QTest::newRow("no such day") << QVariant(QStringLiteral("1900-02-30")) << false;
+    QTest::newRow("slashes") << QVariant(QStringLiteral("1900/08/14")) << false;
+    QTest::newRow("empty text") << QVariant(QString()) << false;
+    QTest::newRow("number") << QVariant(19000814.0) << false;
+    QTest::newRow("null") << QVariant() << false;
+}
+
+void TestDates::blankValues()
+{
+    QFETCH(QVariant, value);
+    QFETCH(bool, blank);
+    QCOMPARE(Dates::isBlankValue(value), blank);
 }
 
 void TestDates::boundFormHasOneShape()

@@ -107,6 +107,75 @@ private slots:
             QCOMPARE(rows.at(i + 1), expected.at(i));
     }
 
+    // 1900-08-14 stands for "no date": every format writes an empty cell for it (and for
+    // any date before 1901-08-14), never the date nor a date serial, in whatever form the
+    // backend returned it. Text that only begins with such a date is text.
+    static ExportTable emptyDatesFixture()
+    {
+        const QList<ExportTable::Column> cols {{QStringLiteral("编号"), QString(), -1},
+            {QStringLiteral("日期一"), QString(), -1}, {QStringLiteral("日期二"), QString(), -1},
+            {QStringLiteral("备注"), QString(), -1}};
+        const QList<QVariantList> rows {
+            {QStringLiteral("A1"), QDateTime(QDate(1900, 8, 14), QTime(0, 0)), QStringLiteral("1900-08-14 00:00:00"),
+                QStringLiteral("1900-08-14 到货")},
+            {QStringLiteral("A2"), QDate(2024, 5, 1), QStringLiteral("1900-08-14"), QStringLiteral("备注")},
+            {QStringLiteral("A3"), QStringLiteral("1901-08-13 00:00:00"), QDateTime(QDate(2024, 5, 2), QTime(0, 0)),
+                QString()},
+        };
+        return ExportTable::fromRows(cols, rows);
+    }
+
+    void emptyDatesAreEmptyCells_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("expected"); // the whole file for the plain formats
+        const QString sep[] = {QStringLiteral("\t"), QStringLiteral(",")};
+        for (int i = 0; i < 2; ++i) {
+            QString e = QStringLiteral("编号,日期一,日期二,备注\r\nA1,,,1900-08-14 到货\r\nA2,2024-05-01,,备注\r\n"
+                                       "A3,,2024-05-02,\r\n");
+            e.replace(QLatin1Char(','), sep[i]);
+            QTest::newRow(i == 0 ? "txt" : "csv") << int(i == 0 ? GridExporter::Txt : GridExporter::Csv) << e;
+        }
+        QTest::newRow("htm") << int(GridExporter::Htm) << QString();
+        QTest::newRow("rtf") << int(GridExporter::Rtf) << QString();
+        QTest::newRow("xls") << int(GridExporter::Xls) << QString();
+        QTest::newRow("xlsx") << int(GridExporter::Xlsx) << QString();
+    }
+
+    void emptyDatesAreEmptyCells()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("dates.") + GridExporter::extension(type));
+        QString err;
+        QVERIFY2(GridExporter::write(emptyDatesFixture(), out, type, &err), qPrintable(err));
+        if (type == GridExporter::Xls || type == GridExporter::Xlsx) {
+            auto r = WorkbookReader::open(out, &err);
+            QVERIFY2(r, qPrintable(err));
+            QList<QStringList> rows;
+            QVERIFY2(r->readSheet(0, &rows), qPrintable(r->errorString()));
+            QCOMPARE(rows.size(), 4);
+            QCOMPARE(rows.at(1),
+                (QStringList {QStringLiteral("A1"), QString(), QString(), QStringLiteral("1900-08-14 到货")}));
+            QCOMPARE(rows.at(2),
+                (QStringList {QStringLiteral("A2"), QStringLiteral("2024-05-01"), QString(), QStringLiteral("备注")}));
+            QCOMPARE(
+                rows.at(3).mid(0, 3), (QStringList {QStringLiteral("A3"), QString(), QStringLiteral("2024-05-02")}));
+            return;
+        }
+        const QByteArray data = readAll(out);
+        if (!expected.isEmpty()) {
+            QCOMPARE(QString::fromUtf8(data.mid(3)), expected);
+            return;
+        }
+        // HTML and RTF: the only 1900-08-14 left is the one inside the text column.
+        QCOMPARE(data.count("1900-08-14"), qsizetype(1));
+        QVERIFY(!data.contains("1901-08-13"));
+        QVERIFY(data.contains("2024-05-01"));
+        QVERIFY(data.contains("2024-05-02"));
+    }
+
     // Enough rows for CONTINUE records in the string table and several FAT sectors,
     // and long strings that cross record boundaries.
     void bigXls()

@@ -169,6 +169,21 @@ private slots:
                                       << "2024-01-02 10:11:12";
         QTest::newRow("pg date") << QVariant(QDateTime(QDate(2024, 1, 2), QTime(0, 0))) << ""
                                  << "2024-01-02";
+        // The empty date, however the backend returns it, and every date before 1901-08-14.
+        QTest::newRow("pg empty date") << QVariant(QDateTime(QDate(1900, 8, 14), QTime(0, 0))) << ""
+                                       << "";
+        QTest::newRow("sqlite empty date") << QVariant(QStringLiteral("1900-08-14 00:00:00")) << ""
+                                           << "";
+        QTest::newRow("empty date as date") << QVariant(QDate(1900, 8, 14)) << ""
+                                            << "";
+        QTest::newRow("day before the limit") << QVariant(QStringLiteral("1901-08-13")) << ""
+                                              << "";
+        QTest::newRow("the limit") << QVariant(QDate(1901, 8, 14)) << ""
+                                   << "1901-08-14";
+        QTest::newRow("empty date in a formatted column") << QVariant(QStringLiteral("1900-08-14 00:00:00")) << ",0.00"
+                                                          << "";
+        QTest::newRow("text beginning with a date") << QVariant(QStringLiteral("1900-08-14 到货")) << ""
+                                                    << "1900-08-14 到货";
     }
 
     void displayText()

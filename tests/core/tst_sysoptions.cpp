@@ -27,10 +27,12 @@ private slots:
     void saveRoundTrip();
     void saveWithoutKeyValueRows();
     void failedSaveChangesNothing();
+    void failedConfigWriteChangesNothing();
     void exitBackupDue_data();
     void exitBackupDue();
     void companyRoundTrip();
     void companyWithoutSysInfoRow();
+    void failedCompanySaveKeepsTitle();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -243,6 +245,37 @@ void TestSysOptions::failedSaveChangesNothing()
         dm().GetSqlStr(QStringLiteral("select F_Value from KeyValue where F_ID = 1")), QStringLiteral("自定义文本1"));
 }
 
+void TestSysOptions::failedConfigWriteChangesNothing()
+{
+    // Config.ini cannot be written (its folder is a file): the database keeps what it had.
+    QFile blocker(m_db->dir() + QStringLiteral("/notAFolder"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    IniFile ini(blocker.fileName() + QStringLiteral("/Config.ini"));
+    ScriptedMessenger messenger;
+    SysOptions current;
+    current.iPrice = 2;
+    current.printNum = 5;
+    Session session;
+    session.zfCaptions[0] = QStringLiteral("旧");
+    SysOptions o = current;
+    o.iPrice = 5;
+    o.printNum = 17;
+    QString captions[11];
+    bool shown[11] = {};
+    captions[0] = QStringLiteral("新");
+    QVERIFY(!SysOptionsService::save(o, captions, shown, &ini, current, session));
+    QCOMPARE(messenger.count(), 1);
+    QCOMPARE(messenger.lastKind(), int(Messenger::Error));
+    QCOMPARE(current.iPrice, 2);
+    QCOMPARE(current.printNum, 5);
+    QCOMPARE(session.zfCaptions[0], QStringLiteral("旧"));
+    QCOMPARE(dm().GetSqlInt(QStringLiteral("select F_iPrice from SysInfo")), qint64(2));
+    QCOMPARE(
+        dm().GetSqlStr(QStringLiteral("select F_Value from KeyValue where F_ID = 1")), QStringLiteral("自定义文本1"));
+    QVERIFY(!ini.hasKey(QStringLiteral("config"), QStringLiteral("iPrintNum")));
+}
+
 void TestSysOptions::exitBackupDue_data()
 {
     QTest::addColumn<int>("schedule");
@@ -276,13 +309,18 @@ void TestSysOptions::companyRoundTrip()
     c.phone = QStringLiteral(" 0571-1 ");
     c.email = QStringLiteral("a@b.com");
     c.mem = QStringLiteral("简介'; drop table SysInfo; --");
-    QVERIFY(SysOptionsService::saveCompany(c));
+    Session session;
+    session.companyTitle = QStringLiteral("旧公司(123)");
+    QVERIFY(SysOptionsService::saveCompany(c, session));
     SysOptionsService::Company back;
     QVERIFY(SysOptionsService::loadCompany(back));
     QCOMPARE(back.code, QStringLiteral("O'Brien 商贸"));
     QCOMPARE(back.phone, QStringLiteral("0571-1"));
     QCOMPARE(back.mem, c.mem.trimmed());
-    QCOMPARE(LoginService::companyTitle(), QStringLiteral("O'Brien 商贸(0571-1)"));
+    // The title is the name alone until the next login, which adds the telephone again.
+    QCOMPARE(session.companyTitle, QStringLiteral("O'Brien 商贸"));
+    QVERIFY(LoginService::loadSession(QStringLiteral("000"), session));
+    QCOMPARE(session.companyTitle, QStringLiteral("O'Brien 商贸(0571-1)"));
     // The options in the same row are untouched.
     SysOptions o;
     QVERIFY(SysOptionsService::load(o, m_ini.get()));
@@ -294,9 +332,26 @@ void TestSysOptions::companyWithoutSysInfoRow()
     QVERIFY(dm().ExecSql(QStringLiteral("delete from SysInfo")));
     SysOptionsService::Company c;
     c.code = QStringLiteral("新公司");
-    QVERIFY(SysOptionsService::saveCompany(c));
+    c.phone = QStringLiteral("0571-2");
+    Session session;
+    QVERIFY(SysOptionsService::saveCompany(c, session));
     QCOMPARE(dm().GetSqlInt(QStringLiteral("select count(*) from SysInfo")), qint64(1));
-    QCOMPARE(LoginService::companyTitle(), QStringLiteral("新公司"));
+    QCOMPARE(session.companyTitle, QStringLiteral("新公司"));
+    QCOMPARE(LoginService::companyTitle(), QStringLiteral("新公司(0571-2)"));
+}
+
+void TestSysOptions::failedCompanySaveKeepsTitle()
+{
+    QVERIFY(dm().ExecSql(QStringLiteral("drop table SysInfo")));
+    ScriptedMessenger messenger;
+    SysOptionsService::Company c;
+    c.code = QStringLiteral("新公司");
+    Session session;
+    session.companyTitle = QStringLiteral("旧公司(123)");
+    QVERIFY(!SysOptionsService::saveCompany(c, session));
+    QCOMPARE(messenger.count(), 1);
+    QCOMPARE(messenger.lastKind(), int(Messenger::Error));
+    QCOMPARE(session.companyTitle, QStringLiteral("旧公司(123)"));
 }
 
 QTEST_GUILESS_MAIN(TestSysOptions)

@@ -80,6 +80,7 @@ private slots:
     void designSavesToUserFolder();
     void dateRangeText_data();
     void dateRangeText();
+    void emptyDatesPrintEmpty();
 
 private:
     ReportDataSet headerFor(const QString& code);
@@ -450,6 +451,56 @@ void TestDocumentPrint::dateRangeText()
     QFETCH(bool, toTicked);
     QFETCH(QString, expected);
     QCOMPARE(PrintServices::dateRangeText(fromTicked, QDate(2024, 1, 5), toTicked, QDate(2024, 12, 31)), expected);
+}
+
+// A printed form shows the empty date as nothing, read from either backend; a text
+// field that only begins with a date prints as it is.
+void TestDocumentPrint::emptyDatesPrintEmpty()
+{
+    DataModule& d = m_db->dataModule();
+    const QString code = QStringLiteral("CGD20240116001");
+    const QString empty = Dates::sqlDate(Dates::emptyDate());
+    QVERIFY(d.ExecSql(QStringLiteral("insert into DepotM (F_Code, F_MakeDate, F_Date, F_Flag, F_OperFlag) values "
+                                     "(:code, :made, :date, 1, 1)"),
+        {{QStringLiteral("code"), code}, {QStringLiteral("made"), Dates::sqlDate(QDate(2024, 1, 16))},
+            {QStringLiteral("date"), empty}}));
+    QVERIFY(d.ExecSql(QStringLiteral("insert into DepotD (F_Code, F_GoodCode, F_RQ1, F_RQ2, F_ZF1) values (:code, "
+                                     "'HP001', :rq1, :rq2, :zf1)"),
+        {{QStringLiteral("code"), code}, {QStringLiteral("rq1"), empty},
+            {QStringLiteral("rq2"), Dates::sqlDate(QDate(2024, 5, 1))},
+            {QStringLiteral("zf1"), QStringLiteral("1900-08-14 到货")}}));
+    auto text = [](const char* name, const char* expression, double x) {
+        ReportObject o;
+        o.name = QLatin1String(name);
+        o.geometry = QRectF(x, 0, 60, 6);
+        o.text = QString::fromUtf8(expression);
+        return o;
+    };
+    ReportTemplate t = ReportTemplate::blank(QStringLiteral("T"));
+    ReportBand header;
+    header.type = ReportBand::ReportTitle;
+    header.name = QStringLiteral("Header");
+    header.objects << text("MakeDate", "[frxDM.F_MakeDate]", 0) << text("EntryDate", "审核：[frxDM.F_Date]", 60);
+    ReportBand lines;
+    lines.type = ReportBand::DetailData;
+    lines.name = QStringLiteral("Lines");
+    lines.dataSet = ReportEngine::detailName();
+    lines.objects << text("Rq1", "[frxDD.F_RQ1]", 0) << text("Rq2", "[frxDD.F_RQ2]", 60)
+                  << text("Zf1", "[frxDD.F_ZF1]", 120);
+    t.bands << header << lines;
+    ReportEngine engine(t);
+    engine.setDataSet(ReportEngine::masterName(), headerFor(code));
+    engine.setDataSet(ReportEngine::detailName(), linesFor(code));
+    const PreparedReport r = engine.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+    QMap<QString, QString> printed;
+    for (const auto& it : r.pages.first().items)
+        printed.insert(it.object.name, it.text);
+    QCOMPARE(printed.value(QStringLiteral("MakeDate")), QStringLiteral("2024-01-16"));
+    QCOMPARE(printed.value(QStringLiteral("EntryDate")), QStringLiteral("审核："));
+    QCOMPARE(printed.value(QStringLiteral("Rq1")), QString());
+    QCOMPARE(printed.value(QStringLiteral("Rq2")), QStringLiteral("2024-05-01"));
+    QCOMPARE(printed.value(QStringLiteral("Zf1")), QStringLiteral("1900-08-14 到货"));
 }
 
 QTEST_MAIN(TestDocumentPrint)

@@ -61,6 +61,7 @@ private slots:
     void footerKey();
     void fittingModes();
     void manyRowsRepeatColumnTitles();
+    void emptyDatesPrintEmpty();
 };
 
 void TestGridPrinter::titleHeaderAndFooter()
@@ -168,6 +169,28 @@ void TestGridPrinter::manyRowsRepeatColumnTitles()
         rows += int(gridTexts(r.pages[p], QStringLiteral("Cell1")).size());
     }
     QCOMPARE(rows, 100);
+}
+
+// Whatever a model hands over for the empty date, the printed cell is empty; a text
+// that only begins with a date is printed as it is.
+void TestGridPrinter::emptyDatesPrintEmpty()
+{
+    QStandardItemModel model(4, 2);
+    const QVariant dates[] = {QStringLiteral("1900-08-14 00:00:00"), QDateTime(QDate(1900, 8, 14), QTime(0, 0)),
+        QStringLiteral("2024-05-01"), QStringLiteral("1900-08-14 到货")};
+    for (int r = 0; r < 4; ++r) {
+        model.setItem(r, 0, new QStandardItem(QStringLiteral("HP%1").arg(r + 1)));
+        auto* item = new QStandardItem;
+        item->setData(dates[r], Qt::DisplayRole);
+        model.setItem(r, 1, item);
+    }
+    const QList<GridPrintColumn> columns {{0, QStringLiteral("货品编号"), 80, Qt::AlignLeft, QString()},
+        {1, QStringLiteral("日期"), 80, Qt::AlignLeft, QString()}};
+    const PreparedReport r
+        = GridPrinter::engine(model, columns, QStringLiteral("T"), 0, QString(), QString()).prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(gridTexts(r.pages[0], QStringLiteral("Cell2")),
+        (QStringList {QString(), QString(), QStringLiteral("2024-05-01"), QStringLiteral("1900-08-14 到货")}));
 }
 
 QTEST_MAIN(TestGridPrinter)

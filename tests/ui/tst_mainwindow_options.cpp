@@ -53,6 +53,10 @@ private slots:
     void saveOptions_data();
     void saveOptions();
     void closeDoesNotSave();
+    void untouchedNumbersKeepTheirStoredValue_data();
+    void untouchedNumbersKeepTheirStoredValue();
+    void typedNumbersAreChecked_data();
+    void typedNumbersAreChecked();
     void actionsOpenTheWindows_data();
     void actionsOpenTheWindows();
     void companyLoadAndSave();
@@ -233,6 +237,104 @@ void TestOptionsWindows::closeDoesNotSave()
     QCOMPARE(messenger.count(), 0);
 }
 
+void TestOptionsWindows::untouchedNumbersKeepTheirStoredValue_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("column"); // SysInfo column, empty for Config.ini iPrintNum
+    QTest::addColumn<int>("stored");
+    QTest::newRow("price decimals above the range") << "rcePrice"
+                                                    << "F_iPrice" << 12;
+    QTest::newRow("quantity decimals below the range") << "rceAmount"
+                                                       << "F_iAmount" << -1;
+    QTest::newRow("print rows below the range") << "rsPrintNum"
+                                                << "" << 3;
+    QTest::newRow("print rows above the range") << "rsPrintNum"
+                                                << "" << 25;
+}
+
+// A spin box would clamp a stored value into its range and the save would then
+// write the clamped one: the window shows the stored value and keeps it.
+void TestOptionsWindows::untouchedNumbersKeepTheirStoredValue()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, column);
+    QFETCH(int, stored);
+    if (column.isEmpty())
+        QVERIFY(dm().config()->writeInteger(QStringLiteral("config"), QStringLiteral("iPrintNum"), stored));
+    else
+        QVERIFY(
+            dm().ExecSql(QStringLiteral("update SysInfo set %1 = :v").arg(column), {{QStringLiteral("v"), stored}}));
+    QVERIFY(SysOptionsService::load(SysOptions::current(), dm().config()));
+    ScriptedMessenger messenger;
+    TfrmSysInfoGl w;
+    w.show();
+    QCOMPARE(child<QSpinBox>(&w, box.toLatin1().constData())->value(), stored);
+    child<QCheckBox>(&w, "cbB1")->click(); // something else changes
+    click(&w, "btnOk");
+    QCOMPARE(messenger.texts(), QStringList({TfrmSysInfoGl::savedText()}));
+    SysOptions back;
+    QVERIFY(SysOptionsService::load(back, dm().config()));
+    QVERIFY(back.negativeStock);
+    const int kept = column.isEmpty()         ? back.printNum
+        : column == QLatin1String("F_iPrice") ? back.iPrice
+                                              : back.iAmount;
+    QCOMPARE(kept, stored);
+}
+
+void TestOptionsWindows::typedNumbersAreChecked_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    const QString amount = QStringLiteral("数量小数位数");
+    const QString price = QStringLiteral("单价小数位数");
+    const QString total = QStringLiteral("金额小数位数");
+    const QString rows = QStringLiteral("打印固定行数");
+    QTest::newRow("emptied") << "rceAmount"
+                             << "" << TfrmSysInfoGl::notNumberText(amount, 0, 10);
+    QTest::newRow("letters") << "rcePrice"
+                             << "abc" << TfrmSysInfoGl::notNumberText(price, 0, 10);
+    QTest::newRow("a fraction is not a count") << "rceTotal"
+                                               << "2.5" << TfrmSysInfoGl::outOfRangeText(total, 0, 10);
+    QTest::newRow("above ten") << "rcePrice"
+                               << "11" << TfrmSysInfoGl::outOfRangeText(price, 0, 10);
+    QTest::newRow("print rows emptied") << "rsPrintNum"
+                                        << "" << TfrmSysInfoGl::notNumberText(rows, 5, 20);
+    QTest::newRow("print rows too few") << "rsPrintNum"
+                                        << "4" << TfrmSysInfoGl::outOfRangeText(rows, 5, 20);
+    QTest::newRow("typed and taken") << "rcePrice"
+                                     << " 3 " << QString();
+}
+
+// What the box shows is what is saved: text that is not a whole number in range is
+// refused, naming the field, and nothing is written.
+void TestOptionsWindows::typedNumbersAreChecked()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    ScriptedMessenger messenger;
+    TfrmSysInfoGl w;
+    w.show();
+    auto* spin = child<QSpinBox>(&w, box.toLatin1().constData());
+    spin->findChild<QLineEdit*>()->setText(text);
+    child<QCheckBox>(&w, "cbB1")->click();
+    click(&w, "btnOk");
+    if (message.isEmpty()) {
+        QCOMPARE(messenger.texts(), QStringList({TfrmSysInfoGl::savedText()}));
+        QCOMPARE(dm().GetSqlInt(QStringLiteral("select F_iPrice from SysInfo")), qint64(3));
+        QCOMPARE(SysOptions::current().iPrice, 3);
+        return;
+    }
+    QCOMPARE(messenger.texts(), QStringList({message}));
+    QCOMPARE(messenger.lastKind(), int(Messenger::Warning));
+    QVERIFY(w.isVisible());
+    QVERIFY(!SysOptions::current().negativeStock);
+    QCOMPARE(dm().GetSqlInt(QStringLiteral("select F_b1 from SysInfo")), qint64(0));
+    QCOMPARE(dm().GetSqlInt(QStringLiteral("select F_iPrice from SysInfo")), qint64(2));
+    QVERIFY(!dm().config()->hasKey(QStringLiteral("config"), QStringLiteral("iPrintNum")));
+}
+
 void TestOptionsWindows::actionsOpenTheWindows_data()
 {
     QTest::addColumn<int>("code");
@@ -277,7 +379,9 @@ void TestOptionsWindows::companyLoadAndSave()
     QCOMPARE(messenger.texts(), QStringList({QStringLiteral("当前更改成功！")}));
     QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_Code from SysInfo")), QStringLiteral("新公司'有限"));
     QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_Email from SysInfo")), QStringLiteral("info@kelmora.com"));
-    // The report title is built as at login.
+    // The company name alone until the next login, which adds the telephone.
+    QCOMPARE(Session::current().companyTitle, QStringLiteral("新公司'有限"));
+    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
     QCOMPARE(Session::current().companyTitle, QStringLiteral("新公司'有限(0571-8888)"));
     // "修改" reads the stored row again.
     child<QLineEdit>(&w, "edtCode")->setText(QStringLiteral("未保存"));

@@ -45,9 +45,54 @@ bool SysOptionsService::load(SysOptions& o, const IniFile* config)
     return true;
 }
 
+namespace {
+// The two local options the window writes, as they were before a save, so a save
+// that fails half way can put the file back.
+struct SysOptLocalKeys
+{
+    bool hadPrintNum = false, hadTM = false;
+    QString printNum, tm;
+};
+
+SysOptLocalKeys sysOptReadLocal(const IniFile& config)
+{
+    SysOptLocalKeys k;
+    k.hadPrintNum = config.hasKey(kSysOptionsConfigSection, QStringLiteral("iPrintNum"));
+    k.printNum = config.readString(kSysOptionsConfigSection, QStringLiteral("iPrintNum"));
+    k.hadTM = config.hasKey(kSysOptionsConfigSection, QStringLiteral("bTM"));
+    k.tm = config.readString(kSysOptionsConfigSection, QStringLiteral("bTM"));
+    return k;
+}
+
+bool sysOptWriteLocal(IniFile& config, const SysOptions& o)
+{
+    return config.writeInteger(kSysOptionsConfigSection, QStringLiteral("iprintNum"), o.printNum)
+        && config.writeBool(kSysOptionsConfigSection, QStringLiteral("bTM"), o.barcodeInput);
+}
+
+void sysOptRestoreKey(IniFile& config, const QString& key, bool had, const QString& old, const QString& def)
+{
+    if (config.hasKey(kSysOptionsConfigSection, key) == had && config.readString(kSysOptionsConfigSection, key) == old)
+        return;
+    // A key that was missing cannot be removed again; its default keeps its meaning.
+    config.writeString(kSysOptionsConfigSection, key, had ? old : def);
+}
+
+void sysOptRestoreLocal(IniFile& config, const SysOptLocalKeys& k)
+{
+    // Compare with what is on disk, not with what a failed write left in memory.
+    config.reload();
+    sysOptRestoreKey(config, QStringLiteral("iPrintNum"), k.hadPrintNum, k.printNum, QStringLiteral("5"));
+    sysOptRestoreKey(config, QStringLiteral("bTM"), k.hadTM, k.tm, QStringLiteral("0"));
+    config.reload();
+}
+} // namespace
+
 bool SysOptionsService::save(const SysOptions& o, const QString (&captions)[11], const bool (&shown)[11],
     IniFile* config, SysOptions& current, Session& session)
 {
+    // All or nothing: KeyValue, SysInfo and Config.ini are written before the
+    // transaction commits, and the values in memory change only after all of them took.
     {
         Transaction tx(dm().connection());
         QSqlQuery q(dm().db());
@@ -61,24 +106,38 @@ bool SysOptionsService::save(const SysOptions& o, const QString (&captions)[11],
             ok = sysOptExec(q, QStringLiteral("update KeyValue set F_Value = :v, F_Flag = :f where F_ID = :id"),
                 {{QStringLiteral("v"), captions[n]}, {QStringLiteral("f"), shown[n] ? 1 : 0},
                     {QStringLiteral("id"), ids[n]}});
+        const SqlParams values = {{QStringLiteral("iAmount"), o.iAmount}, {QStringLiteral("iPrice"), o.iPrice},
+            {QStringLiteral("iTotal"), o.iTotal}, {QStringLiteral("b1"), o.negativeStock ? 1 : 0},
+            {QStringLiteral("b2"), o.autoGoodsCode ? 1 : 0}, {QStringLiteral("b3"), o.lastPrice ? 1 : 0},
+            {QStringLiteral("b4"), o.lastPriceClient ? 1 : 0}, {QStringLiteral("iMode"), o.costingMode}};
         if (ok)
             ok = sysOptExec(q,
                 QStringLiteral("update SysInfo Set F_iAmount = :iAmount,F_iPrice = :iPrice, F_iTotal = "
                                ":iTotal, F_b1 = :b1,F_b2 = :b2,F_b3 = :b3,F_b4 = :b4, F_iMode = :iMode "),
-                {{QStringLiteral("iAmount"), o.iAmount}, {QStringLiteral("iPrice"), o.iPrice},
-                    {QStringLiteral("iTotal"), o.iTotal}, {QStringLiteral("b1"), o.negativeStock ? 1 : 0},
-                    {QStringLiteral("b2"), o.autoGoodsCode ? 1 : 0}, {QStringLiteral("b3"), o.lastPrice ? 1 : 0},
-                    {QStringLiteral("b4"), o.lastPriceClient ? 1 : 0}, {QStringLiteral("iMode"), o.costingMode}});
+                values);
         if (ok && q.numRowsAffected() == 0)
             ok = sysOptExec(q,
                 QStringLiteral("insert into SysInfo (F_Code, F_iAmount, F_iPrice, F_iTotal, F_b1, F_b2, "
                                "F_b3, F_b4, F_iMode) values ('', :iAmount, :iPrice, :iTotal, :b1, :b2, "
                                ":b3, :b4, :iMode)"),
-                {{QStringLiteral("iAmount"), o.iAmount}, {QStringLiteral("iPrice"), o.iPrice},
-                    {QStringLiteral("iTotal"), o.iTotal}, {QStringLiteral("b1"), o.negativeStock ? 1 : 0},
-                    {QStringLiteral("b2"), o.autoGoodsCode ? 1 : 0}, {QStringLiteral("b3"), o.lastPrice ? 1 : 0},
-                    {QStringLiteral("b4"), o.lastPriceClient ? 1 : 0}, {QStringLiteral("iMode"), o.costingMode}});
-        if (!ok || !tx.commit()) {
+                values);
+        if (!ok) {
+            ShowMess(saveFailText(), Messenger::Error);
+            return false;
+        }
+        SysOptLocalKeys before;
+        if (config) {
+            before = sysOptReadLocal(*config);
+            if (!sysOptWriteLocal(*config, o)) {
+                const QString why = config->errorString();
+                sysOptRestoreLocal(*config, before);
+                ShowMess(QStringLiteral("配置文件写入失败：") + why, Messenger::Error);
+                return false;
+            }
+        }
+        if (!tx.commit()) {
+            if (config)
+                sysOptRestoreLocal(*config, before);
             ShowMess(saveFailText(), Messenger::Error);
             return false;
         }
@@ -89,13 +148,6 @@ bool SysOptionsService::save(const SysOptions& o, const QString (&captions)[11],
     for (int n = 0; n < 11; ++n) {
         session.zfCaptions[n] = captions[n];
         session.zfShown[n] = shown[n];
-    }
-    if (config) {
-        if (!config->writeInteger(kSysOptionsConfigSection, QStringLiteral("iprintNum"), o.printNum)
-            || !config->writeBool(kSysOptionsConfigSection, QStringLiteral("bTM"), o.barcodeInput)) {
-            ShowMess(QStringLiteral("配置文件写入失败：") + config->errorString(), Messenger::Error);
-            return false;
-        }
     }
     return true;
 }
@@ -122,7 +174,7 @@ bool SysOptionsService::loadCompany(Company& c)
     return true;
 }
 
-bool SysOptionsService::saveCompany(const Company& c)
+bool SysOptionsService::saveCompany(const Company& c, Session& session)
 {
     const SqlParams p = {{QStringLiteral("code"), c.code.trimmed()}, {QStringLiteral("name"), c.name.trimmed()},
         {QStringLiteral("manager"), c.manager.trimmed()}, {QStringLiteral("phone"), c.phone.trimmed()},
@@ -148,6 +200,8 @@ bool SysOptionsService::saveCompany(const Company& c)
         ShowMess(DataModule::execFailText(), Messenger::Error);
         return false;
     }
+    // Until the next login the title is the company name alone; the login adds the telephone.
+    session.companyTitle = c.code.trimmed();
     return true;
 }
 

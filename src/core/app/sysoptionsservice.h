@@ -25,17 +25,19 @@ public:
     // options. A missing SysInfo row gives 0 and false. False on a database error
     // (reported), the Config.ini values are taken anyway.
     static bool load(SysOptions& options, const IniFile* config);
-    // Writes the options, the eleven user-defined field captions and shown flags
-    // (KeyValue rows in F_ID order) and SysInfo in one transaction, then iPrintNum
-    // and bTM to Config.ini. The values in memory change only after the database
-    // took them: a failed save leaves program and database agreeing.
+    // Writes the options: the eleven user-defined field captions and shown flags
+    // (KeyValue rows in F_ID order), SysInfo, and iPrintNum and bTM in Config.ini.
+    // All or nothing: a failure anywhere (reported) rolls the database back, puts
+    // Config.ini back as it was and leaves the values in memory unchanged.
     static bool save(const SysOptions& options, const QString (&captions)[11], const bool (&shown)[11], IniFile* config,
         SysOptions& current, Session& session);
 
     static bool loadCompany(Company& company);
     // Writes the company information (values trimmed); creates the SysInfo row
-    // when there is none, so a save is never reported for nothing.
-    static bool saveCompany(const Company& company);
+    // when there is none, so a save is never reported for nothing. On success the
+    // session's company title becomes the company name alone, without the
+    // telephone, until the next login builds it again.
+    static bool saveCompany(const Company& company, Session& session);
 
     // The exit-time backup is due: schedule 1 always, 2 on Mondays, 3 on the
     // first day of a month, anything else never.

@@ -11,6 +11,32 @@ bool isBlank(const QDate& d)
     return !d.isValid() || d < QDate(1901, 8, 14);
 }
 
+bool isBlankValue(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return isBlank(v.toDate());
+    case QMetaType::QDateTime:
+        return isBlank(v.toDateTime().date());
+    case QMetaType::QString:
+        return isBlankText(v.toString());
+    default:
+        return false;
+    }
+}
+
+bool isBlankText(const QString& text)
+{
+    // Grids and exports ask this for every text cell: reject by shape first, and
+    // since text order is date order in this form, parse only the early ones.
+    const QStringView t = QStringView(text).trimmed();
+    if (t.size() < 10 || t.at(4) != QLatin1Char('-') || t.at(7) != QLatin1Char('-'))
+        return false;
+    if (t.left(10).compare(u"1901-08-14") >= 0)
+        return false;
+    return parseDateTime(t.toString()).isValid();
+}
+
 QString formatDate(const QDate& d)
 {
     return d.isValid() ? d.toString(QLatin1String(DateFormat)) : QString();

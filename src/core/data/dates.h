@@ -15,6 +15,11 @@ inline constexpr const char* DateTimeFormat = "yyyy-MM-dd hh:mm:ss";
 QDate emptyDate();
 // Dates before 1901-08-14 are shown blank.
 bool isBlank(const QDate& d);
+// The same rule for a value as the database returns it: a date or date-time, or
+// (SQLite) a date written as text, yyyy-MM-dd with an optional time. Any other
+// text, including text that merely starts with a date, is not a date and never blank.
+bool isBlankValue(const QVariant& v);
+bool isBlankText(const QString& text);
 
 QString formatDate(const QDate& d);
 QString formatDateTime(const QDateTime& dt);

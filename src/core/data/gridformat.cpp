@@ -1,6 +1,7 @@
 #include "gridformat.h"
 
 #include "app/sysoptions.h"
+#include "data/dates.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -243,6 +244,9 @@ QString displayText(const QVariant& value, const QString& displayFormat)
     double d = 0;
     if (isNumber(value, !displayFormat.isEmpty(), &d))
         return formatNumber(d, displayFormat);
+    // 1900-08-14 stands for "no date"; every date before 1901-08-14 is shown empty.
+    if (Dates::isBlankValue(value))
+        return QString();
     if (value.typeId() == QMetaType::QDate)
         return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     if (value.typeId() == QMetaType::QDateTime) {

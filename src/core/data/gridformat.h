@@ -45,7 +45,8 @@ QString formatNumber(double value, const QString& displayFormat);
 bool isNumber(const QVariant& value, bool textCounts = false, double* out = nullptr);
 
 // The text a grid shows for a value: numbers in the column's format, dates as
-// yyyy-MM-dd (with the time only when it is not midnight), the rest as text.
+// yyyy-MM-dd (with the time only when it is not midnight), the empty date and
+// every date before 1901-08-14 as nothing, the rest as text.
 QString displayText(const QVariant& value, const QString& displayFormat);
 
 } // namespace GridFormat

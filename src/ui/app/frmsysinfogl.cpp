@@ -5,6 +5,7 @@
 #include "app/sysoptions.h"
 #include "app/sysoptionsservice.h"
 #include "data/datamodule.h"
+#include "data/numbertext.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 const char* const kSysInfoGlFieldNames[11]
@@ -55,6 +57,9 @@ TfrmSysInfoGl::TfrmSysInfoGl(QWidget* parent)
     rceAmount = spin(QStringLiteral("rceAmount"), QStringLiteral("数量："));
     rcePrice = spin(QStringLiteral("rcePrice"), QStringLiteral("单价："));
     rceTotal = spin(QStringLiteral("rceTotal"), QStringLiteral("金额："));
+    m_amount = {rceAmount, QStringLiteral("数量小数位数"), 0, 10, 0};
+    m_price = {rcePrice, QStringLiteral("单价小数位数"), 0, 10, 0};
+    m_total = {rceTotal, QStringLiteral("金额小数位数"), 0, 10, 0};
     dl->addStretch(1);
     p1->addWidget(decimals);
 
@@ -103,6 +108,7 @@ TfrmSysInfoGl::TfrmSysInfoGl(QWidget* parent)
     rsPrintNum = new QSpinBox(page1);
     rsPrintNum->setObjectName(QStringLiteral("rsPrintNum"));
     rsPrintNum->setRange(5, 20);
+    m_printNum = {rsPrintNum, QStringLiteral("打印固定行数"), 5, 20, 5};
     printRow->addWidget(new QLabel(QStringLiteral("打印固定行数："), page1));
     printRow->addWidget(rsPrintNum);
     printRow->addStretch(1);
@@ -164,9 +170,9 @@ void TfrmSysInfoGl::loadValues()
         m_fieldShown[i]->setChecked(s.zfShown[i]);
         m_fieldCaption[i]->setEnabled(s.zfShown[i]);
     }
-    rceAmount->setValue(o.iAmount);
-    rcePrice->setValue(o.iPrice);
-    rceTotal->setValue(o.iTotal);
+    showWhole(m_amount, o.iAmount);
+    showWhole(m_price, o.iPrice);
+    showWhole(m_total, o.iTotal);
     cbB1->setChecked(o.negativeStock);
     cbB2->setChecked(o.autoGoodsCode);
     // Set b4 first: if both were stored, the last-price mode says b3 wins, and so does the box.
@@ -175,22 +181,60 @@ void TfrmSysInfoGl::loadValues()
     cbTM->setChecked(o.barcodeInput);
     if (QAbstractButton* b = m_mode->button(o.costingMode))
         b->setChecked(true);
-    rsPrintNum->setValue(o.printNum);
+    showWhole(m_printNum, o.printNum);
+}
+
+QString TfrmSysInfoGl::notNumberText(const QString& field, int low, int high)
+{
+    return QStringLiteral("“%1”不是数字，请输入 %2 到 %3 之间的整数！").arg(field).arg(low).arg(high);
+}
+
+QString TfrmSysInfoGl::outOfRangeText(const QString& field, int low, int high)
+{
+    return QStringLiteral("“%1”必须是 %2 到 %3 之间的整数！").arg(field).arg(low).arg(high);
+}
+
+void TfrmSysInfoGl::showWhole(WholeBox& w, int stored)
+{
+    w.stored = stored;
+    // A spin box clamps to its range: widen it so a stored value outside is shown, not changed.
+    w.box->setRange(qMin(w.low, stored), qMax(w.high, stored));
+    w.box->setValue(stored);
+}
+
+bool TfrmSysInfoGl::readWhole(const WholeBox& w, int* value)
+{
+    double d = 0;
+    QString refusal;
+    if (NumberText::parse(w.box->cleanText(), &d) != NumberText::Parse::Number)
+        refusal = notNumberText(w.field, w.low, w.high);
+    else if (d == w.stored)
+        *value = w.stored;
+    else if (d != std::floor(d) || d < w.low || d > w.high)
+        refusal = outOfRangeText(w.field, w.low, w.high);
+    else
+        *value = int(d);
+    if (refusal.isEmpty())
+        return true;
+    ShowMess(refusal, Messenger::Warning);
+    w.box->setFocus();
+    w.box->selectAll();
+    return false;
 }
 
 bool TfrmSysInfoGl::btnOkClick()
 {
     SysOptions o = SysOptions::current();
-    o.iAmount = rceAmount->value();
-    o.iPrice = rcePrice->value();
-    o.iTotal = rceTotal->value();
+    // Read every number first: a refused box stops the save before anything is written.
+    if (!readWhole(m_amount, &o.iAmount) || !readWhole(m_price, &o.iPrice) || !readWhole(m_total, &o.iTotal)
+        || !readWhole(m_printNum, &o.printNum))
+        return false;
     o.negativeStock = cbB1->isChecked();
     o.autoGoodsCode = cbB2->isChecked();
     o.lastPrice = cbB3->isChecked();
     o.lastPriceClient = cbB4->isChecked();
     o.barcodeInput = cbTM->isChecked();
     o.costingMode = m_mode->checkedId() >= 0 ? m_mode->checkedId() : o.costingMode;
-    o.printNum = rsPrintNum->value();
     QString captions[11];
     bool shown[11];
     for (int i = 0; i < 11; ++i) {

@@ -1,6 +1,5 @@
 #include "frmuserinfo.h"
 
-#include "app/loginservice.h"
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptionsservice.h"
@@ -126,10 +125,8 @@ bool TFrmUserInfo::btnSaveClick()
     c.handPhone = edtMovePhone->text();
     c.enroler = edtEnroler->text();
     c.mem = Mem->toPlainText();
-    if (!SysOptionsService::saveCompany(c))
+    if (!SysOptionsService::saveCompany(c, Session::current()))
         return false;
-    // The report title is built as at login, telephone included.
-    Session::current().companyTitle = LoginService::companyTitle();
     ShowMess(savedText(), Messenger::Information);
     return true;
 }
