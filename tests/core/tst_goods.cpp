@@ -3,12 +3,90 @@
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "data/dates.h"
+#include "data/transaction.h"
 #include "masterdata/goodsservice.h"
+#include "support/rawvalues.h"
 #include "support/testdatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+#include <thread>
+
+namespace {
+// Another workstation: its own connection in its own thread runs `work` in a
+// transaction, says so, and commits only after a pause, so that the code under
+// test runs while that transaction is still open.
+class OtherWorkstation
+{
+public:
+    OtherWorkstation(const TestDatabase& tdb, Transaction::Mode mode, std::function<bool(Connection&)> work)
+    {
+        m_thread = std::thread([&tdb, mode, work = std::move(work), this] {
+            std::unique_ptr<Connection> c = tdb.openAnother();
+            bool ok = c != nullptr;
+            {
+                std::optional<Transaction> tx;
+                if (ok) {
+                    tx.emplace(*c, mode);
+                    ok = tx->isActive() && work(*c);
+                }
+                m_ready.set_value(ok);
+                if (ok) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                    m_committed = tx->commit();
+                }
+            }
+            c.reset();
+        });
+    }
+    ~OtherWorkstation()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // True once the other transaction has done its work (and still holds it).
+    bool ready()
+    {
+        auto f = m_ready.get_future();
+        return f.wait_for(std::chrono::seconds(30)) == std::future_status::ready && f.get();
+    }
+    bool finish()
+    {
+        m_thread.join();
+        return m_committed;
+    }
+
+private:
+    std::thread m_thread;
+    std::promise<bool> m_ready;
+    bool m_committed = false;
+};
+
+// The unique index on the goods code that the database carries.
+bool goodsCodeUnique(Connection& c)
+{
+    return c.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS tst_goods_code_unique ON t_goods (F_Code)"));
+}
+
+QStringList goodsNumbers(TestDatabase& tdb)
+{
+    return rawRows(tdb.connection().db(),
+        QStringLiteral("select F_ID, F_EnterPrice, F_SalePrice, F_BegAmount, F_DeptUp, F_DeptDown, F_SZ1, F_SZ2, "
+                       "F_SZ3 from t_goods order by F_ID"));
+}
+
+QStringList openingNumbers(TestDatabase& tdb)
+{
+    return rawRows(tdb.connection().db(),
+        QStringLiteral("select F_ID, F_Depot, F_GoodCode, F_Amount, F_Price, F_totalPrice from t_begDept order by "
+                       "F_ID"));
+}
+} // namespace
 
 class TestGoods : public QObject
 {
@@ -17,6 +95,8 @@ private slots:
     void init();
     void nextCodeAfter_data();
     void nextCodeAfter();
+    void proposalAfter_data();
+    void proposalAfter();
     void proposeCode_data();
     void proposeCode();
     void validate_data();
@@ -32,6 +112,13 @@ private slots:
     void search_data();
     void search();
     void emptyDatesRoundTrip();
+    void untouchedSaveWritesNoNumber();
+    void changedLineAloneIsWritten();
+    void duplicateTestInsideTheSave_data();
+    void duplicateTestInsideTheSave();
+    void uniqueIndexFailureReadsAsDuplicate();
+    void deleteWaitsForDocumentSave();
+    void deleteUsesTheRowsOwnCode();
 
 private:
     static qint64 insertGood(TestDatabase& tdb, const QString& code, const QString& name = QStringLiteral("x"));
@@ -66,6 +153,32 @@ void TestGoods::nextCodeAfter()
     QFETCH(QString, code);
     QFETCH(QString, expected);
     QCOMPARE(GoodsService::nextCodeAfter(code), expected);
+}
+
+void TestGoods::proposalAfter_data()
+{
+    QTest::addColumn<QString>("lastCode");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("HP0009") << QStringLiteral("HP0009") << QStringLiteral("HP0010");
+    QTest::newRow("AB") << QStringLiteral("AB") << QStringLiteral("0001");
+    QTest::newRow("no good") << QString() << QStringLiteral("0001");
+    QTest::newRow("9999 wraps") << QStringLiteral("HP9999") << QStringLiteral("HP0000");
+    QTest::newRow("only 9999") << QStringLiteral("9999") << QStringLiteral("0000");
+    QTest::newRow("blanks around") << QStringLiteral(" HP0041 ") << QStringLiteral("HP0042");
+    QTest::newRow("three digits") << QStringLiteral("123") << QStringLiteral("0001");
+    // Last four not digits: a series of its own behind the code, no conversion error.
+    QTest::newRow("letters") << QStringLiteral("ABCDE") << QStringLiteral("ABCDE0001");
+    QTest::newRow("letter among the four") << QStringLiteral("HP00A1") << QStringLiteral("HP00A10001");
+    QTest::newRow("no room behind") << QString(47, QLatin1Char('X')) << QStringLiteral("0001");
+    QTest::newRow("just room") << QString(46, QLatin1Char('X'))
+                               << QString(46, QLatin1Char('X')) + QStringLiteral("0001");
+}
+
+void TestGoods::proposalAfter()
+{
+    QFETCH(QString, lastCode);
+    QFETCH(QString, expected);
+    QCOMPARE(GoodsService::proposalAfter(lastCode), expected);
 }
 
 void TestGoods::proposeCode_data()
@@ -433,8 +546,193 @@ void TestGoods::emptyDatesRoundTrip()
     const GoodsRecord back = GoodsRecord::fromRecord(q.record());
     QVERIFY(!back.rq[0].isValid());
     QCOMPARE(back.rq[1], QDate(2026, 3, 5));
-    QCOMPARE(back.sz[2], 1.5);
+    QVERIFY(!back.sz[0].has_value()); // never set: stays NULL
+    QCOMPARE(back.sz[2].value_or(-1), 1.5);
     QCOMPARE(back.zf[4], QStringLiteral("z5"));
+}
+
+void TestGoods::untouchedSaveWritesNoNumber()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    QVERIFY(c.exec(QStringLiteral("insert into t_code (F_Name, F_type) values ('门市仓', 'depot')")));
+    // Numbers no display format shows exactly, NULLs, and a stored amount that is
+    // not quantity x unit cost: an unchanged save must leave every one alone.
+    QVERIFY(c.exec(QStringLiteral("insert into t_goods (F_Code, F_Name, F_EnterPrice, F_SalePrice, F_BegAmount, "
+                                  "F_DeptUp, F_DeptDown, F_SZ1, F_SZ2, F_SZ3) values ('FR0001', 'n', 3.456, :sale, "
+                                  "4.5, 2.5, NULL, :third, NULL, -0.125)"),
+        {{QStringLiteral("sale"), 0.1 + 0.2}, {QStringLiteral("third"), 1.0 / 3}}));
+    QVERIFY(
+        c.exec(QStringLiteral("insert into t_begDept (F_Depot, F_GoodCode, F_Amount, F_Price, F_totalPrice) "
+                              "values ('总仓库', 'FR0001', 2.5, 3.456, 8.6399), ('门市仓', 'FR0001', 2, NULL, 7)")));
+    const QStringList goodsBefore = goodsNumbers(tdb);
+    const QStringList linesBefore = openingNumbers(tdb);
+    QSqlQuery q(c.db());
+    QVERIFY(tdb.dataModule().OpenQry(q, QStringLiteral("select * from t_goods")));
+    QVERIFY(q.next());
+    GoodsRecord g = GoodsRecord::fromRecord(q.record());
+    q.finish();
+    QVERIFY(!g.deptDown.has_value());
+    QVERIFY(!g.sz[1].has_value());
+    QList<OpeningStockLine> lines;
+    QVERIFY(GoodsService::openingLines(g.code, lines));
+    ScriptedMessenger msg;
+    g.name = QStringLiteral("只改名称");
+    QVERIFY(GoodsService::save(g, lines, g.code, false));
+    QCOMPARE(msg.count(), 0);
+    QCOMPARE(goodsNumbers(tdb), goodsBefore);
+    QCOMPARE(openingNumbers(tdb), linesBefore);
+    QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_Name from t_goods")), QStringLiteral("只改名称"));
+}
+
+void TestGoods::changedLineAloneIsWritten()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    QVERIFY(c.exec(QStringLiteral("insert into t_code (F_Name, F_type) values ('门市仓', 'depot')")));
+    QVERIFY(c.exec(QStringLiteral("insert into t_goods (F_Code, F_Name, F_EnterPrice, F_BegAmount) values ('FR0001', "
+                                  "'n', 1.25, 4.5)")));
+    QVERIFY(c.exec(QStringLiteral("insert into t_begDept (F_Depot, F_GoodCode, F_Amount, F_Price, F_totalPrice) "
+                                  "values ('总仓库', 'FR0001', 2.5, 3.456, 8.6399), ('门市仓', 'FR0001', 2, 0, 7)")));
+    const QStringList linesBefore = openingNumbers(tdb);
+    QSqlQuery q(c.db());
+    QVERIFY(tdb.dataModule().OpenQry(q, QStringLiteral("select * from t_goods")));
+    QVERIFY(q.next());
+    GoodsRecord g = GoodsRecord::fromRecord(q.record());
+    q.finish();
+    QList<OpeningStockLine> lines;
+    QVERIFY(GoodsService::openingLines(g.code, lines));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[1].depot, QStringLiteral("门市仓"));
+    lines[1].amount = 0.7; // unit cost 0: takes the cost price
+    ScriptedMessenger msg;
+    QVERIFY(GoodsService::save(g, lines, g.code, false));
+    QCOMPARE(msg.count(), 0);
+    const QStringList linesAfter = openingNumbers(tdb);
+    QCOMPARE(linesAfter.size(), 2);
+    QCOMPARE(linesAfter[0], linesBefore[0]); // the untouched line, bit for bit
+    DataModule& d = tdb.dataModule();
+    QCOMPARE(d.GetSqlFloat(QStringLiteral("select F_Price from t_begDept where F_Depot = '门市仓'")), 1.25);
+    QCOMPARE(d.GetSqlFloat(QStringLiteral("select F_totalPrice from t_begDept where F_Depot = '门市仓'")), 0.7 * 1.25);
+    // The total follows the written lines: 2.5 + 0.7.
+    QCOMPARE(d.GetSqlFloat(QStringLiteral("select F_BegAmount from t_goods")), 2.5 + 0.7);
+}
+
+void TestGoods::duplicateTestInsideTheSave_data()
+{
+    // The other workstation saves a good the ordered way, or writes the row
+    // without taking part in the ordering (the unique index catches that one).
+    QTest::addColumn<int>("otherMode");
+    QTest::newRow("ordered writer") << int(Transaction::Serialized);
+    QTest::newRow("unordered writer") << int(Transaction::Normal);
+}
+
+void TestGoods::duplicateTestInsideTheSave()
+{
+    QFETCH(int, otherMode);
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    QVERIFY(goodsCodeUnique(tdb.connection()));
+    OtherWorkstation other(tdb, Transaction::Mode(otherMode), [](Connection& oc) {
+        return oc.exec(QStringLiteral("insert into t_goods (F_Code, F_Name) values ('HP0099', '别处')"));
+    });
+    QVERIFY(other.ready());
+    // Its row is not committed yet: the duplicate test must still see it.
+    ScriptedMessenger msg;
+    GoodsRecord g;
+    g.code = QStringLiteral("HP0099");
+    g.name = QStringLiteral("这里");
+    GoodsService::Field bad = GoodsService::NoField;
+    QVERIFY(!GoodsService::save(g, {}, QString(), false, &bad));
+    QVERIFY(other.finish());
+    QCOMPARE(msg.lastText(), QStringLiteral("货品编号重复，请重新输入！"));
+    QCOMPARE(msg.lastKind(), 0);
+    QCOMPARE(int(bad), int(GoodsService::CodeField));
+    QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_Name from t_goods where F_Code = 'HP0099'")),
+        QStringLiteral("别处"));
+    QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_goods")), qint64(1));
+}
+
+void TestGoods::uniqueIndexFailureReadsAsDuplicate()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    QVERIFY(goodsCodeUnique(c));
+    // A row with the same code slips in just before the insert itself.
+    QSqlQuery q(c.db());
+    if (tdb.isPostgres()) {
+        QVERIFY(q.exec(QStringLiteral("CREATE FUNCTION kelmora_race() RETURNS trigger AS $f$ BEGIN IF NEW.F_Name = "
+                                      "'race' THEN INSERT INTO t_goods (F_Code, F_Name) VALUES (NEW.F_Code, 'other'); "
+                                      "END IF; RETURN NEW; END $f$ LANGUAGE plpgsql")));
+        QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER kelmora_race BEFORE INSERT ON t_goods FOR EACH ROW EXECUTE "
+                                      "FUNCTION kelmora_race()")));
+    } else {
+        QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER kelmora_race BEFORE INSERT ON t_goods WHEN NEW.F_Name = 'race' "
+                                      "BEGIN INSERT INTO t_goods (F_Code, F_Name) VALUES (NEW.F_Code, 'other'); END")));
+    }
+    ScriptedMessenger msg;
+    GoodsRecord g;
+    g.code = QStringLiteral("HP0001");
+    g.name = QStringLiteral("race");
+    QList<OpeningStockLine> lines;
+    QVERIFY(GoodsService::openingLines(g.code, lines));
+    lines[0].amount = 5;
+    GoodsService::Field bad = GoodsService::NoField;
+    QVERIFY(!GoodsService::save(g, lines, QString(), true, &bad));
+    QCOMPARE(msg.texts(), QStringList {QStringLiteral("货品编号重复，请重新输入！")});
+    QCOMPARE(msg.lastKind(), 0);
+    QCOMPARE(int(bad), int(GoodsService::CodeField));
+    DataModule& d = tdb.dataModule();
+    QCOMPARE(d.GetSqlInt(QStringLiteral("select count(*) from t_goods")), qint64(0));
+    QCOMPARE(d.GetSqlInt(QStringLiteral("select count(*) from t_begDept")), qint64(0));
+    QCOMPARE(d.GetSqlInt(QStringLiteral("select COALESCE(F_b2,0) from SysInfo")), qint64(0));
+}
+
+void TestGoods::deleteWaitsForDocumentSave()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    const qint64 id = insertGood(tdb, QStringLiteral("0002"));
+    QVERIFY(tdb.connection().exec(QStringLiteral("insert into t_begDept (F_Depot, F_GoodCode, F_Amount) values "
+                                                 "('总仓库', '0002', 2)")));
+    // A document save on another workstation puts the good on a line.
+    OtherWorkstation other(tdb, Transaction::Serialized, [](Connection& oc) {
+        return oc.exec(QStringLiteral("insert into DepotM (F_Code, F_Flag) values ('XSD1', -2)"))
+            && oc.exec(QStringLiteral("insert into DepotD (F_Code, F_GoodCode, F_Amount) values ('XSD1', '0002', 1)"));
+    });
+    QVERIFY(other.ready());
+    ScriptedMessenger msg;
+    QVERIFY(!GoodsService::remove(id, QStringLiteral("0002")));
+    QVERIFY(other.finish());
+    QCOMPARE(msg.lastText(), QStringLiteral("该货品资料已经被使用，不能被删除！"));
+    QCOMPARE(msg.lastKind(), 2);
+    DataModule& d = tdb.dataModule();
+    QCOMPARE(d.GetSqlInt(QStringLiteral("select count(*) from t_goods where F_Code = '0002'")), qint64(1));
+    QCOMPARE(d.GetSqlInt(QStringLiteral("select count(*) from t_begDept where F_GoodCode = '0002'")), qint64(1));
+}
+
+void TestGoods::deleteUsesTheRowsOwnCode()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    // The list showed 0001, but the good has since been renumbered to 0003, which a document uses.
+    const qint64 id = insertGood(tdb, QStringLiteral("0003"));
+    QVERIFY(c.exec(QStringLiteral("insert into DepotD (F_Code, F_GoodCode) values ('C', '0003')")));
+    ScriptedMessenger msg;
+    QVERIFY(!GoodsService::remove(id, QStringLiteral("0001")));
+    QCOMPARE(msg.lastText(), QStringLiteral("该货品资料已经被使用，不能被删除！"));
+    QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_goods")), qint64(1));
+    // Unused under its own code: it goes with its opening stock, and only that.
+    const qint64 other = insertGood(tdb, QStringLiteral("0004"));
+    QVERIFY(c.exec(QStringLiteral("insert into t_begDept (F_Depot, F_GoodCode, F_Amount) values ('总仓库', '0004', 1), "
+                                  "('总仓库', '0001', 1)")));
+    QVERIFY(GoodsService::remove(other, QStringLiteral("0001")));
+    QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_GoodCode from t_begDept")), QStringLiteral("0001"));
+    QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_goods")), qint64(1));
 }
 
 QTEST_GUILESS_MAIN(TestGoods)

@@ -3,12 +3,15 @@
 #include "app/loginservice.h"
 #include "app/messenger.h"
 #include "app/session.h"
+#include "app/sysoptions.h"
+#include "app/sysoptionsservice.h"
 #include "data/datagrid.h"
 #include "masterdata/dlgcltxz.h"
 #include "masterdata/frmcltedit.h"
 #include "masterdata/frmcltman.h"
 #include "printservices.h"
 #include "reportpresenter.h"
+#include "support/rawvalues.h"
 #include "support/testdatabase.h"
 
 #include <QApplication>
@@ -53,6 +56,8 @@ private slots:
     void pickerAddsPartner();
     void mainWindowActionsSwitchOneWindow();
     void printPerKind();
+    void openingBalanceKeptExactly_data();
+    void openingBalanceKeptExactly();
 
 private:
     static void shot(QWidget& w, const char* name)
@@ -67,6 +72,7 @@ private:
 
 void TestCltMan::init()
 {
+    SysOptions::current() = SysOptions();
     Session::current() = Session();
     Session::current().operCode = QStringLiteral("000");
     Session::current().rKHedit = true;
@@ -162,6 +168,11 @@ void TestCltMan::addClientsAndSuppliers()
     QVERIFY(e.btnOKClick());
     QVERIFY(e.isVisible() || e.result() != QDialog::Accepted); // continuing: still in new mode
     QVERIFY(e.codeBox()->text().isEmpty());
+    // The opening balance left as offered is 0, not NULL.
+    QCOMPARE(
+        tdb.dataModule().GetSqlFloat(QStringLiteral("select F_BegPrice from t_client where F_Code = 'K001'")), 0.0);
+    QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_client where F_BegPrice is null")),
+        qint64(0));
     e.codeBox()->setText(QStringLiteral("K001"));
     e.nameBox()->setText(QStringLiteral("重复"));
     QVERIFY(!e.btnOKClick());
@@ -359,6 +370,82 @@ void TestCltMan::printPerKind()
     w.tbSetClick();
     QVERIFY(presenter.designFile.endsWith(QStringLiteral("frSupMan.fr3")));
     PrintServices::setTemplateFolder(QString());
+}
+
+void TestCltMan::openingBalanceKeptExactly_data()
+{
+    QTest::addColumn<QVariant>("stored"); // invalid: NULL
+    QTest::addColumn<QString>("shown"); // in the amount format with no decimals
+    QTest::addColumn<QString>("typed"); // null: the box is left alone
+    QTest::addColumn<QVariant>("expected");
+    QTest::addColumn<QString>("message"); // empty: saved
+    const QString bad = QStringLiteral("期初欠款不是有效的数字，请重新输入！");
+    QTest::newRow("untouched fraction") << QVariant(1234.5678) << "1,235" << QString() << QVariant() << QString();
+    QTest::newRow("untouched tiny difference") << QVariant(0.1 + 0.2) << "0" << QString() << QVariant() << QString();
+    QTest::newRow("untouched NULL") << QVariant() << "" << QString() << QVariant() << QString();
+    QTest::newRow("thousands typed") << QVariant(5.5) << "6"
+                                     << "1,000" << QVariant(1000.0) << QString();
+    QTest::newRow("decimals typed") << QVariant(5.5) << "6"
+                                    << "-12.345" << QVariant(-12.345) << QString();
+    QTest::newRow("emptied") << QVariant(5.5) << "6"
+                             << "" << QVariant(0.0) << QString();
+    QTest::newRow("letters") << QVariant(5.5) << "6"
+                             << "abc" << QVariant() << bad;
+    QTest::newRow("bad grouping") << QVariant(5.5) << "6"
+                                  << "1,00" << QVariant() << bad;
+}
+
+void TestCltMan::openingBalanceKeptExactly()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, expected);
+    QFETCH(QString, message);
+    TestDatabase tdb(true);
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    // The amount display shows no decimals; what is stored must not follow it.
+    QVERIFY(c.exec(QStringLiteral("update SysInfo set F_iAmount = 0, F_iPrice = 0, F_iTotal = 0")));
+    QVERIFY(SysOptionsService::load(SysOptions::current(), nullptr));
+    QVERIFY(c.exec(QStringLiteral("insert into t_client (F_Code, F_Name, F_BegPrice, F_operFlag) values ('KFR', "
+                                  "'零头客户', :b, 1)"),
+        {{QStringLiteral("b"), stored}}));
+    const QString rowSql = QStringLiteral("select F_ID, F_BegPrice from t_client where F_Code = 'KFR'");
+    const QStringList before = rawRows(c.db(), rowSql);
+    ScriptedMessenger msg;
+    TfrmCltMan w;
+    w.setKind(1);
+    for (int r = 0; r < w.rowCount(); ++r)
+        if (w.recordAt(r).value(QStringLiteral("F_Code")).toString() == QLatin1String("KFR"))
+            w.setCurrentRow(r);
+    TfrmCltEdit e(1, TfrmCltEdit::Edit, &w);
+    auto* box = e.findChild<QLineEdit*>(QStringLiteral("edtBegPrice"));
+    QVERIFY(box);
+    QCOMPARE(box->text(), shown);
+    e.nameBox()->setText(QStringLiteral("零头客户二"));
+    if (!typed.isNull())
+        box->setText(typed);
+    if (!message.isEmpty()) {
+        QVERIFY(!e.btnOKClick());
+        QCOMPARE(msg.texts(), QStringList {message});
+        QCOMPARE(msg.lastKind(), 0);
+        QCOMPARE(rawRows(c.db(), rowSql), before);
+        QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_Name from t_client where F_Code = 'KFR'")),
+            QStringLiteral("零头客户"));
+        return;
+    }
+    QVERIFY(e.btnOKClick());
+    QCOMPARE(msg.count(), 0);
+    if (typed.isNull()) {
+        QCOMPARE(rawRows(c.db(), rowSql), before); // bit for bit, NULL included
+    } else {
+        QSqlQuery q(c.db());
+        QVERIFY(q.exec(QStringLiteral("select F_BegPrice from t_client where F_Code = 'KFR'")) && q.next());
+        QCOMPARE(q.value(0).toDouble(), expected.toDouble());
+    }
+    QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_Name from t_client where F_Code = 'KFR'")),
+        QStringLiteral("零头客户二"));
 }
 
 QTEST_MAIN(TestCltMan)

@@ -2,6 +2,7 @@
 #include "app/messenger.h"
 #include "masterdata/frmcodeman.h"
 #include "reportpresenter.h"
+#include "support/rawvalues.h"
 #include "support/testdatabase.h"
 
 #include <QAction>
@@ -32,6 +33,7 @@ private slots:
     void deleteAsksAndDeletes();
     void emptyListMessages();
     void printsTheGrid();
+    void untouchedSaveWritesNothing();
 
 private:
     static QAction* act(TFrmCodeMan& w, const char* name) { return w.findChild<QAction*>(QString::fromLatin1(name)); }
@@ -162,6 +164,25 @@ void TestCodeMan::printsTheGrid()
     QVERIFY(texts.contains(QStringLiteral("箱")));
     QVERIFY(std::any_of(
         texts.cbegin(), texts.cend(), [](const QString& t) { return t.startsWith(QStringLiteral("打印日期：")); }));
+}
+
+void TestCodeMan::untouchedSaveWritesNothing()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    // Entries as other programs may have left them: no name, blanks around a name.
+    QVERIFY(tdb.connection().exec(QStringLiteral("insert into t_code (F_Name, F_type) values (NULL, 'depot'), ('  "
+                                                 "带空格  ', 'depot'), ('', 'depot')")));
+    const QString sql = QStringLiteral("select F_ID, F_Name, F_type from t_code order by F_ID");
+    const QStringList before = rawRows(tdb.connection().db(), sql);
+    ScriptedMessenger msg;
+    TFrmCodeMan w;
+    w.tabs()->setCurrentIndex(4);
+    w.tbEditClick();
+    w.tbSaveClick();
+    QVERIFY(!w.editing());
+    QCOMPARE(msg.count(), 0);
+    QCOMPARE(rawRows(tdb.connection().db(), sql), before);
 }
 
 QTEST_MAIN(TestCodeMan)

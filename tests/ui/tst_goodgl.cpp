@@ -4,21 +4,24 @@
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
+#include "app/sysoptionsservice.h"
 #include "data/datagrid.h"
 #include "data/gridservices.h"
+#include "documents/entryhooks.h"
+#include "documents/entrywindows.h"
 #include "masterdata/dlgeditgoodtype.h"
 #include "masterdata/frmgoodedit.h"
 #include "masterdata/frmgoodgl.h"
 #include "printservices.h"
 #include "reportpresenter.h"
 #include "reportrenderer.h"
+#include "support/rawvalues.h"
 #include "support/testdatabase.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -70,8 +73,30 @@ private slots:
     void printUsesTheRightTemplate_data();
     void printUsesTheRightTemplate();
     void exportWritesTheShownRows();
+    void untouchedSaveKeepsEveryNumber_data();
+    void untouchedSaveKeepsEveryNumber();
+    void typedNumbersReadStrictly_data();
+    void typedNumbersReadStrictly();
+    void autoCodeWinsOverThePickersCode_data();
+    void autoCodeWinsOverThePickersCode();
 
 private:
+    // A good whose numbers no display format shows exactly, with NULLs, and
+    // opening lines whose stored amount is not quantity x unit cost; the list
+    // stands on it. Display decimals are 0 for quantity, price and amount.
+    static void fractionalGood(TestDatabase& tdb, TFrmGoodGl& list);
+    static QStringList goodsNumbers(TestDatabase& tdb)
+    {
+        return rawRows(tdb.connection().db(),
+            QStringLiteral("select F_ID, F_EnterPrice, F_SalePrice, F_BegAmount, F_DeptUp, F_DeptDown, F_SZ1, F_SZ2, "
+                           "F_SZ3 from t_goods order by F_ID"));
+    }
+    static QStringList openingNumbers(TestDatabase& tdb)
+    {
+        return rawRows(tdb.connection().db(),
+            QStringLiteral("select F_ID, F_Depot, F_GoodCode, F_Amount, F_Price, F_totalPrice from t_begDept order "
+                           "by F_ID"));
+    }
     static void chooseNode(TFrmGoodGl& w, const QString& code);
     static void setCell(QTableWidget* grid, int row, int col, const QString& text)
     {
@@ -153,7 +178,7 @@ void TestGoodGl::priceColumnsNeedTheRight()
     QCOMPARE(w.grid()->columnOf(QStringLiteral("F_SalePrice")), -1);
     TFrmGoodEdit e(TFrmGoodEdit::NewFromList, &w);
     QVERIFY(e.openingGrid()->isColumnHidden(2));
-    QVERIFY(!e.findChild<QDoubleSpinBox*>(QStringLiteral("edtEnterPrice"))->isVisibleTo(&e));
+    QVERIFY(!e.findChild<QLineEdit*>(QStringLiteral("edtEnterPrice"))->isVisibleTo(&e));
 }
 
 void TestGoodGl::userFieldsShownByKeyValueCaptions()
@@ -200,7 +225,7 @@ void TestGoodGl::newGoodWithOpeningStockInTwoDepots()
     e.codeBox()->setText(QStringLiteral("SP0001"));
     e.findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(QStringLiteral("苏打水"));
     e.findChild<QLineEdit*>(QStringLiteral("edtType"))->setText(QStringLiteral("\\\\食品饮料\\饮料"));
-    e.findChild<QDoubleSpinBox*>(QStringLiteral("edtEnterPrice"))->setValue(3);
+    e.findChild<QLineEdit*>(QStringLiteral("edtEnterPrice"))->setText(QStringLiteral("3"));
     QTableWidget* g = e.openingGrid();
     QCOMPARE(g->rowCount(), 3); // every depot has a line
     setCell(g, 0, 1, QStringLiteral("10"));
@@ -460,6 +485,202 @@ void TestGoodGl::exportWritesTheShownRows()
     QVERIFY(text.contains(QStringLiteral("矿泉水")));
     QVERIFY(!text.contains(QStringLiteral("活动扳手")));
     QCOMPARE(msg.lastText(), QStringLiteral("导出 “goods.csv” 成功，打开该文件吗？"));
+}
+
+void TestGoodGl::fractionalGood(TestDatabase& tdb, TFrmGoodGl& list)
+{
+    Connection& c = tdb.connection();
+    QVERIFY(c.exec(QStringLiteral("update SysInfo set F_iAmount = 0, F_iPrice = 0, F_iTotal = 0")));
+    QVERIFY(SysOptionsService::load(SysOptions::current(), nullptr));
+    QCOMPARE(SysOptions::current().iPrice, 0);
+    QVERIFY(c.exec(QStringLiteral("insert into t_goods (F_Code, F_Name, F_EnterPrice, F_SalePrice, F_BegAmount, "
+                                  "F_DeptUp, F_DeptDown, F_SZ1, F_SZ2, F_SZ3) values ('FR0001', '散装糖', 3.456, "
+                                  ":sale, 4, 2.5, NULL, :third, NULL, -0.125)"),
+        {{QStringLiteral("sale"), 0.1 + 0.2}, {QStringLiteral("third"), 1.0 / 3}}));
+    QVERIFY(
+        c.exec(QStringLiteral("insert into t_begDept (F_Depot, F_GoodCode, F_Amount, F_Price, F_totalPrice) "
+                              "values ('总仓库', 'FR0001', 2.5, 3.456, 8.6399), ('门市仓', 'FR0001', 1.5, NULL, 7)")));
+    chooseNode(list, QString());
+    list.search();
+    for (int r = 0; r < list.rowCount(); ++r)
+        if (list.recordAt(r).value(QStringLiteral("F_Code")).toString() == QLatin1String("FR0001"))
+            list.setCurrentRow(r);
+    QCOMPARE(list.recordAt(list.currentRow()).value(QStringLiteral("F_Code")).toString(), QStringLiteral("FR0001"));
+}
+
+void TestGoodGl::untouchedSaveKeepsEveryNumber_data()
+{
+    QTest::addColumn<bool>("priceRight");
+    QTest::newRow("with the price right") << true;
+    // The price boxes and columns are hidden; what they hold must still be saved exactly.
+    QTest::newRow("without the price right") << false;
+}
+
+void TestGoodGl::untouchedSaveKeepsEveryNumber()
+{
+    QFETCH(bool, priceRight);
+    TestDatabase tdb(true);
+    KELMORA_REQUIRE_DB(tdb);
+    if (!priceRight) {
+        Session::current().operCode = QStringLiteral("001");
+        Session::current().rPrice = false;
+    }
+    for (int i = 5; i < 8; ++i)
+        Session::current().zfShown[i] = true;
+    ScriptedMessenger msg;
+    TFrmGoodGl list;
+    fractionalGood(tdb, list);
+    const QStringList goodsBefore = goodsNumbers(tdb);
+    const QStringList linesBefore = openingNumbers(tdb);
+    TFrmGoodEdit e(TFrmGoodEdit::Edit, &list);
+    // Shown with no decimals...
+    QCOMPARE(e.findChild<QLineEdit*>(QStringLiteral("edtEnterPrice"))->text(), QStringLiteral("3"));
+    QCOMPARE(e.findChild<QLineEdit*>(QStringLiteral("edtDeptUp"))->text(), QStringLiteral("3"));
+    QVERIFY(e.findChild<QLineEdit*>(QStringLiteral("edtSZ2"))->text().isEmpty());
+    QCOMPARE(e.openingGrid()->item(0, 1)->text(), QStringLiteral("3"));
+    // ...the footer from the exact numbers: 2.5 + 1.5.
+    QCOMPARE(e.openingQuantity(), 4.0);
+    e.findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(QStringLiteral("散装白糖"));
+    QVERIFY(e.btnOKClick());
+    QCOMPARE(msg.count(), 0);
+    // ...and saved exactly as they were, NULLs included.
+    QCOMPARE(goodsNumbers(tdb), goodsBefore);
+    QCOMPARE(openingNumbers(tdb), linesBefore);
+    QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_Name from t_goods where F_Code = 'FR0001'")),
+        QStringLiteral("散装白糖"));
+}
+
+void TestGoodGl::typedNumbersReadStrictly_data()
+{
+    // box: an object name, or "row,column" of the opening stock grid.
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("readBack"); // statement reading the changed value
+    QTest::addColumn<QVariant>("expected"); // invalid: NULL
+    QTest::addColumn<QString>("message"); // empty: saved
+    const QString goods = QStringLiteral("select %1 from t_goods where F_Code = 'FR0001'");
+    const QString line = QStringLiteral("select %1 from t_begDept where F_GoodCode = 'FR0001' and F_Depot = '%2'");
+    QTest::newRow("thousands in a price")
+        << "edtEnterPrice"
+        << "1,234.5" << goods.arg(QLatin1String("F_EnterPrice")) << QVariant(1234.5) << QString();
+    QTest::newRow("more decimals than shown")
+        << "edtSalePrice"
+        << " 7.125 " << goods.arg(QLatin1String("F_SalePrice")) << QVariant(7.125) << QString();
+    QTest::newRow("emptied user number stays empty")
+        << "edtSZ1"
+        << "" << goods.arg(QLatin1String("F_SZ1")) << QVariant() << QString();
+    QTest::newRow("emptied limit") << "edtDeptUp"
+                                   << " " << goods.arg(QLatin1String("F_DeptUp")) << QVariant(0.0) << QString();
+    QTest::newRow("thousands in a quantity cell")
+        << "0,1"
+        << "1,000" << line.arg(QLatin1String("F_Amount"), QStringLiteral("总仓库")) << QVariant(1000.0) << QString();
+    QTest::newRow("amount from exact numbers")
+        << "0,1"
+        << "1,000" << line.arg(QLatin1String("F_totalPrice"), QStringLiteral("总仓库")) << QVariant(1000 * 3.456)
+        << QString();
+    QTest::newRow("total opening quantity")
+        << "0,1"
+        << "1,000" << goods.arg(QLatin1String("F_BegAmount")) << QVariant(1001.5) << QString();
+    QTest::newRow("letters in a user number")
+        << "edtSZ3"
+        << "abc" << QString() << QVariant() << QStringLiteral("自定义8不是有效的数字，请重新输入！");
+    QTest::newRow("bad grouping in a limit")
+        << "edtDeptUp"
+        << "1,00" << QString() << QVariant() << QStringLiteral("库存上限不是有效的数字，请重新输入！");
+    QTest::newRow("letters in a quantity cell")
+        << "1,1"
+        << "abc" << QString() << QVariant() << QStringLiteral("门市仓的期初数量不是有效的数字，请重新输入！");
+    QTest::newRow("bad grouping in a unit cost")
+        << "0,2"
+        << "1,00" << QString() << QVariant() << QStringLiteral("总仓库的成本单价不是有效的数字，请重新输入！");
+}
+
+void TestGoodGl::typedNumbersReadStrictly()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, readBack);
+    QFETCH(QVariant, expected);
+    QFETCH(QString, message);
+    TestDatabase tdb(true);
+    KELMORA_REQUIRE_DB(tdb);
+    for (int i = 5; i < 8; ++i)
+        Session::current().zfShown[i] = true;
+    ScriptedMessenger msg;
+    TFrmGoodGl list;
+    fractionalGood(tdb, list);
+    const QStringList goodsBefore = goodsNumbers(tdb);
+    const QStringList linesBefore = openingNumbers(tdb);
+    TFrmGoodEdit e(TFrmGoodEdit::Edit, &list);
+    e.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    QWidget* target = nullptr;
+    if (box.contains(QLatin1Char(','))) {
+        const int row = box.section(QLatin1Char(','), 0, 0).toInt();
+        const int col = box.section(QLatin1Char(','), 1, 1).toInt();
+        setCell(e.openingGrid(), row, col, typed);
+        target = e.openingGrid();
+    } else {
+        auto* edit = e.findChild<QLineEdit*>(box);
+        QVERIFY(edit);
+        edit->setText(typed);
+        target = edit;
+    }
+    if (message.isEmpty()) {
+        QVERIFY(e.btnOKClick());
+        QCOMPARE(msg.count(), 0);
+        QSqlQuery q(tdb.connection().db());
+        QVERIFY(q.exec(readBack) && q.next());
+        if (!expected.isValid())
+            QVERIFY2(q.value(0).isNull(), qPrintable(q.value(0).toString()));
+        else
+            QCOMPARE(q.value(0).toDouble(), expected.toDouble());
+        return;
+    }
+    QVERIFY(!e.btnOKClick());
+    QCOMPARE(msg.texts(), QStringList {message});
+    QCOMPARE(msg.lastKind(), 0);
+    QCOMPARE(e.focusWidget() == target || target->isAncestorOf(e.focusWidget()), true);
+    QVERIFY(e.isVisible()); // the window stays open with what was typed
+    QCOMPARE(goodsNumbers(tdb), goodsBefore);
+    QCOMPARE(openingNumbers(tdb), linesBefore);
+}
+
+void TestGoodGl::autoCodeWinsOverThePickersCode_data()
+{
+    QTest::addColumn<QString>("lastCode"); // the most recently added good; empty: the demo goods' HP0030
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("counting on") << QString() << QStringLiteral("HP0031");
+    QTest::newRow("last four not digits") << QStringLiteral("TANGXY") << QStringLiteral("TANGXY0001");
+}
+
+void TestGoodGl::autoCodeWinsOverThePickersCode()
+{
+    QFETCH(QString, lastCode);
+    QFETCH(QString, expected);
+    TestDatabase tdb(true);
+    KELMORA_REQUIRE_DB(tdb);
+    if (!lastCode.isEmpty())
+        QVERIFY(tdb.connection().exec(QStringLiteral("insert into t_goods (F_Code, F_Name) values (:c, 'x')"),
+            {{QStringLiteral("c"), lastCode}}));
+    SysOptions::current().autoGoodsCode = true;
+    ScriptedMessenger msg;
+    registerEntryWindows();
+    QString shown;
+    bool readOnly = false;
+    QTimer::singleShot(0, [&] {
+        auto* e = qobject_cast<TFrmGoodEdit*>(QApplication::activeModalWidget());
+        QVERIFY(e);
+        QCOMPARE(e->mode(), TFrmGoodEdit::NewFromPicker);
+        shown = e->codeBox()->text();
+        readOnly = e->codeBox()->isReadOnly();
+        e->reject();
+    });
+    // "新增商品" of the goods picker hands its own code to the window.
+    EntryHooks::goodsEditor()(nullptr, QStringLiteral("PICK000001"));
+    QCOMPARE(shown, expected);
+    QVERIFY(readOnly);
+    QCOMPARE(msg.count(), 0);
 }
 
 QTEST_MAIN(TestGoodGl)

@@ -8,6 +8,7 @@
 #include "data/schema.h"
 #include "data/transaction.h"
 #include "likepattern.h"
+#include "storednumber.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -40,7 +41,7 @@ GoodsRecord GoodsRecord::fromRecord(const QSqlRecord& r)
 {
     GoodsRecord g;
     auto s = [&](const char* n) { return goodsRecordValue(r, QString::fromLatin1(n)).toString(); };
-    auto d = [&](const char* n) { return goodsRecordValue(r, QString::fromLatin1(n)).toDouble(); };
+    auto d = [&](const char* n) { return StoredNumber::fromVariant(goodsRecordValue(r, QString::fromLatin1(n))); };
     g.id = goodsRecordValue(r, QStringLiteral("F_ID")).toLongLong();
     g.code = s("F_Code");
     g.name = s("F_Name");
@@ -50,7 +51,7 @@ GoodsRecord GoodsRecord::fromRecord(const QSqlRecord& r)
     g.barcode = s("F_Barcode");
     g.enterPrice = d("F_EnterPrice");
     g.salePrice = d("F_SalePrice");
-    g.begAmount = d("F_BegAmount");
+    g.begAmount = d("F_BegAmount").value_or(0);
     g.deptUp = d("F_DeptUp");
     g.deptDown = d("F_DeptDown");
     g.depot = s("F_Depot");
@@ -60,7 +61,7 @@ GoodsRecord GoodsRecord::fromRecord(const QSqlRecord& r)
     for (int i = 0; i < 5; ++i)
         g.zf[i] = goodsRecordValue(r, QStringLiteral("F_ZF%1").arg(i + 1)).toString();
     for (int i = 0; i < 3; ++i)
-        g.sz[i] = goodsRecordValue(r, QStringLiteral("F_SZ%1").arg(i + 1)).toDouble();
+        g.sz[i] = StoredNumber::fromVariant(goodsRecordValue(r, QStringLiteral("F_SZ%1").arg(i + 1)));
     for (int i = 0; i < 3; ++i) {
         const QDate dt = Dates::toDate(goodsRecordValue(r, QStringLiteral("F_RQ%1").arg(i + 1)));
         g.rq[i] = Dates::isBlank(dt) ? QDate() : dt;
@@ -80,22 +81,31 @@ QString GoodsService::nextCodeAfter(const QString& code)
     return code.left(code.size() - 4) + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
 }
 
+QString GoodsService::proposalAfter(const QString& lastCode)
+{
+    const QString last = lastCode.trimmed();
+    QString code = nextCodeAfter(last);
+    if (!code.isEmpty())
+        return code;
+    // A last code that does not end in four digits cannot be counted on: start
+    // a series of its own behind it, as long as that still fits the column.
+    code = last + QStringLiteral("0001");
+    const int width = goodsColumnWidth(QStringLiteral("t_goods"), QStringLiteral("F_Code"));
+    return width > 0 && code.toUcs4().size() > width ? QStringLiteral("0001") : code;
+}
+
 QString GoodsService::proposeCode()
 {
-    const QString last = dm().GetSqlStr(QStringLiteral("select F_code from t_goods order by F_ID desc LIMIT 1"));
-    QString code = nextCodeAfter(last.trimmed());
-    // A last code that does not end in four digits cannot be counted on: start
-    // a series of its own after it.
-    if (code.isEmpty())
-        code = last.trimmed() + QStringLiteral("0001");
+    QString code
+        = proposalAfter(dm().GetSqlStr(QStringLiteral("select F_code from t_goods order by F_ID desc LIMIT 1")));
     // Codes typed by hand may already hold the proposal; count on to a free one
     // (the codes of the same series are read once).
     QStringList taken;
     dm().FillList(QStringLiteral("select F_code from t_goods where F_code like :head") + LikePattern::escapeClause()
-                      + QStringLiteral("and Length(F_code) = :len"),
-                  taken,
-                  {{QStringLiteral("head"), LikePattern::prefix(code.left(code.size() - 4))},
-                   {QStringLiteral("len"), int(code.toUcs4().size())}});
+            + QStringLiteral("and Length(F_code) = :len"),
+        taken,
+        {{QStringLiteral("head"), LikePattern::prefix(code.left(code.size() - 4))},
+            {QStringLiteral("len"), int(code.toUcs4().size())}});
     const QSet<QString> used(taken.cbegin(), taken.cend());
     for (int i = 0; i < 10000 && used.contains(code); ++i)
         code = nextCodeAfter(code);
@@ -104,31 +114,42 @@ QString GoodsService::proposeCode()
 
 GoodsService::Field GoodsService::validate(const GoodsRecord& g, qint64 editingId)
 {
+    QString message;
+    const Field f = check(g, editingId, true, &message);
+    if (f != NoField)
+        ShowMess(message, message == DataModule::execFailText() ? Messenger::Error : Messenger::Information);
+    return f;
+}
+
+GoodsService::Field GoodsService::check(const GoodsRecord& g, qint64 editingId, bool duplicateTest, QString* message)
+{
     const QString code = g.code.trimmed();
     if (code.isEmpty()) {
-        ShowMess(QStringLiteral("当前货品编号不能为空！"), Messenger::Information);
+        *message = QStringLiteral("当前货品编号不能为空！");
         return CodeField;
     }
     for (const QChar ch : code.right(4))
         if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) {
-            ShowMess(QStringLiteral("采用自动编号，货品编号最后四位必须全为数字！"), Messenger::Information);
+            *message = QStringLiteral("采用自动编号，货品编号最后四位必须全为数字！");
             return CodeField;
         }
     if (g.name.trimmed().isEmpty()) {
-        ShowMess(QStringLiteral("当前货品名称不能为空！"), Messenger::Information);
+        *message = QStringLiteral("当前货品名称不能为空！");
         return NameField;
     }
-    QSqlQuery q(dm().db());
-    if (!Sql::exec(
-            q, QStringLiteral("Select F_ID From t_Goods Where F_Code = :code"), {{QStringLiteral("code"), code}})) {
-        ShowMess(DataModule::execFailText(), Messenger::Error);
-        return CodeField;
-    }
-    while (q.next()) {
-        const qint64 id = q.value(0).toLongLong();
-        if (id > 0 && id != editingId) {
-            ShowMess(QStringLiteral("货品编号重复，请重新输入！"), Messenger::Information);
+    if (duplicateTest) {
+        QSqlQuery q(dm().db());
+        if (!Sql::exec(
+                q, QStringLiteral("Select F_ID From t_Goods Where F_Code = :code"), {{QStringLiteral("code"), code}})) {
+            *message = DataModule::execFailText();
             return CodeField;
+        }
+        while (q.next()) {
+            const qint64 id = q.value(0).toLongLong();
+            if (id > 0 && id != editingId) {
+                *message = duplicateText();
+                return CodeField;
+            }
         }
     }
     // Column widths hold on PostgreSQL; refuse here rather than fail the save.
@@ -151,18 +172,16 @@ GoodsService::Field GoodsService::validate(const GoodsRecord& g, qint64 editingI
     };
     for (const Check& c : checks)
         if (goodsTooLong(c.text, QStringLiteral("t_goods"), QString::fromLatin1(c.column))) {
-            ShowMess(QStringLiteral("%1太长，最多%2个字符！")
-                         .arg(QString::fromUtf8(c.label))
-                         .arg(goodsColumnWidth(QStringLiteral("t_goods"), QString::fromLatin1(c.column))),
-                Messenger::Information);
+            *message = QStringLiteral("%1太长，最多%2个字符！")
+                           .arg(QString::fromUtf8(c.label))
+                           .arg(goodsColumnWidth(QStringLiteral("t_goods"), QString::fromLatin1(c.column)));
             return c.field;
         }
     for (int i = 0; i < 5; ++i)
         if (goodsTooLong(g.zf[i], QStringLiteral("t_goods"), QStringLiteral("F_ZF%1").arg(i + 1))) {
             const QString caption = Session::current().zfCaptions[i];
-            ShowMess(
-                QStringLiteral("%1太长，最多255个字符！").arg(caption.isEmpty() ? QStringLiteral("字符项") : caption),
-                Messenger::Information);
+            *message
+                = QStringLiteral("%1太长，最多255个字符！").arg(caption.isEmpty() ? QStringLiteral("字符项") : caption);
             return UserField;
         }
     return NoField;
@@ -200,11 +219,30 @@ bool GoodsService::openingLines(const QString& code, QList<OpeningStockLine>& li
     return true;
 }
 
+namespace {
+// The insert or update ran into the unique index on the goods code.
+bool goodsUniqueViolation(const QSqlError& e)
+{
+    const QString code = e.nativeErrorCode();
+    if (code == QLatin1String("23505")) // PostgreSQL unique_violation
+        return true;
+    // SQLite reports SQLITE_CONSTRAINT_UNIQUE, or the primary code with its text.
+    return code == QLatin1String("2067")
+        || (code == QLatin1String("19") && e.databaseText().contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive));
+}
+
+enum class GoodsWrite { Done, Refused, Duplicate, Failed };
+} // namespace
+
 bool GoodsService::save(
     GoodsRecord& g, const QList<OpeningStockLine>& lines, const QString& previousCode, bool autoCode, Field* badField)
 {
     const bool editMode = g.id > 0;
-    Field f = validate(g, g.id);
+    QString message;
+    // The checks that need no database come first; the duplicate test runs in the transaction.
+    Field f = check(g, g.id, false, &message);
+    if (f != NoField)
+        ShowMess(message, Messenger::Information);
     QStringList depots;
     if (f == NoField)
         for (const OpeningStockLine& l : lines) {
@@ -229,97 +267,160 @@ bool GoodsService::save(
         return false;
 
     const QString code = g.code.trimmed();
+    const bool codeChanged = editMode && !previousCode.isEmpty() && previousCode != code;
     Connection& c = dm().connection();
-    Transaction tx(c);
-    bool ok = tx.isActive();
-    // Opening stock: zero lines go, the others carry the code; a unit cost of 0
-    // takes the cost price.
-    for (const OpeningStockLine& l : lines) {
-        if (!ok)
-            break;
-        const double price = l.price == 0 ? g.enterPrice : l.price;
-        const SqlParams p = {{QStringLiteral("depot"), l.depot}, {QStringLiteral("code"), code},
-            {QStringLiteral("amount"), l.amount}, {QStringLiteral("price"), price},
-            {QStringLiteral("total"), l.amount * price}, {QStringLiteral("id"), l.id}};
-        if (l.amount == 0) {
-            if (l.id > 0)
-                ok = c.exec(QStringLiteral("delete from t_begDept where F_ID = :id"), p);
-        } else if (l.id > 0) {
-            ok = c.exec(QStringLiteral("update t_begDept set F_Depot = :depot, F_GoodCode = :code, F_Amount = :amount, "
-                                       "F_Price = :price, F_totalPrice = :total where F_ID = :id"),
+    qint64 newId = g.id;
+    double begAmount = g.begAmount;
+    // Runs in its own scope so the transaction has ended before any message is shown.
+    const GoodsWrite outcome = [&] {
+        // Ordered with the other writers (the document saves among them): the
+        // duplicate test cannot be passed by two workstations at once, and the
+        // renumbering of document lines does not cross a document save.
+        // Made before the transaction, so it is freed after the rollback (PostgreSQL
+        // refuses to free a statement inside a failed transaction).
+        QSqlQuery q(c.db());
+        auto run = [&q](const QString& sql, const SqlParams& params) { return Sql::exec(q, sql, params); };
+        Transaction tx(c, Transaction::Serialized);
+        if (!tx.isActive())
+            return GoodsWrite::Failed;
+        f = check(g, g.id, true, &message);
+        if (f != NoField)
+            return message == DataModule::execFailText() ? GoodsWrite::Failed : GoodsWrite::Refused;
+
+        // Opening stock: a stored line whose numbers are as stored is left alone;
+        // zero lines go, the others carry the code, and a unit cost of 0 takes
+        // the cost price.
+        bool linesWritten = false;
+        for (const OpeningStockLine& l : lines) {
+            bool stored = false;
+            if (l.id > 0) {
+                if (!Sql::exec(q, QStringLiteral("select F_Amount, F_Price from t_begDept where F_ID = :id"),
+                        {{QStringLiteral("id"), l.id}}))
+                    return GoodsWrite::Failed;
+                if (q.next()) {
+                    if (q.value(0).toDouble() == l.amount && q.value(1).toDouble() == l.price)
+                        continue;
+                    stored = true;
+                }
+            }
+            if (!stored && l.amount == 0)
+                continue;
+            const double price = l.price == 0 ? g.enterPrice.value_or(0) : l.price;
+            const SqlParams p = {{QStringLiteral("depot"), l.depot}, {QStringLiteral("code"), code},
+                {QStringLiteral("amount"), l.amount}, {QStringLiteral("price"), price},
+                {QStringLiteral("total"), l.amount * price}, {QStringLiteral("id"), l.id}};
+            bool ok = false;
+            if (stored && l.amount == 0)
+                ok = run(QStringLiteral("delete from t_begDept where F_ID = :id"), p);
+            else if (stored)
+                ok = run(QStringLiteral("update t_begDept set F_Depot = :depot, F_GoodCode = :code, F_Amount = "
+                                        ":amount, F_Price = :price, F_totalPrice = :total where F_ID = :id"),
+                    p);
+            else
+                ok = run(QStringLiteral("insert into t_begDept (F_Depot, F_GoodCode, F_Amount, F_Price, "
+                                        "F_totalPrice) values (:depot, :code, :amount, :price, :total)"),
+                    p);
+            if (!ok)
+                return GoodsWrite::Failed;
+            linesWritten = true;
+        }
+        // Lines of depots the operator cannot see still carry the previous code.
+        if (codeChanged
+            && !run(QStringLiteral("update t_begDept set F_goodcode = :code where F_goodcode = :previous "),
+                {{QStringLiteral("code"), code}, {QStringLiteral("previous"), previousCode}}))
+            return GoodsWrite::Failed;
+        // The total opening quantity follows the lines; untouched lines leave it as stored.
+        const bool newTotal = !editMode || linesWritten;
+        if (newTotal) {
+            if (!Sql::exec(q,
+                    QStringLiteral("select COALESCE(sum(F_Amount),0) from t_begDept where F_GoodCode = :code"),
+                    {{QStringLiteral("code"), code}})
+                || !q.next())
+                return GoodsWrite::Failed;
+            begAmount = q.value(0).toDouble();
+        }
+
+        SqlParams p = {{QStringLiteral("code"), code}, {QStringLiteral("Name"), g.name.trimmed()},
+            {QStringLiteral("Type"), g.type.trimmed()}, {QStringLiteral("Spec"), g.spec.trimmed()},
+            {QStringLiteral("Unit"), g.unit.trimmed()}, {QStringLiteral("BarCode"), g.barcode.trimmed()},
+            {QStringLiteral("begAmount"), begAmount}, {QStringLiteral("deptUp"), StoredNumber::param(g.deptUp)},
+            {QStringLiteral("deptDown"), StoredNumber::param(g.deptDown)},
+            {QStringLiteral("EnterPrice"), StoredNumber::param(g.enterPrice)},
+            {QStringLiteral("salePrice"), StoredNumber::param(g.salePrice)},
+            {QStringLiteral("Depot"), g.depot.trimmed()}, {QStringLiteral("Mem"), g.mem},
+            {QStringLiteral("Flag"), g.flag ? 1 : 0}, {QStringLiteral("Address"), g.address.trimmed()}};
+        for (int i = 0; i < 5; ++i)
+            p.insert(QStringLiteral("ZF%1").arg(i + 1), g.zf[i]);
+        for (int i = 0; i < 3; ++i)
+            p.insert(QStringLiteral("SZ%1").arg(i + 1), StoredNumber::param(g.sz[i]));
+        for (int i = 0; i < 3; ++i)
+            p.insert(
+                QStringLiteral("RQ%1").arg(i + 1), Dates::sqlDate(g.rq[i].isValid() ? g.rq[i] : Dates::emptyDate()));
+        bool ok = false;
+        if (editMode) {
+            p.insert(QStringLiteral("ID"), g.id);
+            ok = Sql::exec(q,
+                QStringLiteral("Update t_Goods Set F_code = :code,F_Name = :Name,F_Type = :Type,F_Spec = :Spec, "
+                               "F_Unit = :Unit,F_BarCode = :BarCode,")
+                    + (newTotal ? QStringLiteral("F_begAmount = :begAmount,") : QString())
+                    + QStringLiteral("F_deptUp = :deptUp, F_deptDown = :deptDown,F_EnterPrice = :EnterPrice,"
+                                     "F_salePrice = :salePrice, F_Depot = :Depot,F_Mem = :Mem,F_Flag = :Flag,"
+                                     "F_Address = :Address, F_ZF1 = :ZF1,F_ZF2 = :ZF2,F_ZF3 = :ZF3,F_ZF4 = :ZF4,"
+                                     "F_ZF5 = :ZF5, F_SZ1 = :SZ1,F_SZ2 = :SZ2,F_SZ3 = :SZ3,F_RQ1 = :RQ1,"
+                                     "F_RQ2 = :RQ2, F_RQ3 = :RQ3 Where F_ID = :ID"),
                 p);
         } else {
-            ok = c.exec(QStringLiteral("insert into t_begDept (F_Depot, F_GoodCode, F_Amount, F_Price, F_totalPrice) "
-                                       "values (:depot, :code, :amount, :price, :total)"),
+            ok = Sql::exec(q,
+                QStringLiteral("Insert into t_Goods(F_Code,F_Name,F_Type,F_Spec,F_Unit,F_BarCode,F_EnterPrice, "
+                               "F_salePrice,F_Depot,F_begAmount,F_deptUp,F_deptDown,F_Mem,F_Flag,F_Address, "
+                               "F_ZF1,F_ZF2,F_ZF3,F_ZF4,F_ZF5,F_SZ1,F_SZ2,F_SZ3,F_RQ1,F_RQ2,F_RQ3) "
+                               "Values(:code,:Name,:Type,:Spec,:Unit,:BarCode,:EnterPrice,:salePrice, "
+                               ":Depot,:begAmount,:deptUp,:deptDown,:Mem,:Flag,:Address, "
+                               ":ZF1,:ZF2,:ZF3,:ZF4,:ZF5,:SZ1,:SZ2,:SZ3,:RQ1,:RQ2,:RQ3) ")
+                    + (c.isPostgres() ? QStringLiteral("RETURNING F_ID") : QString()),
                 p);
+            if (ok) {
+                newId = c.isPostgres() ? (q.next() ? q.value(0).toLongLong() : -1) : q.lastInsertId().toLongLong();
+                ok = newId > 0;
+            }
         }
-    }
-    const bool codeChanged = editMode && !previousCode.isEmpty() && previousCode != code;
-    // Lines of depots the operator cannot see still carry the previous code.
-    if (ok && codeChanged)
-        ok = c.exec(QStringLiteral("update t_begDept set F_goodcode = :code where F_goodcode = :previous "),
-            {{QStringLiteral("code"), code}, {QStringLiteral("previous"), previousCode}});
-    double begAmount = 0;
-    if (ok) {
-        QSqlQuery q(c.db());
-        ok = Sql::exec(q, QStringLiteral("select COALESCE(sum(F_Amount),0) from t_begDept where F_GoodCode = :code"),
-                 {{QStringLiteral("code"), code}})
-            && q.next();
-        if (ok)
-            begAmount = q.value(0).toDouble();
-    }
+        if (!ok)
+            return goodsUniqueViolation(q.lastError()) ? GoodsWrite::Duplicate : GoodsWrite::Failed;
+        q.finish();
+        if (!editMode
+            && !run(QStringLiteral("update SysInfo set F_b2 = :b2 "), {{QStringLiteral("b2"), autoCode ? 1 : 0}}))
+            return GoodsWrite::Failed;
+        if (editMode) {
+            // Renumber first, then copy the descriptive fields, so every line of the
+            // good ends up with both the new code and the new descriptions.
+            if (codeChanged
+                && !run(QStringLiteral("update depotD set F_goodcode = :code where F_goodcode = :previous "),
+                    {{QStringLiteral("code"), code}, {QStringLiteral("previous"), previousCode}}))
+                return GoodsWrite::Failed;
+            if (!run(QStringLiteral("update DepotD set F_goodName = :name,F_type = :type,F_spec = :spec,F_unit = "
+                                    ":unit,F_Address = :address where F_goodcode = :code "),
+                    {{QStringLiteral("name"), g.name.trimmed()}, {QStringLiteral("type"), g.type.trimmed()},
+                        {QStringLiteral("spec"), g.spec.trimmed()}, {QStringLiteral("unit"), g.unit.trimmed()},
+                        {QStringLiteral("address"), g.address.trimmed()}, {QStringLiteral("code"), code}}))
+                return GoodsWrite::Failed;
+        }
+        return tx.commit() ? GoodsWrite::Done : GoodsWrite::Failed;
+    }();
 
-    SqlParams p = {{QStringLiteral("code"), code}, {QStringLiteral("Name"), g.name.trimmed()},
-        {QStringLiteral("Type"), g.type.trimmed()}, {QStringLiteral("Spec"), g.spec.trimmed()},
-        {QStringLiteral("Unit"), g.unit.trimmed()}, {QStringLiteral("BarCode"), g.barcode.trimmed()},
-        {QStringLiteral("begAmount"), begAmount}, {QStringLiteral("deptUp"), g.deptUp},
-        {QStringLiteral("deptDown"), g.deptDown}, {QStringLiteral("EnterPrice"), g.enterPrice},
-        {QStringLiteral("salePrice"), g.salePrice}, {QStringLiteral("Depot"), g.depot.trimmed()},
-        {QStringLiteral("Mem"), g.mem}, {QStringLiteral("Flag"), g.flag ? 1 : 0},
-        {QStringLiteral("Address"), g.address.trimmed()}};
-    for (int i = 0; i < 5; ++i)
-        p.insert(QStringLiteral("ZF%1").arg(i + 1), g.zf[i]);
-    for (int i = 0; i < 3; ++i)
-        p.insert(QStringLiteral("SZ%1").arg(i + 1), g.sz[i]);
-    for (int i = 0; i < 3; ++i)
-        p.insert(QStringLiteral("RQ%1").arg(i + 1), Dates::sqlDate(g.rq[i].isValid() ? g.rq[i] : Dates::emptyDate()));
-    qint64 newId = g.id;
-    if (ok && editMode) {
-        p.insert(QStringLiteral("ID"), g.id);
-        ok = c.exec(QStringLiteral("Update t_Goods Set F_code = :code,F_Name = :Name,F_Type = :Type,F_Spec = :Spec, "
-                                   "F_Unit = :Unit,F_BarCode = :BarCode,F_begAmount = :begAmount,F_deptUp = :deptUp, "
-                                   "F_deptDown = :deptDown,F_EnterPrice = :EnterPrice,F_salePrice = :salePrice, "
-                                   "F_Depot = :Depot,F_Mem = :Mem,F_Flag = :Flag,F_Address = :Address, F_ZF1 = :ZF1,"
-                                   "F_ZF2 = :ZF2,F_ZF3 = :ZF3,F_ZF4 = :ZF4,F_ZF5 = :ZF5, F_SZ1 = :SZ1,F_SZ2 = :SZ2,"
-                                   "F_SZ3 = :SZ3,F_RQ1 = :RQ1,F_RQ2 = :RQ2, F_RQ3 = :RQ3 Where F_ID = :ID"),
-            p);
-    } else if (ok) {
-        newId = c.insertReturningId(
-            QStringLiteral("Insert into t_Goods(F_Code,F_Name,F_Type,F_Spec,F_Unit,F_BarCode,F_EnterPrice, "
-                           "F_salePrice,F_Depot,F_begAmount,F_deptUp,F_deptDown,F_Mem,F_Flag,F_Address, "
-                           "F_ZF1,F_ZF2,F_ZF3,F_ZF4,F_ZF5,F_SZ1,F_SZ2,F_SZ3,F_RQ1,F_RQ2,F_RQ3) "
-                           "Values(:code,:Name,:Type,:Spec,:Unit,:BarCode,:EnterPrice,:salePrice, "
-                           ":Depot,:begAmount,:deptUp,:deptDown,:Mem,:Flag,:Address, "
-                           ":ZF1,:ZF2,:ZF3,:ZF4,:ZF5,:SZ1,:SZ2,:SZ3,:RQ1,:RQ2,:RQ3) "),
-            p);
-        ok = newId > 0;
-        if (ok)
-            ok = c.exec(QStringLiteral("update SysInfo set F_b2 = :b2 "), {{QStringLiteral("b2"), autoCode ? 1 : 0}});
-    }
-    if (ok && editMode) {
-        // Renumber first, then copy the descriptive fields, so every line of the
-        // good ends up with both the new code and the new descriptions.
-        if (codeChanged)
-            ok = c.exec(QStringLiteral("update depotD set F_goodcode = :code where F_goodcode = :previous "),
-                {{QStringLiteral("code"), code}, {QStringLiteral("previous"), previousCode}});
-        if (ok)
-            ok = c.exec(QStringLiteral("update DepotD set F_goodName = :name,F_type = :type,F_spec = :spec,F_unit = "
-                                       ":unit,F_Address = :address where F_goodcode = :code "),
-                {{QStringLiteral("name"), g.name.trimmed()}, {QStringLiteral("type"), g.type.trimmed()},
-                    {QStringLiteral("spec"), g.spec.trimmed()}, {QStringLiteral("unit"), g.unit.trimmed()},
-                    {QStringLiteral("address"), g.address.trimmed()}, {QStringLiteral("code"), code}});
-    }
-    if (!ok || !tx.commit()) {
+    switch (outcome) {
+    case GoodsWrite::Done:
+        break;
+    case GoodsWrite::Refused:
+        ShowMess(message, Messenger::Information);
+        if (badField)
+            *badField = f;
+        return false;
+    case GoodsWrite::Duplicate:
+        ShowMess(duplicateText(), Messenger::Information);
+        if (badField)
+            *badField = CodeField;
+        return false;
+    case GoodsWrite::Failed:
         ShowMess(saveFailText(), Messenger::Error);
         return false;
     }
@@ -344,20 +445,44 @@ bool GoodsService::isUsed(const QString& code)
 
 bool GoodsService::remove(qint64 id, const QString& code)
 {
-    if (isUsed(code)) {
-        ShowMess(QStringLiteral("该货品资料已经被使用，不能被删除！"), Messenger::Warning);
-        return false;
-    }
+    // The row's own code decides, not the one the list showed: the good may have
+    // been renumbered since the list was read.
+    Q_UNUSED(code);
     Connection& c = dm().connection();
-    Transaction tx(c);
-    const bool ok = tx.isActive()
-        && c.exec(QStringLiteral("delete from t_Goods where F_ID = :id"), {{QStringLiteral("id"), id}})
-        && c.exec(QStringLiteral("delete from t_begDept where F_goodcode = :code "), {{QStringLiteral("code"), code}});
-    if (!ok || !tx.commit()) {
-        ShowMess(DataModule::deleteFailText(), Messenger::Error);
-        return false;
+    enum { Deleted, Used, Failed } outcome = Failed;
+    {
+        // The use test and the deletes in one transaction, ordered with the
+        // document saves: no line can start using the good in between.
+        QSqlQuery q(c.db()); // freed after the rollback
+        Transaction tx(c, Transaction::Serialized);
+        if (tx.isActive()
+            && Sql::exec(
+                q, QStringLiteral("select F_Code from t_goods where F_ID = :id"), {{QStringLiteral("id"), id}})) {
+            if (!q.next()) {
+                outcome = Deleted; // already gone, with its opening stock
+            } else {
+                const QString current = q.value(0).toString();
+                q.finish();
+                if (Sql::exec(q, QStringLiteral("select count(*) from DepotD where F_goodcode = :code"),
+                        {{QStringLiteral("code"), current}})
+                    && q.next()) {
+                    if (q.value(0).toLongLong() > 0)
+                        outcome = Used;
+                    else if (Sql::exec(q, QStringLiteral("delete from t_Goods where F_ID = :id"),
+                                 {{QStringLiteral("id"), id}})
+                        && Sql::exec(q, QStringLiteral("delete from t_begDept where F_goodcode = :code "),
+                            {{QStringLiteral("code"), current}})
+                        && tx.commit())
+                        outcome = Deleted;
+                }
+            }
+        }
     }
-    return true;
+    if (outcome == Used)
+        ShowMess(usedText(), Messenger::Warning);
+    else if (outcome == Failed)
+        ShowMess(DataModule::deleteFailText(), Messenger::Error);
+    return outcome == Deleted;
 }
 
 bool GoodsService::changeCategory(const QList<qint64>& ids, const QString& path)

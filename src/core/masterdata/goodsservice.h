@@ -8,17 +8,21 @@
 
 #include "data/sqlparams.h"
 
-// One good (t_goods) as the edit window shows it.
+#include <optional>
+
+// One good (t_goods) as the edit window shows it. Numbers are kept as stored;
+// nullopt is NULL.
 struct GoodsRecord
 {
     qint64 id = 0;
     QString code, name, type, spec, unit, barcode;
-    double enterPrice = 0, salePrice = 0, begAmount = 0, deptUp = 0, deptDown = 0;
+    std::optional<double> enterPrice = 0.0, salePrice = 0.0, deptUp = 0.0, deptDown = 0.0;
+    double begAmount = 0; // written by the save from the opening stock lines
     QString depot, mem;
     bool flag = false; // disabled
     QString address;
     QString zf[5];
-    double sz[3] = {0, 0, 0};
+    std::optional<double> sz[3]; // user-defined numbers: empty until set
     QDate rq[3]; // invalid: not set (stored as the empty date)
 
     static GoodsRecord fromRecord(const QSqlRecord& r);
@@ -68,18 +72,28 @@ public:
     static QString proposeCode();
     // The counting rule alone (no database): "" when the last four are not digits.
     static QString nextCodeAfter(const QString& code);
+    // The proposal after a last code (no database): the counting rule, and for a
+    // code whose last four are not digits a series of its own behind it
+    // ("ABCDE" -> "ABCDE0001"), or "0001" when that would not fit the column.
+    static QString proposalAfter(const QString& lastCode);
 
     // The save's checks in order, with the message shown. editingId is the
     // identity of the good being edited (0 for a new one).
     static Field validate(const GoodsRecord& g, qint64 editingId);
+    // The same checks without showing anything: the field and its message.
+    // Without the duplicate test they need no database.
+    static Field check(const GoodsRecord& g, qint64 editingId, bool duplicateTest, QString* message);
 
     // Opening stock lines shown for a code: its stored lines plus a zero line
     // for every depot without one, limited to the operator's depots.
     static bool openingLines(const QString& code, QList<OpeningStockLine>& lines);
 
     // Validates and writes the good with its opening stock lines in one
-    // transaction. previousCode is the code the edited good had (empty when
-    // new); autoCode, for a new good, is stored as the automatic-code option.
+    // transaction, which also holds the duplicate-code test (and orders the save
+    // with the other writers, so two workstations cannot both pass it).
+    // previousCode is the code the edited good had (empty when new); autoCode,
+    // for a new good, is stored as the automatic-code option. A stored opening
+    // line whose quantity and unit cost equal the stored ones is not written.
     // On failure nothing is written; the message is shown and badField says
     // which box to focus.
     static bool save(GoodsRecord& g, const QList<OpeningStockLine>& lines, const QString& previousCode, bool autoCode,
@@ -87,8 +101,10 @@ public:
 
     // True when a document line uses the code (or the look-up failed).
     static bool isUsed(const QString& code);
-    // Deletes a good that no document uses, with its opening stock, in one
-    // transaction. Shows the refusal or failure message.
+    // Deletes a good that no document uses, with its opening stock; the use
+    // test and the deletes run in one transaction, ordered with the document
+    // writers. The good's code is read from its row there. Shows the refusal or
+    // failure message.
     static bool remove(qint64 id, const QString& code);
     // Sets the category of the goods in one transaction; false (message shown)
     // when nothing was changed.
@@ -102,4 +118,6 @@ public:
 
     static QString emptyDateText() { return QStringLiteral("1900-08-14"); }
     static QString saveFailText() { return QStringLiteral("保存失败，请检测数据库连接！"); }
+    static QString duplicateText() { return QStringLiteral("货品编号重复，请重新输入！"); }
+    static QString usedText() { return QStringLiteral("该货品资料已经被使用，不能被删除！"); }
 };

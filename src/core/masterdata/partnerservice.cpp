@@ -5,6 +5,7 @@
 #include "data/schema.h"
 #include "data/transaction.h"
 #include "likepattern.h"
+#include "storednumber.h"
 
 #include <QSqlQuery>
 
@@ -39,7 +40,8 @@ PartnerRecord PartnerRecord::fromRecord(const QSqlRecord& r)
     p.handPhone = partnerRecordText(r, "F_HandPhone");
     p.phone = partnerRecordText(r, "F_Phone");
     p.fax = partnerRecordText(r, "F_Fax");
-    p.begPrice = partnerRecordText(r, "F_BegPrice").toDouble();
+    const int begPrice = r.indexOf(QStringLiteral("F_BegPrice"));
+    p.begPrice = begPrice < 0 ? std::nullopt : StoredNumber::fromVariant(r.value(begPrice));
     p.bank = partnerRecordText(r, "F_Bank");
     p.account = partnerRecordText(r, "F_Account");
     p.rateCode = partnerRecordText(r, "F_Ratecode");
@@ -115,12 +117,13 @@ bool PartnerService::save(PartnerRecord& p, int kind, Field* badField)
         {QStringLiteral("Type"), p.type.trimmed()}, {QStringLiteral("LinkMan"), p.linkMan},
         {QStringLiteral("Phone"), p.phone.trimmed()}, {QStringLiteral("Address"), p.address.trimmed()},
         {QStringLiteral("Postcode"), p.postCode.trimmed()}, {QStringLiteral("fax"), p.fax.trimmed()},
-        {QStringLiteral("handPhone"), p.handPhone.trimmed()}, {QStringLiteral("BegPrice"), p.begPrice},
-        {QStringLiteral("Mem"), p.mem}, {QStringLiteral("UseFlag"), p.useFlag ? 1 : 0},
-        {QStringLiteral("bank"), p.bank.trimmed()}, {QStringLiteral("account"), p.account.trimmed()},
-        {QStringLiteral("ratecode"), p.rateCode.trimmed()}, {QStringLiteral("homepage"), p.homepage.trimmed()},
-        {QStringLiteral("Email"), p.email.trimmed()}, {QStringLiteral("Enrol"), p.enrol.trimmed()},
-        {QStringLiteral("EmpName"), p.empName.trimmed()}, {QStringLiteral("kind"), kind}};
+        {QStringLiteral("handPhone"), p.handPhone.trimmed()},
+        {QStringLiteral("BegPrice"), StoredNumber::param(p.begPrice)}, {QStringLiteral("Mem"), p.mem},
+        {QStringLiteral("UseFlag"), p.useFlag ? 1 : 0}, {QStringLiteral("bank"), p.bank.trimmed()},
+        {QStringLiteral("account"), p.account.trimmed()}, {QStringLiteral("ratecode"), p.rateCode.trimmed()},
+        {QStringLiteral("homepage"), p.homepage.trimmed()}, {QStringLiteral("Email"), p.email.trimmed()},
+        {QStringLiteral("Enrol"), p.enrol.trimmed()}, {QStringLiteral("EmpName"), p.empName.trimmed()},
+        {QStringLiteral("kind"), kind}};
     Connection& c = dm().connection();
     Transaction tx(c);
     bool ok = tx.isActive();

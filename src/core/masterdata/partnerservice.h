@@ -7,12 +7,14 @@
 
 #include "data/sqlparams.h"
 
+#include <optional>
+
 // One client or supplier (t_client).
 struct PartnerRecord
 {
     qint64 id = 0;
     QString code, name, type, empName, linkMan, address, postCode, handPhone, phone, fax;
-    double begPrice = 0;
+    std::optional<double> begPrice = 0.0; // as stored; nullopt is NULL
     QString bank, account, rateCode, homepage, email, enrol, mem;
     bool useFlag = false; // disabled
 

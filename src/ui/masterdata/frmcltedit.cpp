@@ -3,11 +3,11 @@
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "data/datamodule.h"
+#include "numberedit.h"
 #include "recordnavigator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -59,12 +59,9 @@ TfrmCltEdit::TfrmCltEdit(int kind, Mode mode, RecordNavigator* navigator, QWidge
     m_handPhone = cltEditLine(this, "edtHandPhone");
     m_phone = cltEditLine(this, "edtPhone");
     m_fax = cltEditLine(this, "edtFax");
-    m_begPrice = new QDoubleSpinBox(this);
-    m_begPrice->setObjectName(QStringLiteral("edtBegPrice"));
-    m_begPrice->setRange(-1e12, 1e12);
-    m_begPrice->setDecimals(SysOptions::current().iTotal);
-    m_begPrice->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    m_begPrice->setAlignment(Qt::AlignRight);
+    // An emptied opening balance saves 0.
+    m_begPrice = new NumberEdit(
+        QStringLiteral("edtBegPrice"), QStringLiteral("期初欠款"), SysOptions::current().amountFormat(), 0.0, this);
     m_bank = cltEditLine(this, "edtBank");
     m_account = cltEditLine(this, "edtAccount");
     m_rateCode = cltEditLine(this, "edtRatecode");
@@ -162,12 +159,14 @@ TfrmCltEdit::TfrmCltEdit(int kind, Mode mode, RecordNavigator* navigator, QWidge
         m_code->setStyleSheet(QStringLiteral("background-color: rgb(163, 149, 242);"));
         if (m_navigator && m_navigator->currentRow() >= 0)
             moveTo(m_navigator->currentRow());
+    } else {
+        setRecord(PartnerRecord()); // a new partner starts owing 0
     }
 }
 
-PartnerRecord TfrmCltEdit::record() const
+bool TfrmCltEdit::takeRecord(PartnerRecord& p)
 {
-    PartnerRecord p;
+    p = PartnerRecord();
     p.id = m_mode == Edit ? m_id : 0;
     p.code = m_code->text();
     p.name = m_name->text();
@@ -179,7 +178,8 @@ PartnerRecord TfrmCltEdit::record() const
     p.handPhone = m_handPhone->text();
     p.phone = m_phone->text();
     p.fax = m_fax->text();
-    p.begPrice = m_begPrice->value();
+    if (!m_begPrice->take(&p.begPrice))
+        return false;
     p.bank = m_bank->text();
     p.account = m_account->text();
     p.rateCode = m_rateCode->text();
@@ -188,7 +188,7 @@ PartnerRecord TfrmCltEdit::record() const
     p.enrol = m_enrol->text();
     p.mem = m_mem->toPlainText();
     p.useFlag = m_useFlag->isChecked();
-    return p;
+    return true;
 }
 
 void TfrmCltEdit::setRecord(const PartnerRecord& p)
@@ -204,7 +204,7 @@ void TfrmCltEdit::setRecord(const PartnerRecord& p)
     m_handPhone->setText(p.handPhone);
     m_phone->setText(p.phone);
     m_fax->setText(p.fax);
-    m_begPrice->setValue(p.begPrice);
+    m_begPrice->setStored(p.begPrice);
     m_bank->setText(p.bank);
     m_account->setText(p.account);
     m_rateCode->setText(p.rateCode);
@@ -227,7 +227,9 @@ bool TfrmCltEdit::btnOKClick()
 {
     if (!m_ok->isEnabled())
         return false;
-    PartnerRecord p = record();
+    PartnerRecord p;
+    if (!takeRecord(p))
+        return false;
     PartnerService::Field bad = PartnerService::NoField;
     if (!PartnerService::save(p, m_kind, &bad)) {
         if (bad == PartnerService::CodeField)

@@ -6,10 +6,10 @@
 
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class NumberEdit;
 class RecordNavigator;
 
 // "客户资料" / "供应商资料": one client or supplier.
@@ -26,7 +26,9 @@ public:
     QLineEdit* nameBox() const { return m_name; }
     QComboBox* typeBox() const { return m_type; }
     QPushButton* okButton() const { return m_ok; }
-    PartnerRecord record() const;
+    // Reads the boxes; the opening balance comes back exactly as stored unless
+    // the operator changed it. False (message shown) when it is not a number.
+    bool takeRecord(PartnerRecord& p);
     void setRecord(const PartnerRecord& p);
 
     bool btnOKClick();
@@ -51,7 +53,7 @@ private:
     QLineEdit* m_handPhone;
     QLineEdit* m_phone;
     QLineEdit* m_fax;
-    QDoubleSpinBox* m_begPrice;
+    NumberEdit* m_begPrice;
     QLineEdit* m_bank;
     QLineEdit* m_account;
     QLineEdit* m_rateCode;

@@ -4,15 +4,16 @@
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "data/datamodule.h"
+#include "data/gridformat.h"
 #include "dlgcodefuhaoxz.h"
 #include "frmtreecodeman.h"
 #include "masterdata/codelistservice.h"
+#include "numberedit.h"
 #include "recordnavigator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,16 +29,27 @@
 namespace {
 enum GoodEditColumn { ColDepot, ColAmount, ColPrice, ColTotal };
 constexpr int GoodLineIdRole = Qt::UserRole + 1;
+// Quantity and unit cost cells keep the stored number and the text it was shown as.
+constexpr int GoodStoredRole = Qt::UserRole + 2;
+constexpr int GoodShownRole = Qt::UserRole + 3;
 
-QDoubleSpinBox* goodEditNumber(QWidget* parent, const char* name, int decimals)
+QTableWidgetItem* goodEditNumberCell(double stored, const QString& displayFormat)
 {
-    auto* s = new QDoubleSpinBox(parent);
-    s->setObjectName(QString::fromLatin1(name));
-    s->setRange(-1e12, 1e12);
-    s->setDecimals(decimals);
-    s->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    s->setAlignment(Qt::AlignRight);
-    return s;
+    const StoredNumber n = StoredNumber::shownAs(stored, displayFormat);
+    auto* item = new QTableWidgetItem(n.shown);
+    item->setData(GoodStoredRole, stored);
+    item->setData(GoodShownRole, n.shown);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+// "成 本 价：" -> "成本价": the field's name in messages.
+QString goodEditCaption(const QString& label)
+{
+    QString c = label;
+    c.remove(QLatin1Char(' '));
+    c.remove(QStringLiteral("："));
+    return c;
 }
 
 QLineEdit* goodEditLine(QWidget* parent, const char* name, int maxLength = 255)
@@ -100,10 +112,15 @@ void TFrmGoodEdit::buildUi()
     m_unit->installEventFilter(this);
     m_unit->lineEdit()->installEventFilter(this);
     m_barcode = goodEditLine(this, "edtBarcode", 50);
-    m_enterPrice = goodEditNumber(this, "edtEnterPrice", o.iPrice);
-    m_salePrice = goodEditNumber(this, "edtSalePrice", o.iPrice);
-    m_deptUp = goodEditNumber(this, "edtDeptUp", o.iAmount);
-    m_deptDown = goodEditNumber(this, "edtDeptDown", o.iAmount);
+    // An emptied price or limit saves 0, as it always has; an emptied user number saves nothing (NULL).
+    m_enterPrice = new NumberEdit(
+        QStringLiteral("edtEnterPrice"), goodEditCaption(QStringLiteral("成 本 价：")), o.priceFormat(), 0.0, this);
+    m_salePrice = new NumberEdit(
+        QStringLiteral("edtSalePrice"), goodEditCaption(QStringLiteral("参考售价：")), o.priceFormat(), 0.0, this);
+    m_deptUp = new NumberEdit(
+        QStringLiteral("edtDeptUp"), goodEditCaption(QStringLiteral("库存上限：")), o.quantityFormat(), 0.0, this);
+    m_deptDown = new NumberEdit(
+        QStringLiteral("edtDeptDown"), goodEditCaption(QStringLiteral("库存下限：")), o.quantityFormat(), 0.0, this);
     m_depot = new QComboBox(this);
     m_depot->setObjectName(QStringLiteral("cbbDepot"));
     m_address = goodEditLine(this, "edtAddress");
@@ -172,7 +189,7 @@ void TFrmGoodEdit::buildUi()
         place(m_userLabels[i], m_zf[i]);
     }
     for (int i = 0; i < 3; ++i) {
-        m_sz[i] = goodEditNumber(this, QStringLiteral("edtSZ%1").arg(i + 1).toLatin1().constData(), 4);
+        m_sz[i] = new NumberEdit(QStringLiteral("edtSZ%1").arg(i + 1), QString(), QString(), std::nullopt, this);
         m_userLabels[5 + i] = label(QString());
         place(m_userLabels[5 + i], m_sz[i]);
     }
@@ -206,13 +223,7 @@ void TFrmGoodEdit::buildUi()
     connect(m_grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (m_loadingGrid || (item->column() != ColAmount && item->column() != ColPrice))
             return;
-        // Quantity × unit cost, whenever either changes.
-        m_loadingGrid = true;
-        const int r = item->row();
-        const double total
-            = m_grid->item(r, ColAmount)->text().toDouble() * m_grid->item(r, ColPrice)->text().toDouble();
-        m_grid->item(r, ColTotal)->setText(QString::number(total, 'f', SysOptions::current().iTotal));
-        m_loadingGrid = false;
+        updateLineTotal(item->row());
         updateFooter();
     });
     m_footer = new QLabel(this);
@@ -274,8 +285,12 @@ void TFrmGoodEdit::applyRights()
     }
     for (int i = 0; i < 5; ++i)
         m_zf[i]->setVisible(s.zfShown[i]);
-    for (int i = 0; i < 3; ++i)
+    static const char* const szNames[] = {"数值项一", "数值项二", "数值项三"};
+    for (int i = 0; i < 3; ++i) {
         m_sz[i]->setVisible(s.zfShown[5 + i]);
+        const QString caption = s.zfCaptions[5 + i].trimmed();
+        m_sz[i]->setCaption(caption.isEmpty() ? QString::fromUtf8(szNames[i]) : caption);
+    }
     for (int i = 0; i < 3; ++i) {
         m_rqOn[i]->setVisible(s.zfShown[8 + i]);
         m_rq[i]->setVisible(s.zfShown[8 + i]);
@@ -310,63 +325,101 @@ void TFrmGoodEdit::loadOpeningGrid(const QString& code)
         depot->setFlags(depot->flags() & ~Qt::ItemIsEditable);
         depot->setData(GoodLineIdRole, l.id);
         m_grid->setItem(r, ColDepot, depot);
-        auto* amount = new QTableWidgetItem(QString::number(l.amount, 'f', o.iAmount));
-        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_grid->setItem(r, ColAmount, amount);
-        auto* price = new QTableWidgetItem(QString::number(l.price, 'f', o.iPrice));
-        price->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_grid->setItem(r, ColPrice, price);
-        auto* total = new QTableWidgetItem(QString::number(l.total(), 'f', o.iTotal));
+        m_grid->setItem(r, ColAmount, goodEditNumberCell(l.amount, o.quantityFormat()));
+        m_grid->setItem(r, ColPrice, goodEditNumberCell(l.price, o.priceFormat()));
+        auto* total = new QTableWidgetItem;
         total->setFlags(total->flags() & ~Qt::ItemIsEditable);
         total->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_grid->setItem(r, ColTotal, total);
+        updateLineTotal(r);
     }
     m_loadingGrid = false;
     updateFooter();
 }
 
+bool TFrmGoodEdit::cellNumber(const QTableWidgetItem* item, double* out)
+{
+    StoredNumber n;
+    n.stored = StoredNumber::fromVariant(item->data(GoodStoredRole));
+    n.shown = item->data(GoodShownRole).toString();
+    std::optional<double> v;
+    if (!n.read(item->text(), &v, 0.0))
+        return false;
+    *out = v.value_or(0);
+    return true;
+}
+
+void TFrmGoodEdit::updateLineTotal(int row)
+{
+    // Quantity × unit cost from the exact numbers, whenever either changes;
+    // empty while either cell holds something that is not a number.
+    double amount = 0, price = 0;
+    const bool ok
+        = cellNumber(m_grid->item(row, ColAmount), &amount) && cellNumber(m_grid->item(row, ColPrice), &price);
+    const bool loading = m_loadingGrid;
+    m_loadingGrid = true;
+    m_grid->item(row, ColTotal)
+        ->setText(ok ? GridFormat::formatNumber(amount * price, SysOptions::current().amountFormat()) : QString());
+    m_loadingGrid = loading;
+}
+
 double TFrmGoodEdit::openingQuantity() const
 {
     double sum = 0;
-    for (int r = 0; r < m_grid->rowCount(); ++r)
-        sum += m_grid->item(r, ColAmount)->text().toDouble();
+    for (int r = 0; r < m_grid->rowCount(); ++r) {
+        double amount = 0;
+        if (cellNumber(m_grid->item(r, ColAmount), &amount))
+            sum += amount;
+    }
     return sum;
 }
 
 double TFrmGoodEdit::openingAmount() const
 {
     double sum = 0;
-    for (int r = 0; r < m_grid->rowCount(); ++r)
-        sum += m_grid->item(r, ColTotal)->text().toDouble();
+    for (int r = 0; r < m_grid->rowCount(); ++r) {
+        double amount = 0, price = 0;
+        if (cellNumber(m_grid->item(r, ColAmount), &amount) && cellNumber(m_grid->item(r, ColPrice), &price))
+            sum += amount * price;
+    }
     return sum;
 }
 
 void TFrmGoodEdit::updateFooter()
 {
     const SysOptions& o = SysOptions::current();
-    QString text = QStringLiteral("合    计    期初数量：") + QString::number(openingQuantity(), 'f', o.iAmount);
+    QString text
+        = QStringLiteral("合    计    期初数量：") + GridFormat::formatNumber(openingQuantity(), o.quantityFormat());
     if (!m_grid->isColumnHidden(ColTotal))
-        text += QStringLiteral("    金额：") + QString::number(openingAmount(), 'f', o.iTotal);
+        text += QStringLiteral("    金额：") + GridFormat::formatNumber(openingAmount(), o.amountFormat());
     m_footer->setText(text);
 }
 
-QList<OpeningStockLine> TFrmGoodEdit::openingLines() const
+bool TFrmGoodEdit::takeOpeningLines(QList<OpeningStockLine>& lines)
 {
-    QList<OpeningStockLine> out;
+    lines.clear();
     for (int r = 0; r < m_grid->rowCount(); ++r) {
         OpeningStockLine l;
         l.id = m_grid->item(r, ColDepot)->data(GoodLineIdRole).toLongLong();
         l.depot = m_grid->item(r, ColDepot)->text();
-        l.amount = m_grid->item(r, ColAmount)->text().toDouble();
-        l.price = m_grid->item(r, ColPrice)->text().toDouble();
-        out << l;
+        for (const int col : {int(ColAmount), int(ColPrice)}) {
+            double* target = col == ColAmount ? &l.amount : &l.price;
+            if (!cellNumber(m_grid->item(r, col), target)) {
+                const QString what = col == ColAmount ? QStringLiteral("期初数量") : QStringLiteral("成本单价");
+                ShowMess(StoredNumber::invalidText(l.depot + QStringLiteral("的") + what), Messenger::Information);
+                m_grid->setFocus();
+                m_grid->setCurrentCell(r, col);
+                return false;
+            }
+        }
+        lines << l;
     }
-    return out;
+    return true;
 }
 
-GoodsRecord TFrmGoodEdit::record() const
+bool TFrmGoodEdit::takeRecord(GoodsRecord& g)
 {
-    GoodsRecord g;
+    g = GoodsRecord();
     g.id = m_mode == Edit ? m_id : 0;
     g.code = m_code->text();
     g.name = m_name->text();
@@ -374,10 +427,10 @@ GoodsRecord TFrmGoodEdit::record() const
     g.spec = m_spec->text();
     g.unit = m_unit->currentText();
     g.barcode = m_barcode->text();
-    g.enterPrice = m_enterPrice->value();
-    g.salePrice = m_salePrice->value();
-    g.deptUp = m_deptUp->value();
-    g.deptDown = m_deptDown->value();
+    // In the order of the boxes, so the first bad one is named.
+    if (!m_enterPrice->take(&g.enterPrice) || !m_salePrice->take(&g.salePrice) || !m_deptUp->take(&g.deptUp)
+        || !m_deptDown->take(&g.deptDown))
+        return false;
     g.depot = m_depot->currentText();
     g.mem = m_mem->toPlainText();
     g.flag = m_flag->isChecked();
@@ -385,10 +438,11 @@ GoodsRecord TFrmGoodEdit::record() const
     for (int i = 0; i < 5; ++i)
         g.zf[i] = m_zf[i]->text();
     for (int i = 0; i < 3; ++i)
-        g.sz[i] = m_sz[i]->value();
+        if (!m_sz[i]->take(&g.sz[i]))
+            return false;
     for (int i = 0; i < 3; ++i)
         g.rq[i] = m_rqOn[i]->isChecked() ? m_rq[i]->date() : QDate();
-    return g;
+    return true;
 }
 
 void TFrmGoodEdit::setRecord(const GoodsRecord& g)
@@ -400,10 +454,10 @@ void TFrmGoodEdit::setRecord(const GoodsRecord& g)
     m_spec->setText(g.spec);
     m_unit->setCurrentText(g.unit);
     m_barcode->setText(g.barcode);
-    m_enterPrice->setValue(g.enterPrice);
-    m_salePrice->setValue(g.salePrice);
-    m_deptUp->setValue(g.deptUp);
-    m_deptDown->setValue(g.deptDown);
+    m_enterPrice->setStored(g.enterPrice);
+    m_salePrice->setStored(g.salePrice);
+    m_deptUp->setStored(g.deptUp);
+    m_deptDown->setStored(g.deptDown);
     if (m_depot->findText(g.depot) < 0 && !g.depot.isEmpty())
         m_depot->addItem(g.depot);
     if (g.depot.isEmpty() && m_depot->count() > 0)
@@ -416,7 +470,7 @@ void TFrmGoodEdit::setRecord(const GoodsRecord& g)
     for (int i = 0; i < 5; ++i)
         m_zf[i]->setText(g.zf[i]);
     for (int i = 0; i < 3; ++i)
-        m_sz[i]->setValue(g.sz[i]);
+        m_sz[i]->setStored(g.sz[i]);
     for (int i = 0; i < 3; ++i) {
         m_rqOn[i]->setChecked(g.rq[i].isValid());
         m_rq[i]->setDate(g.rq[i].isValid() ? g.rq[i] : QDate::currentDate());
@@ -470,10 +524,12 @@ bool TFrmGoodEdit::btnOKClick()
     // Post the line being typed in: the editor commits when it loses the focus.
     if (QWidget* f = focusWidget(); f && f != m_grid && m_grid->isAncestorOf(f))
         m_grid->setFocus();
-    GoodsRecord g = record();
+    GoodsRecord g;
+    QList<OpeningStockLine> lines;
+    if (!takeRecord(g) || !takeOpeningLines(lines))
+        return false;
     GoodsService::Field bad = GoodsService::NoField;
-    if (!GoodsService::save(
-            g, openingLines(), m_mode == Edit ? m_previousCode : QString(), m_auto->isChecked(), &bad)) {
+    if (!GoodsService::save(g, lines, m_mode == Edit ? m_previousCode : QString(), m_auto->isChecked(), &bad)) {
         switch (bad) {
         case GoodsService::CodeField:
             m_code->setFocus();
@@ -537,6 +593,18 @@ bool TFrmGoodEdit::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TFrmGoodEdit::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // Opened from the goods picker with automatic codes on: the window's own
+    // proposal replaces whatever code the picker put in the box.
+    if (m_mode == NewFromPicker && m_auto->isChecked())
+        m_code->setText(GoodsService::proposeCode());
 }
 
 void TFrmGoodEdit::keyPressEvent(QKeyEvent* event)

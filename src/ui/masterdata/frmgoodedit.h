@@ -7,14 +7,15 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 class QToolButton;
+class NumberEdit;
 class RecordNavigator;
+class QTableWidgetItem;
 
 // "货品信息编辑": one good with its opening stock per depot.
 class TFrmGoodEdit : public QDialog
@@ -35,10 +36,14 @@ public:
     double openingQuantity() const;
     double openingAmount() const;
 
-    // Reads the boxes into a record (no checks).
-    GoodsRecord record() const;
+    // Reads the boxes into a record: numbers the operator left alone come back
+    // exactly as stored. False (message shown, box focused) when a changed
+    // number box does not hold a number.
+    bool takeRecord(GoodsRecord& g);
     void setRecord(const GoodsRecord& g);
-    QList<OpeningStockLine> openingLines() const;
+    // The opening stock lines, read the same way; false when a changed cell
+    // does not hold a number.
+    bool takeOpeningLines(QList<OpeningStockLine>& lines);
 
     // "确定": validate, save, then close or start the next new good.
     bool btnOKClick();
@@ -51,6 +56,7 @@ public:
     void insertSymbol(const QString& symbol);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -61,12 +67,16 @@ private:
     void updateFooter();
     void clearForNew();
     void setCaption();
+    void updateLineTotal(int row);
+    // A quantity or unit cost cell: the stored number until its text is changed.
+    static bool cellNumber(const QTableWidgetItem* item, double* out);
 
     Mode m_mode;
     RecordNavigator* m_navigator;
     qint64 m_id = 0;
     QString m_previousCode;
     bool m_loadingGrid = false;
+    bool m_shownOnce = false;
 
     QLineEdit* m_code;
     QCheckBox* m_auto;
@@ -75,17 +85,17 @@ private:
     QLineEdit* m_spec;
     QComboBox* m_unit;
     QLineEdit* m_barcode;
-    QDoubleSpinBox* m_enterPrice;
-    QDoubleSpinBox* m_salePrice;
-    QDoubleSpinBox* m_deptUp;
-    QDoubleSpinBox* m_deptDown;
+    NumberEdit* m_enterPrice;
+    NumberEdit* m_salePrice;
+    NumberEdit* m_deptUp;
+    NumberEdit* m_deptDown;
     QComboBox* m_depot;
     QLineEdit* m_address;
     QPlainTextEdit* m_mem;
     QCheckBox* m_flag;
     QCheckBox* m_continue;
     QLineEdit* m_zf[5];
-    QDoubleSpinBox* m_sz[3];
+    NumberEdit* m_sz[3];
     QCheckBox* m_rqOn[3];
     QDateEdit* m_rq[3];
     QLabel* m_userLabels[11];
