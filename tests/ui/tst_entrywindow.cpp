@@ -4,6 +4,7 @@
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
+#include "data/datagrid.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/gridmodel.h"
@@ -11,8 +12,6 @@
 #include "documents/documentkinds.h"
 #include "documents/documentstore.h"
 #include "documents/entrykinds.h"
-#include "documents/entrylinemodel.h"
-#include "documents/entrylineview.h"
 #include "documents/entrywindows.h"
 #include "documents/frmdeptgl.h"
 #include "documents/stocklookup.h"
@@ -28,6 +27,7 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -104,18 +104,23 @@ void click(QWidget* w, const char* name)
     b->click();
 }
 
+// A cell edit as the grid's editor posts it.
 void setCell(TFrmDeptGl& w, int row, const char* field, const QVariant& v)
 {
-    EntryLineModel* m = w.lineModel();
-    const int col = m->columnOf(QString::fromLatin1(field));
+    const int col = w.lineGrid()->columnOf(QString::fromLatin1(field));
     QVERIFY(col >= 0);
-    QVERIFY(m->setData(m->index(row, col), v));
+    QAbstractItemModel* m = w.lineGrid()->view()->model();
+    QVERIFY(m->setData(m->index(row, col), v, Qt::EditRole));
 }
 
 void setCurrentCell(TFrmDeptGl& w, int row, const char* field)
 {
-    EntryLineModel* m = w.lineModel();
-    w.lineView()->setCurrentIndex(m->index(row, m->columnOf(QString::fromLatin1(field))));
+    w.lineGrid()->setCurrentCell(row, w.lineGrid()->columnOf(QString::fromLatin1(field)));
+}
+
+QString currentField(DataGrid* grid)
+{
+    return grid->column(grid->currentColumn()).fieldName;
 }
 
 int count(const QString& sql, const SqlParams& p = {})
@@ -197,7 +202,7 @@ void TstEntryWindow::purchaseReceiptLifeCycle()
     click(w.get(), "tbNew");
     QVERIFY(!w->isBrowsing());
     QCOMPARE(child<QLineEdit>(w.get(), "edtCode")->text(), QStringLiteral("CGD20240115001"));
-    QCOMPARE(w->lineModel()->rowCount(), 1); // one empty appended line
+    QCOMPARE(w->lineCount(), 1); // one empty appended line
     child<QLineEdit>(w.get(), "cbeClient")->setText(QStringLiteral("供应商甲"));
 
     // Pick two goods through the picker.
@@ -215,13 +220,13 @@ void TstEntryWindow::purchaseReceiptLifeCycle()
         dlg.choose();
         QCOMPARE(dlg.goodsCount(), 0);
     }
-    QCOMPARE(w->lineModel()->rowCount(), 2); // the empty line gave way
-    QCOMPARE(w->lineModel()->line(0).goodCode, QStringLiteral("G001"));
-    QCOMPARE(w->lineModel()->line(0).amount, 1.0);
+    QCOMPARE(w->lineCount(), 2); // the empty line gave way
+    QCOMPARE(w->line(0).goodCode, QStringLiteral("G001"));
+    QCOMPARE(w->line(0).amount, 1.0);
     setCell(*w, 0, "F_Amount", 5);
     setCell(*w, 0, "F_Price", 10);
-    QCOMPARE(w->lineModel()->line(0).totalPrice, 50.0);
-    QCOMPARE(w->lineModel()->line(0).cbPrice, 50.0);
+    QCOMPARE(w->line(0).totalPrice, 50.0);
+    QCOMPARE(w->line(0).cbPrice, 50.0);
     setCell(*w, 1, "F_Amount", 2);
 
     click(w.get(), "tbSave");
@@ -234,7 +239,7 @@ void TstEntryWindow::purchaseReceiptLifeCycle()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 1);
     QCOMPARE(q.value(1).toInt(), 1);
-    QCOMPARE(q.value(2).toDouble(), 50.0 + 2 * w->lineModel()->line(1).price);
+    QCOMPARE(q.value(2).toDouble(), 50.0 + 2 * w->line(1).price);
     QCOMPARE(q.value(3).toString(), QStringLiteral("供应商甲"));
     QCOMPARE(q.value(4).toString(), QStringLiteral("A仓"));
     QCOMPARE(q.value(5).toString(), QStringLiteral("系统管理员"));
@@ -293,16 +298,16 @@ void TstEntryWindow::salesIssueShortfall()
     click(w.get(), "tbNew");
     child<QLineEdit>(w.get(), "cbeClient")->setText(QStringLiteral("客户乙"));
     QVERIFY(w->addPickedGood(QStringLiteral("G001")));
-    QCOMPARE(w->lineModel()->line(0).price, 3.0); // the sale price
+    QCOMPARE(w->line(0).price, 3.0); // the sale price
     setCell(*w, 0, "F_Amount", 5);
-    QCOMPARE(w->lineModel()->line(0).cbPrice, 10.0); // 5 x average cost 2
+    QCOMPARE(w->line(0).cbPrice, 10.0); // 5 x average cost 2
 
     click(w.get(), "tbSave");
     QCOMPARE(m_msg->lastText(),
         QStringLiteral("货品 \"G001\" 在仓库 \"A仓\" 中已经不足，操作会造成库存为 \"-2\"，当前操作不能继续！"));
     QCOMPARE(m_msg->lastKind(), 3);
     QVERIFY(!w->isBrowsing());
-    QCOMPARE(w->lineModel()->rowCount(), 1);
+    QCOMPARE(w->lineCount(), 1);
     QCOMPARE(count(QStringLiteral("select count(*) from DepotM")), 0);
     QCOMPARE(count(QStringLiteral("select count(*) from DepotD")), 0);
 
@@ -323,53 +328,53 @@ void TstEntryWindow::typedCodeAndBarcode()
     auto w = open(1);
     click(w.get(), "tbNew");
     child<QLineEdit>(w.get(), "cbeClient")->setText(QStringLiteral("供应商甲"));
-    EntryLineView* grid = w->lineView();
+    DataGrid* grid = w->lineGrid();
 
     // Unknown code: message, cursor on the first column, line not filled.
     setCell(*w, 0, "F_GoodCode", QStringLiteral("ZZZ"));
     setCurrentCell(*w, 0, "F_GoodCode");
-    QTest::keyClick(grid, Qt::Key_Return);
+    QTest::keyClick(grid->view(), Qt::Key_Return);
     QCOMPARE(m_msg->lastText(), QStringLiteral("货品\"ZZZ\"不存在，请检查输入？"));
     QCOMPARE(m_msg->lastKind(), 0);
-    QVERIFY(w->lineModel()->line(0).goodName.isEmpty());
+    QVERIFY(w->line(0).goodName.isEmpty());
 
     // A stopped good can be typed by code; Enter jumps to the quantity.
     setCell(*w, 0, "F_GoodCode", QStringLiteral("G003"));
     setCurrentCell(*w, 0, "F_GoodCode");
-    QTest::keyClick(grid, Qt::Key_Return);
-    QCOMPARE(w->lineModel()->line(0).goodName, QStringLiteral("旧垫片"));
-    QCOMPARE(w->lineModel()->line(0).tmCode, QStringLiteral("333"));
-    QCOMPARE(w->lineModel()->fieldAt(grid->currentIndex().column()), QStringLiteral("F_Amount"));
+    QTest::keyClick(grid->view(), Qt::Key_Return);
+    QCOMPARE(w->line(0).goodName, QStringLiteral("旧垫片"));
+    QCOMPARE(w->line(0).tmCode, QStringLiteral("333"));
+    QCOMPARE(currentField(grid), QStringLiteral("F_Amount"));
 
     // Quantity 0 refuses the next line; a quantity adds it.
     m_msg->clear();
     setCell(*w, 0, "F_Amount", 0);
-    QTest::keyClick(grid, Qt::Key_Return);
+    QTest::keyClick(grid->view(), Qt::Key_Return);
     QCOMPARE(m_msg->lastText(), QStringLiteral("对不起，货品数量不能为零！"));
-    QCOMPARE(w->lineModel()->rowCount(), 1);
+    QCOMPARE(w->lineCount(), 1);
     setCell(*w, 0, "F_Amount", 2);
-    QTest::keyClick(grid, Qt::Key_Return);
-    QCOMPARE(w->lineModel()->rowCount(), 2);
-    QCOMPARE(grid->currentIndex().row(), 1);
-    QCOMPARE(grid->currentIndex().column(), grid->horizontalHeader()->logicalIndex(0));
+    QTest::keyClick(grid->view(), Qt::Key_Return);
+    QCOMPARE(w->lineCount(), 2);
+    QCOMPARE(grid->currentRow(), 1);
+    QCOMPARE(grid->currentColumn(), grid->view()->horizontalHeader()->logicalIndex(0));
 
     // Typed into the cell editor as a user would: Enter posts the code and fills the line.
     w->activateWindow();
-    grid->setFocus();
+    grid->view()->setFocus();
     setCurrentCell(*w, 1, "F_GoodCode");
-    QTest::keyClicks(grid, QStringLiteral("G")); // the first key opens the cell editor
+    QTest::keyClicks(grid->view(), QStringLiteral("G")); // the first key opens the cell editor
     QVERIFY(grid->isEditing());
-    QLineEdit* editor = grid->viewport()->findChild<QLineEdit*>();
+    QLineEdit* editor = grid->view()->viewport()->findChild<QLineEdit*>();
     QVERIFY(editor);
     QTest::keyClicks(editor, QStringLiteral("002"));
     QCOMPARE(editor->text(), QStringLiteral("G002"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(w->lineModel()->line(1).goodName, QStringLiteral("螺母"));
-    QCOMPARE(w->lineModel()->fieldAt(grid->currentIndex().column()), QStringLiteral("F_Amount"));
+    QTRY_COMPARE(w->line(1).goodName, QStringLiteral("螺母"));
+    QCOMPARE(currentField(grid), QStringLiteral("F_Amount"));
     m_msg->setNextAnswer(Messenger::Yes);
     w->deleteLine();
-    QCOMPARE(w->lineModel()->rowCount(), 1);
-    QVERIFY(w->lineModel()->appendLine() == 1);
+    QCOMPARE(w->lineCount(), 1);
+    QVERIFY(grid->appendRow() == 1);
     setCurrentCell(*w, 1, "F_GoodCode");
 
     // Barcodes: empty, stopped, found; the empty line being entered goes away.
@@ -388,12 +393,12 @@ void TstEntryWindow::typedCodeAndBarcode()
     tm->setText(QStringLiteral("111"));
     QTest::keyClick(tm, Qt::Key_Return);
     QVERIFY(tm->text().isEmpty());
-    QCOMPARE(w->lineModel()->rowCount(), 2);
-    QCOMPARE(w->lineModel()->line(1).goodCode, QStringLiteral("G001"));
-    QCOMPARE(w->lineModel()->line(1).amount, 4.0);
+    QCOMPARE(w->lineCount(), 2);
+    QCOMPARE(w->line(1).goodCode, QStringLiteral("G001"));
+    QCOMPARE(w->line(1).amount, 4.0);
     tm->setText(QStringLiteral("111"));
     QTest::keyClick(tm, Qt::Key_Return);
-    QCOMPARE(w->lineModel()->rowCount(), 3); // the same barcode twice gives two lines
+    QCOMPARE(w->lineCount(), 3); // the same barcode twice gives two lines
 
     m_msg->clear();
     click(w.get(), "tbSave");
@@ -414,14 +419,14 @@ void TstEntryWindow::stocktakingDifference()
     QCOMPARE(m_msg->lastText(), QStringLiteral("盘点仓库不能为空！"));
     depot->setCurrentIndex(depot->findText(QStringLiteral("A仓")));
     QVERIFY(w->addPickedGood(QStringLiteral("G001")));
-    const DocumentLine& l = w->lineModel()->line(0);
+    const DocumentLine l = w->line(0);
     QCOMPARE(l.curAmount.value_or(-1), 7.0);
     QCOMPARE(l.sjAmount.value_or(-1), 7.0);
     QCOMPARE(l.amount, 0.0);
     setCell(*w, 0, "F_SJamount", 5);
-    QCOMPARE(w->lineModel()->line(0).amount, -2.0);
-    QCOMPARE(
-        w->lineModel()->data(w->lineModel()->index(0, 0), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    QCOMPARE(w->line(0).amount, -2.0);
+    QAbstractItemModel* m = w->lineGrid()->view()->model();
+    QCOMPARE(m->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
 
     m_msg->clear();
     click(w.get(), "tbSave");
@@ -493,7 +498,7 @@ void TstEntryWindow::deleteConfirmation()
         {{QStringLiteral("c"), code}});
     auto w = open(kind);
     QCOMPARE(w->currentCode(), code);
-    QCOMPARE(w->lineModel()->rowCount(), 1);
+    QCOMPARE(w->lineCount(), 1);
     m_msg->setNextAnswer(Messenger::No);
     click(w.get(), "tbDel");
     QCOMPARE(
@@ -504,7 +509,7 @@ void TstEntryWindow::deleteConfirmation()
     QCOMPARE(count(QStringLiteral("select count(*) from DepotM")), 0);
     QCOMPARE(count(QStringLiteral("select count(*) from DepotD")), 0);
     QCOMPARE(w->currentIndex(), -1);
-    QCOMPARE(w->lineModel()->rowCount(), 0);
+    QCOMPARE(w->lineCount(), 0);
 }
 
 void TstEntryWindow::lineRemovedBeforeSave()
@@ -522,10 +527,10 @@ void TstEntryWindow::lineRemovedBeforeSave()
     m_msg->setNextAnswer(Messenger::No);
     w->deleteLine();
     QCOMPARE(m_msg->lastText(), QStringLiteral("真的要删除当前货品 \"螺丝\" 吗？"));
-    QCOMPARE(w->lineModel()->rowCount(), 2);
+    QCOMPARE(w->lineCount(), 2);
     m_msg->setNextAnswer(Messenger::Yes);
     w->deleteLine();
-    QCOMPARE(w->lineModel()->rowCount(), 1);
+    QCOMPARE(w->lineCount(), 1);
     QCOMPARE(count(QStringLiteral("select count(*) from DepotD")), 2); // held until saved
     m_msg->clear();
     click(w.get(), "tbSave");
@@ -588,10 +593,10 @@ void TstEntryWindow::priceColumnsHiddenWithoutRight()
     s.rPrice = false;
     Session::current() = s;
     auto w = open(1);
-    EntryLineModel* m = w->lineModel();
+    DataGrid* g = w->lineGrid();
     for (const char* f : {"F_Price", "F_TotalPrice", "F_CBprice"})
-        QVERIFY2(w->lineView()->isColumnHidden(m->columnOf(QString::fromLatin1(f))), f);
-    QVERIFY(!w->lineView()->isColumnHidden(m->columnOf(QStringLiteral("F_Amount"))));
+        QVERIFY2(g->view()->isColumnHidden(g->columnOf(QString::fromLatin1(f))), f);
+    QVERIFY(!g->view()->isColumnHidden(g->columnOf(QStringLiteral("F_Amount"))));
     QVERIFY(!child<QToolButton>(w.get(), "tbFcheck")->isVisibleTo(w.get()));
     QVERIFY(!child<QAction>(w.get(), "actPrint0")->isVisible());
     QVERIFY(!child<QAction>(w.get(), "actPrint1")->isVisible());
@@ -640,9 +645,9 @@ void TstEntryWindow::cancelDiscardsLineChanges()
     click(w.get(), "tbEdit");
     setCell(*w, 0, "F_Amount", 9);
     // Escape cancels the edit; the saved quantity is shown again.
-    QTest::keyClick(w->lineView(), Qt::Key_Escape);
+    QTest::keyClick(w->lineGrid()->view(), Qt::Key_Escape);
     QVERIFY(w->isBrowsing());
-    QCOMPARE(w->lineModel()->line(0).amount, 1.0);
+    QCOMPARE(w->line(0).amount, 1.0);
     QCOMPARE(dm().GetSqlFloat(QStringLiteral("select F_Amount from DepotD")), 1.0);
 }
 
@@ -661,22 +666,22 @@ void TstEntryWindow::keys()
     QVERIFY(w->isBrowsing());
     QCOMPARE(count(QStringLiteral("select count(*) from DepotM")), 0);
 
-    QTest::keyClick(w->lineView(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w->lineGrid()->view(), Qt::Key_A, Qt::ControlModifier);
     client->setText(QStringLiteral("客户乙"));
     QVERIFY(w->addPickedGood(QStringLiteral("G002")));
-    QCOMPARE(w->lineModel()->line(0).price, 1.5); // a sales return takes the sale price
+    QCOMPARE(w->line(0).price, 1.5); // a sales return takes the sale price
     QTest::keyClick(client, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(w->isBrowsing());
     QCOMPARE(count(QStringLiteral("select count(*) from DepotM where F_Flag = 2")), 1);
-    QTest::keyClick(w->lineView(), Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(w->lineGrid()->view(), Qt::Key_E, Qt::ControlModifier);
     QVERIFY(w->isEditingExisting());
-    QTest::keyClick(w->lineView(), Qt::Key_Escape);
+    QTest::keyClick(w->lineGrid()->view(), Qt::Key_Escape);
     QVERIFY(w->isBrowsing());
     m_msg->setNextAnswer(Messenger::No);
-    QTest::keyClick(w->lineView(), Qt::Key_Delete);
+    QTest::keyClick(w->lineGrid()->view(), Qt::Key_Delete);
     QCOMPARE(m_msg->lastText(), QStringLiteral("真的要删除当前销售退货单 XTD20240115001吗？"));
     // Escape in browse state closes the window.
-    QTest::keyClick(w->lineView(), Qt::Key_Escape);
+    QTest::keyClick(w->lineGrid()->view(), Qt::Key_Escape);
     QVERIFY(!w->isVisible());
 }
 
