@@ -465,7 +465,7 @@ void DataGrid::setColumnLocked(int col, bool locked)
         return;
     if (locked) {
         m_locked.insert(key, isColumnVisible(col));
-        setColumnVisible(col, false);
+        setColumn(col, column(col)); // hidden while locked
     } else {
         const bool own = m_locked.take(key);
         setColumnVisible(col, own);

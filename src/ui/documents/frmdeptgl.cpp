@@ -217,8 +217,10 @@ void TFrmDeptGl::buildUi()
     m_actDelLine->setShortcut(QKeySequence(Qt::Key_F10));
     m_gridMenu->addSeparator();
     m_actColumns = m_gridMenu->addAction(QStringLiteral("显示字段列表"), this, &TFrmDeptGl::showColumnChooser);
+    m_actColumns->setObjectName(QStringLiteral("actColumns"));
     m_actColumns->setShortcut(QKeySequence(Qt::Key_F11));
     m_actSaveLayout = m_gridMenu->addAction(QStringLiteral("保存当前设置"), this, &TFrmDeptGl::saveGridLayout);
+    m_actSaveLayout->setObjectName(QStringLiteral("actSaveLayout"));
     m_actSaveLayout->setShortcut(QKeySequence(Qt::Key_F12));
     for (QAction* a : {m_actAddLine, m_actDelLine, m_actColumns, m_actSaveLayout}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -1171,11 +1173,15 @@ void TFrmDeptGl::gridEnter()
 bool TFrmDeptGl::readBarcodeQuantity(double* quantity)
 {
     const QString text = edtTMAmount->text();
-    if (NumberText::parse(text, quantity) == NumberText::Parse::Number)
+    const NumberText::Parse p = NumberText::parse(text, quantity);
+    if (p == NumberText::Parse::Number)
         return true;
-    // Not a number (nor an empty box) is never read as some quantity.
-    ShowMess(DataGrid::refusedText(QStringLiteral("数量"), text.trimmed(), GridModel::FieldType::Number),
-        Messenger::Warning);
+    // Neither an empty box nor text that is not a number is read as some quantity.
+    if (p == NumberText::Parse::Empty)
+        ShowMess(QStringLiteral("请输入数量！"), Messenger::Information);
+    else
+        ShowMess(DataGrid::refusedText(QStringLiteral("数量"), text.trimmed(), GridModel::FieldType::Number),
+            Messenger::Warning);
     edtTMAmount->setFocus();
     edtTMAmount->selectAll();
     return false;
