@@ -139,7 +139,8 @@ QLineEdit* openEditor(TFrmDeptGl& w, int row, const QString& field)
     g->view()->edit(idx);
     if (!g->isEditing())
         return nullptr;
-    return g->view()->viewport()->findChild<QLineEdit*>(QStringLiteral("cellEditor"));
+    // The editor of this cell (one closed before may linger until deleted).
+    return qobject_cast<QLineEdit*>(g->view()->indexWidget(idx));
 }
 
 void addDocument(
