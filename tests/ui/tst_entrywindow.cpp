@@ -470,6 +470,13 @@ void TstEntryWindow::stocktakingDifference()
     QCOMPARE(w->line(0).amount, -2.0);
     QAbstractItemModel* m = w->lineGrid()->view()->model();
     QCOMPARE(m->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    if (!qEnvironmentVariableIsEmpty("KELMORA_SHOTS")) {
+        // How a person looks at the line grid: the goods code being edited, with its button.
+        w->resize(1000, 560);
+        QVERIFY(openEditor(*w, 0, QStringLiteral("F_GoodCode")));
+        w->grab().save(qEnvironmentVariable("KELMORA_SHOTS") + QStringLiteral("/entrywindow-stocktaking.png"));
+        w->lineGrid()->cancelEdit();
+    }
 
     m_msg->clear();
     click(w.get(), "tbSave");

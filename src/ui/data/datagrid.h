@@ -16,9 +16,11 @@ class DgCellDelegate;
 // The data grid of every list: a table over a result with a footer row (sums or
 // fixed texts in the column's format on a light-blue ground), centred titles,
 // per-column alignment, read-only and editable columns, title-click sorting with
-// up/down markers, an optional ellipsis button in one column, and row colours.
-// Columns are addressed by index (in display order) or by field name; field
-// names match without regard to case.
+// up/down markers, ellipsis buttons in chosen columns, and row colours. Cells
+// are edited in place (document lines): numbers and dates are read strictly,
+// an edit can be posted or dropped from outside, and Enter is reported after
+// the edit it ends. Columns are addressed by index (in display order) or by
+// field name; field names match without regard to case.
 class DataGrid : public QWidget
 {
     Q_OBJECT
