@@ -20,6 +20,9 @@ private slots:
     void numberFormat_data();
     void numberFormat();
     void lineFields();
+    void typedLineNumbers_data();
+    void typedLineNumbers();
+    void lineValuesRoundTrip();
     void gridSeedAndLayout();
     void layoutOverDesignedColumns();
 };
@@ -116,6 +119,77 @@ void TstEntryKinds::lineFields()
     QVERIFY(!EntryLineFields::setValue(l, QStringLiteral("F_Code"), QStringLiteral("x"))); // stamped at save only
     QVERIFY(EntryLineFields::isGoodsDescriptive(QStringLiteral("f_unit")));
     QVERIFY(!EntryLineFields::isGoodsDescriptive(QStringLiteral("F_TMcode")));
+}
+
+// Typed text goes into a number field only when it is a number; refused text
+// leaves the field as it was.
+void TstEntryKinds::typedLineNumbers_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<double>("value");
+    QTest::newRow("quantity") << QStringLiteral("F_Amount") << QStringLiteral("2.75") << true << 2.75;
+    QTest::newRow("grouped price") << QStringLiteral("F_Price") << QStringLiteral("1,000") << true << 1000.0;
+    QTest::newRow("negative amount") << QStringLiteral("F_TotalPrice") << QStringLiteral("-0.5") << true << -0.5;
+    QTest::newRow("counted") << QStringLiteral("F_SJamount") << QStringLiteral("12") << true << 12.0;
+    QTest::newRow("user number") << QStringLiteral("F_SZ2") << QStringLiteral(".25") << true << 0.25;
+    QTest::newRow("letters") << QStringLiteral("F_Amount") << QStringLiteral("abc") << false << 0.0;
+    QTest::newRow("bad grouping") << QStringLiteral("F_Price") << QStringLiteral("1,00") << false << 0.0;
+    QTest::newRow("decimal comma") << QStringLiteral("F_CBprice") << QStringLiteral("3,5") << false << 0.0;
+    QTest::newRow("exponent") << QStringLiteral("F_curAmount") << QStringLiteral("1e2") << false << 0.0;
+    QTest::newRow("trailing text") << QStringLiteral("F_SZ1") << QStringLiteral("4kg") << false << 0.0;
+}
+
+void TstEntryKinds::typedLineNumbers()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(double, value);
+    DocumentLine l;
+    QVERIFY(EntryLineFields::setValue(l, field, 9.5));
+    QCOMPARE(EntryLineFields::setValue(l, field, text), accepted);
+    QCOMPARE(EntryLineFields::value(l, field).toDouble(), accepted ? value : 9.5);
+}
+
+// The values of a line and the line made from them again are the same line,
+// empty optional numbers and dates included.
+void TstEntryKinds::lineValuesRoundTrip()
+{
+    DocumentLine l;
+    l.id = 42;
+    l.code = QStringLiteral("PDD20240115001");
+    l.goodCode = QStringLiteral("G001");
+    l.goodName = QStringLiteral("螺丝");
+    l.amount = 1.0 / 3.0;
+    l.price = 0.1 + 0.2;
+    l.totalPrice = 1e-7;
+    l.cbPrice = 123456789.125;
+    l.curAmount = 7;
+    l.zf[4] = QStringLiteral("z");
+    l.sz[1] = 2.5;
+    l.rq[2] = QDate(2024, 2, 29);
+    l.flag = 1;
+    const QVariantList v = EntryLineFields::values(l);
+    QCOMPARE(v.size(), EntryLineFields::fields().size());
+    const DocumentLine back = EntryLineFields::lineFromValues(v);
+    QCOMPARE(back.id, l.id);
+    QCOMPARE(back.code, l.code);
+    QCOMPARE(back.goodName, l.goodName);
+    QVERIFY(back.amount == l.amount); // exactly, not nearly
+    QVERIFY(back.price == l.price);
+    QVERIFY(back.totalPrice == l.totalPrice);
+    QVERIFY(back.cbPrice == l.cbPrice);
+    QCOMPARE(back.curAmount, l.curAmount);
+    QVERIFY(!back.sjAmount.has_value());
+    QVERIFY(!back.rate.has_value());
+    QCOMPARE(back.zf[4], l.zf[4]);
+    QCOMPARE(back.sz[1], l.sz[1]);
+    QVERIFY(!back.sz[0].has_value());
+    QCOMPARE(back.rq[2], l.rq[2]);
+    QVERIFY(!back.rq[0].isValid());
+    QCOMPARE(back.flag, 1);
 }
 
 void TstEntryKinds::gridSeedAndLayout()

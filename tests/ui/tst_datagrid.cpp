@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -543,6 +544,223 @@ private slots:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toInt(), 0);
         QCOMPARE(spy.at(0).at(1).toString(), QStringLiteral("F_GoodName"));
+    }
+
+    // A small editable grid held in memory: a name, a quantity shown with two places
+    // and an ellipsis column.
+    static void fillEditable(DataGrid& g)
+    {
+        GridColumnDef amount = col("F_Amount", "数量", GridColumnDef::FooterSum);
+        amount.displayFormat = QStringLiteral("0.##");
+        g.setColumns({col("F_GoodCode", "编号"), col("F_GoodName", "名称"), amount, col("F_Mem", "备注")});
+        g.setRows({QStringLiteral("F_GoodCode"), QStringLiteral("F_GoodName"), QStringLiteral("F_Amount"),
+                      QStringLiteral("F_Mem")},
+            {{QStringLiteral("G1"), QStringLiteral("螺丝"), 1.23456, QStringLiteral("x")},
+                {QStringLiteral("G2"), QStringLiteral("螺母"), QVariant(), QVariant()}});
+        g.setFieldType(QStringLiteral("F_Amount"), GridModel::FieldType::Number);
+        for (int i = 0; i < g.columnCount(); ++i)
+            g.setColumnReadOnly(i, false);
+        g.setEditable(true);
+        g.resize(600, 200);
+        g.show();
+    }
+
+    static QLineEdit* openEditor(DataGrid& g, int row, int column)
+    {
+        const QModelIndex idx = g.view()->model()->index(row, column);
+        g.view()->setCurrentIndex(idx);
+        g.view()->edit(idx);
+        // The editor of this cell (one closed before may linger until deleted).
+        return g.isEditing() ? qobject_cast<QLineEdit*>(g.view()->indexWidget(idx)) : nullptr;
+    }
+
+    // The editor starts with the value in full, not as the format shows it; leaving
+    // it untouched changes nothing, not even an empty cell into 0.
+    void editorKeepsExactValue()
+    {
+        DataGrid g;
+        fillEditable(g);
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QSignalSpy edited(&g, &DataGrid::cellEdited);
+        QCOMPARE(g.view()->model()->index(0, 2).data().toString(), QStringLiteral("1.23"));
+        QLineEdit* editor = openEditor(g, 0, 2);
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("1.23456"));
+        QVERIFY(g.commitEdit());
+        QVERIFY(!g.isEditing());
+        QCOMPARE(g.value(0, QStringLiteral("F_Amount")).toDouble(), 1.23456);
+        editor = openEditor(g, 1, 2);
+        QVERIFY(editor);
+        QVERIFY(editor->text().isEmpty());
+        QVERIFY(g.commitEdit());
+        QVERIFY(g.value(1, QStringLiteral("F_Amount")).isNull());
+        QCOMPARE(edited.count(), 0);
+    }
+
+    // Typed text goes into a number cell only when it is a number; otherwise the cell
+    // keeps its value and the message names the column.
+    void typedNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("number") << QStringLiteral("-2.5") << true << QVariant(-2.5);
+        QTest::newRow("grouped") << QStringLiteral("12,345.5") << true << QVariant(12345.5);
+        QTest::newRow("emptied") << QStringLiteral("  ") << true << QVariant();
+        QTest::newRow("letters") << QStringLiteral("abc") << false << QVariant(1.23456);
+        QTest::newRow("bad grouping") << QStringLiteral("1,00") << false << QVariant(1.23456);
+        QTest::newRow("decimal comma") << QStringLiteral("1,5") << false << QVariant(1.23456);
+    }
+
+    void typedNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QFETCH(QVariant, stored);
+        ScriptedMessenger msg;
+        DataGrid g;
+        fillEditable(g);
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QSignalSpy edited(&g, &DataGrid::cellEdited);
+        QLineEdit* editor = openEditor(g, 0, 2);
+        QVERIFY(editor);
+        editor->setText(text);
+        QCOMPARE(g.commitEdit(), accepted);
+        QVERIFY(!g.isEditing());
+        const QVariant v = g.value(0, QStringLiteral("F_Amount"));
+        QCOMPARE(v.isNull(), stored.isNull());
+        if (!stored.isNull())
+            QCOMPARE(v.toDouble(), stored.toDouble());
+        if (accepted) {
+            QCOMPARE(msg.count(), 0);
+            QCOMPARE(edited.count(), 1);
+            QCOMPARE(edited.at(0).at(1).toString(), QStringLiteral("F_Amount"));
+        } else {
+            QCOMPARE(msg.texts(),
+                QStringList {QStringLiteral("“数量”只能输入数字，“") + text + QStringLiteral("”不是数字！")});
+            QCOMPARE(msg.lastKind(), 2);
+            QCOMPARE(edited.count(), 0);
+        }
+        // A text column takes any text.
+        editor = openEditor(g, 0, 3);
+        QVERIFY(editor);
+        editor->setText(text);
+        QVERIFY(g.commitEdit());
+        QCOMPARE(g.value(0, QStringLiteral("F_Mem")).toString(), text);
+    }
+
+    // Enter in an editor posts the edit first and then reports Enter; Enter on
+    // refused text is not reported. Escape and cancelEdit drop what was typed.
+    void enterAfterPost()
+    {
+        ScriptedMessenger msg;
+        DataGrid g;
+        fillEditable(g);
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.activateWindow();
+        QList<QVariant> seen;
+        connect(&g, &DataGrid::enterPressed, &g, [&] { seen << g.value(0, QStringLiteral("F_Amount")); });
+        QLineEdit* editor = openEditor(g, 0, 2);
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("7"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(seen.size(), 1);
+        QCOMPARE(seen.at(0).toDouble(), 7.0); // the value was in the cell when Enter came
+        QVERIFY(!g.isEditing());
+
+        editor = openEditor(g, 0, 2);
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("x7"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(msg.count(), 1);
+        QTest::qWait(20);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(g.value(0, QStringLiteral("F_Amount")).toDouble(), 7.0);
+
+        // Enter without an editor is reported at once.
+        g.view()->setFocus();
+        QTest::keyClick(g.view(), Qt::Key_Return);
+        QCOMPARE(seen.size(), 2);
+
+        editor = openEditor(g, 0, 2);
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("9"));
+        g.cancelEdit();
+        QVERIFY(!g.isEditing());
+        QCOMPARE(g.value(0, QStringLiteral("F_Amount")).toDouble(), 7.0);
+        editor = openEditor(g, 0, 2);
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("9"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(!g.isEditing());
+        QCOMPARE(g.value(0, QStringLiteral("F_Amount")).toDouble(), 7.0);
+        QCOMPARE(seen.size(), 2);
+    }
+
+    // The ellipsis button shows in the cells of its columns and in their editor.
+    void ellipsisInEditor()
+    {
+        DataGrid g;
+        fillEditable(g);
+        g.setEllipsisFields({QStringLiteral("f_goodcode"), QStringLiteral("F_GoodName")});
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QVERIFY(g.hasEllipsis(0) && g.hasEllipsis(1) && !g.hasEllipsis(2));
+        QSignalSpy spy(&g, &DataGrid::ellipsisClicked);
+        QLineEdit* editor = openEditor(g, 1, 0);
+        QVERIFY(editor);
+        auto* button = editor->findChild<QToolButton*>(QStringLiteral("btnEllipsis"));
+        QVERIFY(button);
+        button->click();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toInt(), 1);
+        QCOMPARE(spy.at(0).at(1).toString(), QStringLiteral("F_GoodCode"));
+        QVERIFY(g.commitEdit());
+        // A column without the button gets a plain editor.
+        editor = openEditor(g, 0, 2);
+        QVERIFY(editor);
+        QVERIFY(!editor->findChild<QToolButton*>(QStringLiteral("btnEllipsis")));
+        g.cancelEdit();
+        g.setEllipsisFields({});
+        QVERIFY(!g.hasEllipsis(0));
+    }
+
+    // Without the price right a hidden price column is listed by the chooser but
+    // cannot be ticked, and a saved layout keeps its stored visibility.
+    void lockedPriceColumn()
+    {
+        dm().ExecSql(QStringLiteral("delete from cfg_grid where F_name = 'kellock'"));
+        addCfgRow(QStringLiteral("kellock"), QStringLiteral("F_Code"), 0, QStringLiteral("编号"));
+        addCfgRow(QStringLiteral("kellock"), QStringLiteral("F_Price"), 1, QStringLiteral("单价"));
+        addCfgRow(QStringLiteral("kellock"), QStringLiteral("F_Amount"), 2, QStringLiteral("数量"));
+        setOperator(false);
+        DataGrid g;
+        QVERIFY(GridServices::loadLayout(&g, QStringLiteral("kellock")));
+        GridServices::formatGrid(&g, 1, 3);
+        QVERIFY(g.isColumnLocked(1));
+        QVERIFY(!g.isColumnVisible(1));
+        g.setColumnVisible(1, true); // still hidden while locked
+        QVERIFY(!g.isColumnVisible(1));
+        {
+            TFrmDispFieldXZ dlg(&g);
+            QListWidgetItem* price = dlg.checkList()->item(1);
+            QCOMPARE(price->text(), QStringLiteral("单价"));
+            QCOMPARE(price->checkState(), Qt::Unchecked);
+            QVERIFY(!(price->flags() & Qt::ItemIsEnabled));
+            price->setCheckState(Qt::Checked);
+            dlg.checkList()->item(2)->setCheckState(Qt::Unchecked);
+            dlg.accept();
+        }
+        QVERIFY(!g.isColumnVisible(1));
+        QVERIFY(!g.isColumnVisible(2));
+        QCOMPARE(GridServices::saveLayout(&g, QStringLiteral("kellock")), 0);
+        QCOMPARE(dm().GetSqlInt(QStringLiteral("select F_Visible from cfg_grid where F_name = 'kellock' and "
+                                               "F_fieldname = 'F_Price'")),
+            qint64(1));
+        QCOMPARE(dm().GetSqlInt(QStringLiteral("select F_Visible from cfg_grid where F_name = 'kellock' and "
+                                               "F_fieldname = 'F_Amount'")),
+            qint64(0));
+        g.setColumnLocked(1, false);
+        QVERIFY(g.isColumnVisible(1)); // what the column would have shown
     }
 
     void userFields()

@@ -4,15 +4,16 @@
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
+#include "data/datagrid.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/gridmodel.h"
+#include "data/gridservices.h"
+#include "data/numbertext.h"
 #include "documents/dlggoodxz.h"
 #include "documents/documentkinds.h"
 #include "documents/documentstore.h"
 #include "documents/entrykinds.h"
-#include "documents/entrylinemodel.h"
-#include "documents/entrylineview.h"
 #include "documents/entrywindows.h"
 #include "documents/frmdeptgl.h"
 #include "documents/stocklookup.h"
@@ -26,8 +27,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -104,18 +108,52 @@ void click(QWidget* w, const char* name)
     b->click();
 }
 
+// A cell edit as the grid's editor posts it.
 void setCell(TFrmDeptGl& w, int row, const char* field, const QVariant& v)
 {
-    EntryLineModel* m = w.lineModel();
-    const int col = m->columnOf(QString::fromLatin1(field));
+    const int col = w.lineGrid()->columnOf(QString::fromLatin1(field));
     QVERIFY(col >= 0);
-    QVERIFY(m->setData(m->index(row, col), v));
+    QAbstractItemModel* m = w.lineGrid()->view()->model();
+    QVERIFY(m->setData(m->index(row, col), v, Qt::EditRole));
 }
 
 void setCurrentCell(TFrmDeptGl& w, int row, const char* field)
 {
-    EntryLineModel* m = w.lineModel();
-    w.lineView()->setCurrentIndex(m->index(row, m->columnOf(QString::fromLatin1(field))));
+    w.lineGrid()->setCurrentCell(row, w.lineGrid()->columnOf(QString::fromLatin1(field)));
+}
+
+QString currentField(DataGrid* grid)
+{
+    return grid->column(grid->currentColumn()).fieldName;
+}
+
+// Opens the cell editor of a line's field and returns it.
+QLineEdit* openEditor(TFrmDeptGl& w, int row, const QString& field)
+{
+    DataGrid* g = w.lineGrid();
+    const int col = g->columnOf(field);
+    if (col < 0)
+        return nullptr;
+    const QModelIndex idx = g->view()->model()->index(row, col);
+    g->view()->setCurrentIndex(idx);
+    g->view()->edit(idx);
+    if (!g->isEditing())
+        return nullptr;
+    // The editor of this cell (one closed before may linger until deleted).
+    return qobject_cast<QLineEdit*>(g->view()->indexWidget(idx));
+}
+
+void addDocument(
+    const QString& code, int kind, const QString& goods, const QString& client = QStringLiteral("供应商甲"))
+{
+    const DocumentKind* k = DocumentKinds::find(kind);
+    exec(QStringLiteral("insert into DepotM(F_Code,F_Depot,F_Client,F_Flag,F_OperFlag,F_Date,F_MakeDate) "
+                        "values(:c,'A仓',:cl,:k,:o,:d,:d)"),
+        {{QStringLiteral("c"), code}, {QStringLiteral("cl"), client}, {QStringLiteral("k"), kind},
+            {QStringLiteral("o"), k->operFlag}, {QStringLiteral("d"), Dates::sqlDate(kToday)}});
+    exec(QStringLiteral("insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice) "
+                        "values(:c,:g,'货',1,2,2)"),
+        {{QStringLiteral("c"), code}, {QStringLiteral("g"), goods}});
 }
 
 int count(const QString& sql, const SqlParams& p = {})
@@ -146,6 +184,16 @@ private slots:
     void keys();
     void printAndDesign();
     void mainWindowOpensTheElevenWindows();
+    void untouchedFractionsSurviveSave_data();
+    void untouchedFractionsSurviveSave();
+    void typedNumbersReadStrictly_data();
+    void typedNumbersReadStrictly();
+    void barcodeQuantityReadStrictly_data();
+    void barcodeQuantityReadStrictly();
+    void cancelAfterNewShowsPreviousDocument_data();
+    void cancelAfterNewShowsPreviousDocument();
+    void lineGridChooserAndLayout();
+    void priceColumnsStayHiddenAndStored();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -197,7 +245,7 @@ void TstEntryWindow::purchaseReceiptLifeCycle()
     click(w.get(), "tbNew");
     QVERIFY(!w->isBrowsing());
     QCOMPARE(child<QLineEdit>(w.get(), "edtCode")->text(), QStringLiteral("CGD20240115001"));
-    QCOMPARE(w->lineModel()->rowCount(), 1); // one empty appended line
+    QCOMPARE(w->lineCount(), 1); // one empty appended line
     child<QLineEdit>(w.get(), "cbeClient")->setText(QStringLiteral("供应商甲"));
 
     // Pick two goods through the picker.
@@ -215,13 +263,13 @@ void TstEntryWindow::purchaseReceiptLifeCycle()
         dlg.choose();
         QCOMPARE(dlg.goodsCount(), 0);
     }
-    QCOMPARE(w->lineModel()->rowCount(), 2); // the empty line gave way
-    QCOMPARE(w->lineModel()->line(0).goodCode, QStringLiteral("G001"));
-    QCOMPARE(w->lineModel()->line(0).amount, 1.0);
+    QCOMPARE(w->lineCount(), 2); // the empty line gave way
+    QCOMPARE(w->line(0).goodCode, QStringLiteral("G001"));
+    QCOMPARE(w->line(0).amount, 1.0);
     setCell(*w, 0, "F_Amount", 5);
     setCell(*w, 0, "F_Price", 10);
-    QCOMPARE(w->lineModel()->line(0).totalPrice, 50.0);
-    QCOMPARE(w->lineModel()->line(0).cbPrice, 50.0);
+    QCOMPARE(w->line(0).totalPrice, 50.0);
+    QCOMPARE(w->line(0).cbPrice, 50.0);
     setCell(*w, 1, "F_Amount", 2);
 
     click(w.get(), "tbSave");
@@ -234,7 +282,7 @@ void TstEntryWindow::purchaseReceiptLifeCycle()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 1);
     QCOMPARE(q.value(1).toInt(), 1);
-    QCOMPARE(q.value(2).toDouble(), 50.0 + 2 * w->lineModel()->line(1).price);
+    QCOMPARE(q.value(2).toDouble(), 50.0 + 2 * w->line(1).price);
     QCOMPARE(q.value(3).toString(), QStringLiteral("供应商甲"));
     QCOMPARE(q.value(4).toString(), QStringLiteral("A仓"));
     QCOMPARE(q.value(5).toString(), QStringLiteral("系统管理员"));
@@ -293,16 +341,16 @@ void TstEntryWindow::salesIssueShortfall()
     click(w.get(), "tbNew");
     child<QLineEdit>(w.get(), "cbeClient")->setText(QStringLiteral("客户乙"));
     QVERIFY(w->addPickedGood(QStringLiteral("G001")));
-    QCOMPARE(w->lineModel()->line(0).price, 3.0); // the sale price
+    QCOMPARE(w->line(0).price, 3.0); // the sale price
     setCell(*w, 0, "F_Amount", 5);
-    QCOMPARE(w->lineModel()->line(0).cbPrice, 10.0); // 5 x average cost 2
+    QCOMPARE(w->line(0).cbPrice, 10.0); // 5 x average cost 2
 
     click(w.get(), "tbSave");
     QCOMPARE(m_msg->lastText(),
         QStringLiteral("货品 \"G001\" 在仓库 \"A仓\" 中已经不足，操作会造成库存为 \"-2\"，当前操作不能继续！"));
     QCOMPARE(m_msg->lastKind(), 3);
     QVERIFY(!w->isBrowsing());
-    QCOMPARE(w->lineModel()->rowCount(), 1);
+    QCOMPARE(w->lineCount(), 1);
     QCOMPARE(count(QStringLiteral("select count(*) from DepotM")), 0);
     QCOMPARE(count(QStringLiteral("select count(*) from DepotD")), 0);
 
@@ -323,53 +371,53 @@ void TstEntryWindow::typedCodeAndBarcode()
     auto w = open(1);
     click(w.get(), "tbNew");
     child<QLineEdit>(w.get(), "cbeClient")->setText(QStringLiteral("供应商甲"));
-    EntryLineView* grid = w->lineView();
+    DataGrid* grid = w->lineGrid();
 
     // Unknown code: message, cursor on the first column, line not filled.
     setCell(*w, 0, "F_GoodCode", QStringLiteral("ZZZ"));
     setCurrentCell(*w, 0, "F_GoodCode");
-    QTest::keyClick(grid, Qt::Key_Return);
+    QTest::keyClick(grid->view(), Qt::Key_Return);
     QCOMPARE(m_msg->lastText(), QStringLiteral("货品\"ZZZ\"不存在，请检查输入？"));
     QCOMPARE(m_msg->lastKind(), 0);
-    QVERIFY(w->lineModel()->line(0).goodName.isEmpty());
+    QVERIFY(w->line(0).goodName.isEmpty());
 
     // A stopped good can be typed by code; Enter jumps to the quantity.
     setCell(*w, 0, "F_GoodCode", QStringLiteral("G003"));
     setCurrentCell(*w, 0, "F_GoodCode");
-    QTest::keyClick(grid, Qt::Key_Return);
-    QCOMPARE(w->lineModel()->line(0).goodName, QStringLiteral("旧垫片"));
-    QCOMPARE(w->lineModel()->line(0).tmCode, QStringLiteral("333"));
-    QCOMPARE(w->lineModel()->fieldAt(grid->currentIndex().column()), QStringLiteral("F_Amount"));
+    QTest::keyClick(grid->view(), Qt::Key_Return);
+    QCOMPARE(w->line(0).goodName, QStringLiteral("旧垫片"));
+    QCOMPARE(w->line(0).tmCode, QStringLiteral("333"));
+    QCOMPARE(currentField(grid), QStringLiteral("F_Amount"));
 
     // Quantity 0 refuses the next line; a quantity adds it.
     m_msg->clear();
     setCell(*w, 0, "F_Amount", 0);
-    QTest::keyClick(grid, Qt::Key_Return);
+    QTest::keyClick(grid->view(), Qt::Key_Return);
     QCOMPARE(m_msg->lastText(), QStringLiteral("对不起，货品数量不能为零！"));
-    QCOMPARE(w->lineModel()->rowCount(), 1);
+    QCOMPARE(w->lineCount(), 1);
     setCell(*w, 0, "F_Amount", 2);
-    QTest::keyClick(grid, Qt::Key_Return);
-    QCOMPARE(w->lineModel()->rowCount(), 2);
-    QCOMPARE(grid->currentIndex().row(), 1);
-    QCOMPARE(grid->currentIndex().column(), grid->horizontalHeader()->logicalIndex(0));
+    QTest::keyClick(grid->view(), Qt::Key_Return);
+    QCOMPARE(w->lineCount(), 2);
+    QCOMPARE(grid->currentRow(), 1);
+    QCOMPARE(grid->currentColumn(), grid->view()->horizontalHeader()->logicalIndex(0));
 
     // Typed into the cell editor as a user would: Enter posts the code and fills the line.
     w->activateWindow();
-    grid->setFocus();
+    grid->view()->setFocus();
     setCurrentCell(*w, 1, "F_GoodCode");
-    QTest::keyClicks(grid, QStringLiteral("G")); // the first key opens the cell editor
+    QTest::keyClicks(grid->view(), QStringLiteral("G")); // the first key opens the cell editor
     QVERIFY(grid->isEditing());
-    QLineEdit* editor = grid->viewport()->findChild<QLineEdit*>();
+    QLineEdit* editor = grid->view()->viewport()->findChild<QLineEdit*>();
     QVERIFY(editor);
     QTest::keyClicks(editor, QStringLiteral("002"));
     QCOMPARE(editor->text(), QStringLiteral("G002"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(w->lineModel()->line(1).goodName, QStringLiteral("螺母"));
-    QCOMPARE(w->lineModel()->fieldAt(grid->currentIndex().column()), QStringLiteral("F_Amount"));
+    QTRY_COMPARE(w->line(1).goodName, QStringLiteral("螺母"));
+    QCOMPARE(currentField(grid), QStringLiteral("F_Amount"));
     m_msg->setNextAnswer(Messenger::Yes);
     w->deleteLine();
-    QCOMPARE(w->lineModel()->rowCount(), 1);
-    QVERIFY(w->lineModel()->appendLine() == 1);
+    QCOMPARE(w->lineCount(), 1);
+    QVERIFY(grid->appendRow() == 1);
     setCurrentCell(*w, 1, "F_GoodCode");
 
     // Barcodes: empty, stopped, found; the empty line being entered goes away.
@@ -388,12 +436,12 @@ void TstEntryWindow::typedCodeAndBarcode()
     tm->setText(QStringLiteral("111"));
     QTest::keyClick(tm, Qt::Key_Return);
     QVERIFY(tm->text().isEmpty());
-    QCOMPARE(w->lineModel()->rowCount(), 2);
-    QCOMPARE(w->lineModel()->line(1).goodCode, QStringLiteral("G001"));
-    QCOMPARE(w->lineModel()->line(1).amount, 4.0);
+    QCOMPARE(w->lineCount(), 2);
+    QCOMPARE(w->line(1).goodCode, QStringLiteral("G001"));
+    QCOMPARE(w->line(1).amount, 4.0);
     tm->setText(QStringLiteral("111"));
     QTest::keyClick(tm, Qt::Key_Return);
-    QCOMPARE(w->lineModel()->rowCount(), 3); // the same barcode twice gives two lines
+    QCOMPARE(w->lineCount(), 3); // the same barcode twice gives two lines
 
     m_msg->clear();
     click(w.get(), "tbSave");
@@ -414,14 +462,21 @@ void TstEntryWindow::stocktakingDifference()
     QCOMPARE(m_msg->lastText(), QStringLiteral("盘点仓库不能为空！"));
     depot->setCurrentIndex(depot->findText(QStringLiteral("A仓")));
     QVERIFY(w->addPickedGood(QStringLiteral("G001")));
-    const DocumentLine& l = w->lineModel()->line(0);
+    const DocumentLine l = w->line(0);
     QCOMPARE(l.curAmount.value_or(-1), 7.0);
     QCOMPARE(l.sjAmount.value_or(-1), 7.0);
     QCOMPARE(l.amount, 0.0);
     setCell(*w, 0, "F_SJamount", 5);
-    QCOMPARE(w->lineModel()->line(0).amount, -2.0);
-    QCOMPARE(
-        w->lineModel()->data(w->lineModel()->index(0, 0), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    QCOMPARE(w->line(0).amount, -2.0);
+    QAbstractItemModel* m = w->lineGrid()->view()->model();
+    QCOMPARE(m->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    if (!qEnvironmentVariableIsEmpty("KELMORA_SHOTS")) {
+        // How a person looks at the line grid: the goods code being edited, with its button.
+        w->resize(1000, 560);
+        QVERIFY(openEditor(*w, 0, QStringLiteral("F_GoodCode")));
+        w->grab().save(qEnvironmentVariable("KELMORA_SHOTS") + QStringLiteral("/entrywindow-stocktaking.png"));
+        w->lineGrid()->cancelEdit();
+    }
 
     m_msg->clear();
     click(w.get(), "tbSave");
@@ -493,7 +548,7 @@ void TstEntryWindow::deleteConfirmation()
         {{QStringLiteral("c"), code}});
     auto w = open(kind);
     QCOMPARE(w->currentCode(), code);
-    QCOMPARE(w->lineModel()->rowCount(), 1);
+    QCOMPARE(w->lineCount(), 1);
     m_msg->setNextAnswer(Messenger::No);
     click(w.get(), "tbDel");
     QCOMPARE(
@@ -504,7 +559,7 @@ void TstEntryWindow::deleteConfirmation()
     QCOMPARE(count(QStringLiteral("select count(*) from DepotM")), 0);
     QCOMPARE(count(QStringLiteral("select count(*) from DepotD")), 0);
     QCOMPARE(w->currentIndex(), -1);
-    QCOMPARE(w->lineModel()->rowCount(), 0);
+    QCOMPARE(w->lineCount(), 0);
 }
 
 void TstEntryWindow::lineRemovedBeforeSave()
@@ -522,10 +577,10 @@ void TstEntryWindow::lineRemovedBeforeSave()
     m_msg->setNextAnswer(Messenger::No);
     w->deleteLine();
     QCOMPARE(m_msg->lastText(), QStringLiteral("真的要删除当前货品 \"螺丝\" 吗？"));
-    QCOMPARE(w->lineModel()->rowCount(), 2);
+    QCOMPARE(w->lineCount(), 2);
     m_msg->setNextAnswer(Messenger::Yes);
     w->deleteLine();
-    QCOMPARE(w->lineModel()->rowCount(), 1);
+    QCOMPARE(w->lineCount(), 1);
     QCOMPARE(count(QStringLiteral("select count(*) from DepotD")), 2); // held until saved
     m_msg->clear();
     click(w.get(), "tbSave");
@@ -588,10 +643,10 @@ void TstEntryWindow::priceColumnsHiddenWithoutRight()
     s.rPrice = false;
     Session::current() = s;
     auto w = open(1);
-    EntryLineModel* m = w->lineModel();
+    DataGrid* g = w->lineGrid();
     for (const char* f : {"F_Price", "F_TotalPrice", "F_CBprice"})
-        QVERIFY2(w->lineView()->isColumnHidden(m->columnOf(QString::fromLatin1(f))), f);
-    QVERIFY(!w->lineView()->isColumnHidden(m->columnOf(QStringLiteral("F_Amount"))));
+        QVERIFY2(g->view()->isColumnHidden(g->columnOf(QString::fromLatin1(f))), f);
+    QVERIFY(!g->view()->isColumnHidden(g->columnOf(QStringLiteral("F_Amount"))));
     QVERIFY(!child<QToolButton>(w.get(), "tbFcheck")->isVisibleTo(w.get()));
     QVERIFY(!child<QAction>(w.get(), "actPrint0")->isVisible());
     QVERIFY(!child<QAction>(w.get(), "actPrint1")->isVisible());
@@ -640,9 +695,9 @@ void TstEntryWindow::cancelDiscardsLineChanges()
     click(w.get(), "tbEdit");
     setCell(*w, 0, "F_Amount", 9);
     // Escape cancels the edit; the saved quantity is shown again.
-    QTest::keyClick(w->lineView(), Qt::Key_Escape);
+    QTest::keyClick(w->lineGrid()->view(), Qt::Key_Escape);
     QVERIFY(w->isBrowsing());
-    QCOMPARE(w->lineModel()->line(0).amount, 1.0);
+    QCOMPARE(w->line(0).amount, 1.0);
     QCOMPARE(dm().GetSqlFloat(QStringLiteral("select F_Amount from DepotD")), 1.0);
 }
 
@@ -661,22 +716,22 @@ void TstEntryWindow::keys()
     QVERIFY(w->isBrowsing());
     QCOMPARE(count(QStringLiteral("select count(*) from DepotM")), 0);
 
-    QTest::keyClick(w->lineView(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w->lineGrid()->view(), Qt::Key_A, Qt::ControlModifier);
     client->setText(QStringLiteral("客户乙"));
     QVERIFY(w->addPickedGood(QStringLiteral("G002")));
-    QCOMPARE(w->lineModel()->line(0).price, 1.5); // a sales return takes the sale price
+    QCOMPARE(w->line(0).price, 1.5); // a sales return takes the sale price
     QTest::keyClick(client, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(w->isBrowsing());
     QCOMPARE(count(QStringLiteral("select count(*) from DepotM where F_Flag = 2")), 1);
-    QTest::keyClick(w->lineView(), Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(w->lineGrid()->view(), Qt::Key_E, Qt::ControlModifier);
     QVERIFY(w->isEditingExisting());
-    QTest::keyClick(w->lineView(), Qt::Key_Escape);
+    QTest::keyClick(w->lineGrid()->view(), Qt::Key_Escape);
     QVERIFY(w->isBrowsing());
     m_msg->setNextAnswer(Messenger::No);
-    QTest::keyClick(w->lineView(), Qt::Key_Delete);
+    QTest::keyClick(w->lineGrid()->view(), Qt::Key_Delete);
     QCOMPARE(m_msg->lastText(), QStringLiteral("真的要删除当前销售退货单 XTD20240115001吗？"));
     // Escape in browse state closes the window.
-    QTest::keyClick(w->lineView(), Qt::Key_Escape);
+    QTest::keyClick(w->lineGrid()->view(), Qt::Key_Escape);
     QVERIFY(!w->isVisible());
 }
 
@@ -732,6 +787,314 @@ void TstEntryWindow::mainWindowOpensTheElevenWindows()
     QVERIFY(main.runAction(301)); // open-or-raise: still one
     QCOMPARE(main.childWindows().size(), 11);
     QVERIFY(main.closeAllChildren());
+}
+
+// A display format only formats: with no decimals a stored fraction is shown
+// rounded, yet opening its editor and leaving it, and saving, keep it exactly.
+void TstEntryWindow::untouchedFractionsSurviveSave_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("quantity") << 1 << QStringLiteral("F_Amount") << QStringLiteral("1");
+    QTest::newRow("price") << 1 << QStringLiteral("F_Price") << QStringLiteral("2");
+    QTest::newRow("amount") << 1 << QStringLiteral("F_TotalPrice") << QStringLiteral("10");
+    QTest::newRow("cost of an issue") << -2 << QStringLiteral("F_CBprice") << QStringLiteral("8");
+    QTest::newRow("user number") << 1 << QStringLiteral("F_SZ1") << QStringLiteral("0.3");
+    QTest::newRow("counted quantity") << 11 << QStringLiteral("F_SJamount") << QStringLiteral("4");
+    QTest::newRow("book quantity") << 11 << QStringLiteral("F_curAmount") << QStringLiteral("3");
+}
+
+void TstEntryWindow::untouchedFractionsSurviveSave()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, field);
+    QFETCH(QString, shown);
+    SysOptions::current().iAmount = 0;
+    SysOptions::current().iPrice = 0;
+    SysOptions::current().iTotal = 0;
+    Session::current().zfShown[5] = true; // F_SZ1
+    addOpening(QStringLiteral("A仓"), QStringLiteral("G001"), 10, 2);
+    const DocumentKind* k = DocumentKinds::find(kind);
+    const QString code = k->prefix + QStringLiteral("20240115001");
+    exec(QStringLiteral("insert into DepotM(F_Code,F_Depot,F_Client,F_Flag,F_OperFlag,F_Date,F_MakeDate) "
+                        "values(:c,'A仓','客户乙',:k,:o,:d,:d)"),
+        {{QStringLiteral("c"), code}, {QStringLiteral("k"), kind}, {QStringLiteral("o"), k->operFlag},
+            {QStringLiteral("d"), Dates::sqlDate(kToday)}});
+    // Amount and cost do not follow quantity x price here, so a recalculation would show.
+    exec(QStringLiteral("insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,F_CBprice,"
+                        "F_SZ1,F_curAmount,F_SJamount) values(:c,'G001','螺丝',1.25,2.25,9.875,7.625,0.3,3.25,4.25)"),
+        {{QStringLiteral("c"), code}});
+    auto w = open(kind);
+    QCOMPARE(w->currentCode(), code);
+    click(w.get(), "tbEdit");
+    QVERIFY(w->isEditingExisting());
+    DataGrid* g = w->lineGrid();
+    const int col = g->columnOf(field);
+    QVERIFY(col >= 0);
+    QCOMPARE(g->view()->model()->index(0, col).data().toString(), shown);
+    const QVariant before = g->value(0, field);
+    QLineEdit* editor = openEditor(*w, 0, field);
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), NumberText::exact(before.toDouble())); // the value in full, not as shown
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!g->isEditing());
+    m_msg->clear();
+    m_msg->setDefaultAnswer(Messenger::Yes);
+    click(w.get(), "tbSave");
+    QVERIFY2(w->isBrowsing(), qPrintable(m_msg->texts().join(QLatin1Char('|'))));
+    QSqlQuery q(dm().db());
+    q.prepare(QStringLiteral("select F_Amount,F_Price,F_TotalPrice,F_CBprice,F_SZ1,F_curAmount,F_SJamount from DepotD "
+                             "where F_GoodCode = 'G001'"));
+    QVERIFY(q.exec());
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDouble(), 1.25);
+    QCOMPARE(q.value(1).toDouble(), 2.25);
+    QCOMPARE(q.value(2).toDouble(), 9.875);
+    QCOMPARE(q.value(3).toDouble(), 7.625);
+    QCOMPARE(q.value(4).toDouble(), 0.3);
+    QCOMPARE(q.value(5).toDouble(), 3.25);
+    QCOMPARE(q.value(6).toDouble(), 4.25);
+    QVERIFY(!q.next());
+}
+
+// A quantity typed into its cell is read strictly: text that is not a number is
+// refused with a message naming the column and the line keeps its values, both
+// when Enter posts it and when "保存" does.
+void TstEntryWindow::typedNumbersReadStrictly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<double>("amount");
+    QTest::newRow("plain") << QStringLiteral(" 7.5 ") << true << 7.5;
+    QTest::newRow("grouped") << QStringLiteral("1,000") << true << 1000.0;
+    QTest::newRow("letters") << QStringLiteral("abc") << false << 0.0;
+    QTest::newRow("bad grouping") << QStringLiteral("1,00") << false << 0.0;
+    QTest::newRow("two points") << QStringLiteral("1.2.3") << false << 0.0;
+    QTest::newRow("exponent") << QStringLiteral("1e3") << false << 0.0;
+    QTest::newRow("number and unit") << QStringLiteral("5个") << false << 0.0;
+}
+
+void TstEntryWindow::typedNumbersReadStrictly()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(double, amount);
+    auto w = open(1);
+    w->activateWindow();
+    click(w.get(), "tbNew");
+    child<QLineEdit>(w.get(), "cbeClient")->setText(QStringLiteral("供应商甲"));
+    QVERIFY(w->addPickedGood(QStringLiteral("G001")));
+    setCell(*w, 0, "F_Price", 4);
+    const DocumentLine before = w->line(0);
+    QCOMPARE(before.totalPrice, 4.0);
+    DataGrid* g = w->lineGrid();
+
+    QLineEdit* editor = openEditor(*w, 0, QStringLiteral("F_Amount"));
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("1"));
+    editor->selectAll();
+    editor->insert(text); // as typed (keyClicks takes Latin-1 only)
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!g->isEditing());
+    QCoreApplication::processEvents(); // the Enter that follows the post
+    if (accepted) {
+        QCOMPARE(m_msg->count(), 0);
+        QCOMPARE(w->line(0).amount, amount);
+        QCOMPARE(w->line(0).totalPrice, amount * 4);
+        QCOMPARE(w->lineCount(), 2); // Enter on the quantity went on to a new line
+        return;
+    }
+    QCOMPARE(m_msg->lastText(), QStringLiteral("“数量”只能输入数字，“") + text + QStringLiteral("”不是数字！"));
+    QCOMPARE(m_msg->lastKind(), 2);
+    QCOMPARE(m_msg->count(), 1);
+    QCOMPARE(w->line(0).amount, before.amount);
+    QCOMPARE(w->line(0).totalPrice, before.totalPrice);
+    QCOMPARE(w->line(0).cbPrice, before.cbPrice);
+    QCOMPARE(w->lineCount(), 1); // Enter did not go on
+    QCOMPARE(currentField(g), QStringLiteral("F_Amount"));
+
+    // Left in the editor when "保存" is pressed: refused, nothing written.
+    m_msg->clear();
+    editor = openEditor(*w, 0, QStringLiteral("F_Amount"));
+    QVERIFY(editor);
+    editor->setText(text);
+    click(w.get(), "tbSave");
+    QCOMPARE(m_msg->lastText(), QStringLiteral("“数量”只能输入数字，“") + text + QStringLiteral("”不是数字！"));
+    QVERIFY(!w->isBrowsing());
+    QCOMPARE(w->line(0).amount, before.amount);
+    QCOMPARE(count(QStringLiteral("select count(*) from DepotM")), 0);
+    // The line as it stands still saves.
+    m_msg->clear();
+    click(w.get(), "tbSave");
+    QVERIFY2(w->isBrowsing(), qPrintable(m_msg->texts().join(QLatin1Char('|'))));
+    QCOMPARE(dm().GetSqlFloat(QStringLiteral("select F_Amount from DepotD")), before.amount);
+}
+
+void TstEntryWindow::barcodeQuantityReadStrictly_data()
+{
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("message"); // empty: accepted
+    QTest::addColumn<double>("amount");
+    QTest::newRow("fraction") << QStringLiteral("2.5") << QString() << 2.5;
+    QTest::newRow("grouped") << QStringLiteral("1,000") << QString() << 1000.0;
+    QTest::newRow("letters") << QStringLiteral("abc") << QStringLiteral("“数量”只能输入数字，“abc”不是数字！") << 0.0;
+    QTest::newRow("comma as point") << QStringLiteral("1,5") << QStringLiteral("“数量”只能输入数字，“1,5”不是数字！")
+                                    << 0.0;
+    QTest::newRow("empty") << QStringLiteral(" ") << QStringLiteral("请输入数量！") << 0.0;
+}
+
+void TstEntryWindow::barcodeQuantityReadStrictly()
+{
+    QFETCH(QString, quantity);
+    QFETCH(QString, message);
+    QFETCH(double, amount);
+    auto w = open(1);
+    click(w.get(), "tbNew");
+    child<QToolButton>(w.get(), "sbTM")->setChecked(true);
+    child<QLineEdit>(w.get(), "edtTMAmount")->setText(quantity);
+    QLineEdit* tm = child<QLineEdit>(w.get(), "edtTM");
+    tm->setText(QStringLiteral("111"));
+    QTest::keyClick(tm, Qt::Key_Return);
+    if (message.isEmpty()) {
+        QCOMPARE(m_msg->count(), 0);
+        QCOMPARE(w->lineCount(), 1); // the empty line gave way
+        QCOMPARE(w->line(0).goodCode, QStringLiteral("G001"));
+        QCOMPARE(w->line(0).amount, amount);
+        QVERIFY(tm->text().isEmpty());
+        return;
+    }
+    QCOMPARE(m_msg->lastText(), message);
+    QCOMPARE(w->lineCount(), 1);
+    QVERIFY(w->line(0).isEmpty()); // nothing appended
+    QCOMPARE(tm->text(), QStringLiteral("111"));
+}
+
+// "取消" after "新增" shows the document that was shown before, not the day's last.
+void TstEntryWindow::cancelAfterNewShowsPreviousDocument_data()
+{
+    QTest::addColumn<int>("documents");
+    QTest::addColumn<bool>("toFirst");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("goods");
+    QTest::newRow("first of two") << 2 << true << QStringLiteral("CGD20240115001") << QStringLiteral("G001");
+    QTest::newRow("last of two") << 2 << false << QStringLiteral("CGD20240115002") << QStringLiteral("G002");
+    QTest::newRow("empty list") << 0 << false << QString() << QString();
+}
+
+void TstEntryWindow::cancelAfterNewShowsPreviousDocument()
+{
+    QFETCH(int, documents);
+    QFETCH(bool, toFirst);
+    QFETCH(QString, expected);
+    QFETCH(QString, goods);
+    if (documents > 0) {
+        addDocument(QStringLiteral("CGD20240115001"), 1, QStringLiteral("G001"));
+        addDocument(QStringLiteral("CGD20240115002"), 1, QStringLiteral("G002"));
+    }
+    auto w = open(1);
+    if (toFirst)
+        click(w.get(), "tbFirst");
+    QCOMPARE(w->currentCode(), expected);
+    click(w.get(), "tbNew");
+    QVERIFY(w->addPickedGood(QStringLiteral("G002")));
+    QVERIFY(w->addPickedGood(QStringLiteral("G001")));
+    click(w.get(), "tbCancel");
+    QVERIFY(w->isBrowsing());
+    QCOMPARE(w->currentCode(), expected);
+    QCOMPARE(child<QLineEdit>(w.get(), "edtCode")->text(), expected);
+    if (expected.isEmpty()) {
+        QCOMPARE(w->currentIndex(), -1);
+        QCOMPARE(w->lineCount(), 0);
+    } else {
+        QCOMPARE(w->billList().at(w->currentIndex()).code, expected);
+        QCOMPARE(w->lineCount(), 1);
+        QCOMPARE(w->line(0).goodCode, goods);
+    }
+    QCOMPARE(count(QStringLiteral("select count(*) from DepotM")), documents);
+}
+
+// F11 is the column chooser every list uses ("字段列表"); F12 saves the layout
+// under the window's key, and the next window opens with it.
+void TstEntryWindow::lineGridChooserAndLayout()
+{
+    const QString key = QStringLiteral("incaigoudeptgl");
+    QVERIFY(count(QStringLiteral("select count(*) from cfg_grid where F_name = :k"), {{QStringLiteral("k"), key}}) > 0);
+    {
+        auto w = open(1);
+        QCOMPARE(w->lineGrid()->objectName(), QStringLiteral("DBGridEh1"));
+        click(w.get(), "tbNew");
+        QString title;
+        GridServices::setDialogRunner([&title](QDialog* d) {
+            title = d->windowTitle();
+            auto* list = d->findChild<QListWidget*>(QStringLiteral("CheckListBox1"));
+            for (int i = 0; list && i < list->count(); ++i) {
+                if (list->item(i)->text() == QStringLiteral("条码"))
+                    list->item(i)->setCheckState(Qt::Unchecked);
+            }
+            d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+            return d->result();
+        });
+        child<QAction>(w.get(), "actColumns")->trigger();
+        GridServices::setDialogRunner({});
+        QCOMPARE(title, QStringLiteral("字段列表"));
+        DataGrid* g = w->lineGrid();
+        QVERIFY(!g->isColumnVisible(g->columnOf(QStringLiteral("F_TMcode"))));
+        m_msg->setNextAnswer(Messenger::Yes);
+        child<QAction>(w.get(), "actSaveLayout")->trigger();
+        QCOMPARE(m_msg->lastText(), QStringLiteral("真的要保存当前网格设置吗？"));
+        click(w.get(), "tbCancel");
+    }
+    QCOMPARE(count(QStringLiteral("select COALESCE(F_Visible,0) from cfg_grid where F_name = :k and "
+                                  "F_fieldname = 'F_TMcode'"),
+                 {{QStringLiteral("k"), key}}),
+        0);
+    auto w = open(1);
+    DataGrid* g = w->lineGrid();
+    QVERIFY(g->view()->isColumnHidden(g->columnOf(QStringLiteral("F_TMcode"))));
+    QVERIFY(!g->view()->isColumnHidden(g->columnOf(QStringLiteral("F_GoodCode"))));
+}
+
+// Without the price right the price columns are hidden for good: the chooser
+// cannot tick them, and a layout saved by that operator keeps them visible for others.
+void TstEntryWindow::priceColumnsStayHiddenAndStored()
+{
+    Session s = Session::current();
+    s.operCode = QStringLiteral("001");
+    s.rPrice = false;
+    Session::current() = s;
+    {
+        auto w = open(1);
+        click(w.get(), "tbNew");
+        DataGrid* g = w->lineGrid();
+        const int price = g->columnOf(QStringLiteral("F_Price"));
+        bool listedLocked = false;
+        GridServices::setDialogRunner([&listedLocked](QDialog* d) {
+            auto* list = d->findChild<QListWidget*>(QStringLiteral("CheckListBox1"));
+            for (int i = 0; list && i < list->count(); ++i) {
+                QListWidgetItem* item = list->item(i);
+                if (item->text() == QStringLiteral("单价")) {
+                    listedLocked = item->checkState() == Qt::Unchecked && !(item->flags() & Qt::ItemIsEnabled);
+                    item->setCheckState(Qt::Checked); // even forced, it stays hidden
+                }
+            }
+            d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+            return d->result();
+        });
+        child<QAction>(w.get(), "actColumns")->trigger();
+        GridServices::setDialogRunner({});
+        QVERIFY(listedLocked);
+        QVERIFY(g->view()->isColumnHidden(price));
+        m_msg->setNextAnswer(Messenger::Yes);
+        child<QAction>(w.get(), "actSaveLayout")->trigger();
+        click(w.get(), "tbCancel");
+    }
+    QCOMPARE(count(QStringLiteral("select COALESCE(F_Visible,0) from cfg_grid where F_name = 'incaigoudeptgl' and "
+                                  "F_fieldname = 'F_Price'")),
+        1);
+    setAdminSession();
+    auto w = open(1);
+    QVERIFY(!w->lineGrid()->view()->isColumnHidden(w->lineGrid()->columnOf(QStringLiteral("F_Price"))));
 }
 
 QTEST_MAIN(TstEntryWindow)

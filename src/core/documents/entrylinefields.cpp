@@ -1,6 +1,7 @@
 #include "entrylinefields.h"
 
 #include "data/dates.h"
+#include "data/numbertext.h"
 
 namespace {
 enum class EntryLineField {
@@ -73,17 +74,35 @@ QVariant entryOptionalValue(const std::optional<double>& v)
     return v ? QVariant(*v) : QVariant();
 }
 
+// Typed text is read strictly ("1,000" is 1000; "abc" and "1,00" are refused);
+// a value that is already a number is taken as it is.
 bool entryNumberOf(const QVariant& v, double& out, bool* empty)
 {
     *empty = false;
-    if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())) {
+    if (v.isNull()) {
         *empty = true;
         out = 0;
         return true;
     }
+    if (v.typeId() == QMetaType::QString) {
+        double d = 0;
+        switch (NumberText::parse(v.toString(), &d)) {
+        case NumberText::Parse::Number:
+            out = d;
+            return true;
+        case NumberText::Parse::Empty:
+            *empty = true;
+            out = 0;
+            return true;
+        case NumberText::Parse::Invalid:
+            return false;
+        }
+        return false;
+    }
     bool ok = false;
-    out = v.typeId() == QMetaType::QString ? v.toString().trimmed().remove(QLatin1Char(',')).toDouble(&ok)
-                                           : v.toDouble(&ok);
+    const double d = v.toDouble(&ok);
+    if (ok)
+        out = d;
     return ok;
 }
 
@@ -399,6 +418,58 @@ QList<GridColumnDef> layoutOver(const QList<GridColumnDef>& designed, const QLis
         }
     }
     return out + rest;
+}
+
+const QStringList& fields()
+{
+    static const QStringList names = [] {
+        QStringList n {QStringLiteral("F_ID"), QStringLiteral("F_Code"), QStringLiteral("F_GoodCode"),
+            QStringLiteral("F_GoodName"), QStringLiteral("F_TMcode"), QStringLiteral("F_Type"),
+            QStringLiteral("F_Spec"), QStringLiteral("F_Unit"), QStringLiteral("F_Address"), QStringLiteral("F_Mem"),
+            QStringLiteral("F_Amount"), QStringLiteral("F_Price"), QStringLiteral("F_TotalPrice"),
+            QStringLiteral("F_CBprice"), QStringLiteral("F_Rate"), QStringLiteral("F_curAmount"),
+            QStringLiteral("F_SJamount"), QStringLiteral("F_flag")};
+        for (int i = 1; i <= 5; ++i)
+            n << QStringLiteral("F_ZF%1").arg(i);
+        for (int i = 1; i <= 3; ++i)
+            n << QStringLiteral("F_SZ%1").arg(i);
+        for (int i = 1; i <= 3; ++i)
+            n << QStringLiteral("F_RQ%1").arg(i);
+        return n;
+    }();
+    return names;
+}
+
+QVariantList values(const DocumentLine& line)
+{
+    QVariantList v;
+    for (const QString& f : fields())
+        v << value(line, f);
+    return v;
+}
+
+DocumentLine lineFromValues(const QVariantList& v)
+{
+    DocumentLine l;
+    const QStringList& names = fields();
+    for (int i = 0; i < names.size() && i < v.size(); ++i) {
+        int n = 0;
+        switch (entryFieldOf(names.at(i), &n)) {
+        case EntryLineField::Id:
+            l.id = v.at(i).toLongLong();
+            break;
+        case EntryLineField::Code:
+            l.code = v.at(i).toString();
+            break;
+        case EntryLineField::Flag:
+            l.flag = v.at(i).toInt();
+            break;
+        default:
+            setValue(l, names.at(i), v.at(i));
+            break;
+        }
+    }
+    return l;
 }
 
 QList<EntryLineColumn> pickerColumns()

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // One column of an entry window's line grid.
@@ -26,8 +27,16 @@ struct EntryLineColumn
 // and the designed columns of the line grids.
 namespace EntryLineFields {
 QVariant value(const DocumentLine& line, const QString& field);
-// False for an unknown or read-only field. Numbers accept text ("", "1.5").
+// False for an unknown or read-only field. Numbers accept typed text, read
+// strictly ("", "1.5", "1,000"); text that is not a number is refused and the
+// line keeps its value.
 bool setValue(DocumentLine& line, const QString& field, const QVariant& v);
+
+// Every field a line holds, and a line as values in that order and back (the
+// in-memory rows of a line grid).
+const QStringList& fields();
+QVariantList values(const DocumentLine& line);
+DocumentLine lineFromValues(const QVariantList& values);
 
 bool isNumeric(const QString& field);
 bool isDate(const QString& field);

@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -16,65 +18,205 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-// Draws an always-visible "…" button at the right of the cells of one column and
-// reports clicks on it.
-class DgEllipsisDelegate : public QStyledItemDelegate
+// The cells of a data grid: an always-visible "…" button at the right of the
+// cells of the ellipsis columns (also in their editor), a plain line editor that
+// starts with the cell's exact value, and Enter in an editor reported once the
+// edit has been posted.
+class DgCellDelegate : public QStyledItemDelegate
 {
 public:
-    DgEllipsisDelegate(std::function<void(const QModelIndex&)> clicked, QObject* parent)
+    DgCellDelegate(DataGrid* grid, QObject* parent)
         : QStyledItemDelegate(parent)
-        , m_clicked(std::move(clicked))
+        , m_grid(grid)
     { }
 
     static QRect buttonRect(const QRect& cell)
     {
-        return QRect(cell.right() - 17, cell.top() + 1, 17, cell.height() - 2);
+        const int w = qMin(17, cell.width() / 2);
+        return QRect(cell.right() - w + 1, cell.top() + 1, w, cell.height() - 2);
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        if (!m_grid->hasEllipsis(index.column())) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        const QRect button = buttonRect(option.rect);
         QStyleOptionViewItem o = option;
-        o.rect.setRight(o.rect.right() - 18);
+        o.rect.setRight(button.left() - 1);
         QStyledItemDelegate::paint(p, o, index);
         QStyleOptionButton b;
-        b.rect = buttonRect(option.rect);
+        b.rect = button;
         b.text = QStringLiteral("…");
         b.state = QStyle::State_Enabled | QStyle::State_Raised;
-        QApplication::style()->drawControl(QStyle::CE_PushButton, &b, p);
+        QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_PushButton, &b, p, option.widget);
     }
 
     bool editorEvent(
         QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override
     {
-        if (e->type() == QEvent::MouseButtonRelease) {
+        const QEvent::Type t = e->type();
+        if (m_grid->hasEllipsis(index.column())
+            && (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick)) {
             auto* me = static_cast<QMouseEvent*>(e);
             if (me->button() == Qt::LeftButton && buttonRect(option.rect).contains(me->position().toPoint())) {
-                m_clicked(index);
-                return true;
+                if (t == QEvent::MouseButtonRelease)
+                    emitEllipsis(index);
+                return true; // the button's click neither edits nor double-clicks the cell
             }
         }
         return QStyledItemDelegate::editorEvent(e, model, option, index);
     }
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setObjectName(QStringLiteral("cellEditor"));
+        editor->setFrame(false);
+        if (m_grid->hasEllipsis(index.column())) {
+            auto* button = new QToolButton(editor);
+            button->setObjectName(QStringLiteral("btnEllipsis"));
+            button->setText(QStringLiteral("…"));
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setCursor(Qt::ArrowCursor);
+            editor->setTextMargins(0, 0, 18, 0);
+            const QPersistentModelIndex at(index);
+            QObject::connect(button, &QToolButton::clicked, m_grid, [this, at] {
+                if (at.isValid())
+                    emitEllipsis(at);
+            });
+        }
+        return editor;
+    }
+
+    void updateEditorGeometry(
+        QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        if (auto* button = editor->findChild<QToolButton*>(QStringLiteral("btnEllipsis"))) {
+            const int w = qMin(18, editor->width() / 2);
+            button->setGeometry(editor->width() - w, 0, w, editor->height());
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* editor, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                // The base posts the edit and closes the editor on the next turn of the
+                // event loop; the grid reports Enter after that.
+                m_grid->enterInEditor();
+                const bool handled = QStyledItemDelegate::eventFilter(editor, event);
+                QPointer<DataGrid> grid(m_grid);
+                QTimer::singleShot(0, m_grid, [grid] {
+                    if (grid)
+                        grid->finishEnter();
+                });
+                return handled;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(editor, event);
+    }
+
 private:
-    std::function<void(const QModelIndex&)> m_clicked;
+    void emitEllipsis(const QModelIndex& index) const
+    {
+        const int c = index.column();
+        if (c >= 0 && c < m_grid->columnCount())
+            emit m_grid->ellipsisClicked(index.row(), m_grid->model()->columns().at(c).fieldName);
+    }
+
+    DataGrid* m_grid;
 };
-} // namespace
+
+// The rows' view: Enter outside an editor is reported at once, and a refused
+// edit is reported once its editor has closed (a message box while the editor
+// still has the focus would post it again).
+class DgTableView : public QTableView
+{
+public:
+    DgTableView(DataGrid* grid, QWidget* parent)
+        : QTableView(parent)
+        , m_grid(grid)
+    { }
+
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
+
+    QWidget* currentEditor() const
+    {
+        if (!editing())
+            return nullptr;
+        if (QWidget* w = indexWidget(currentIndex()))
+            return w;
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+            if (w->parentWidget() == viewport())
+                return w;
+        }
+        return nullptr;
+    }
+
+    void post(QWidget* editor)
+    {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+    void revert(QWidget* editor) { closeEditor(editor, QAbstractItemDelegate::RevertModelCache); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            && state() != QAbstractItemView::EditingState) {
+            event->accept();
+            emit m_grid->enterPressed();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+
+    void commitData(QWidget* editor) override
+    {
+        m_grid->m_closingEditor = true;
+        QTableView::commitData(editor);
+        m_grid->m_closingEditor = false;
+    }
+
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        QTableView::closeEditor(editor, hint);
+        m_grid->showRefusal();
+    }
+
+private:
+    DataGrid* m_grid;
+};
 
 DataGrid::DataGrid(QWidget* parent)
     : QWidget(parent)
     , m_model(new GridModel(this))
     , m_footerModel(new GridFooterModel(m_model, this))
-    , m_view(new QTableView(this))
+    , m_view(new DgTableView(this, this))
     , m_footer(new QTableView(this))
     , m_footerSpacer(new QWidget(this))
+    , m_delegate(new DgCellDelegate(this, this))
 {
     m_view->setObjectName(QStringLiteral("gridView"));
     m_footer->setObjectName(QStringLiteral("gridFooter"));
     m_view->setModel(m_model);
+    m_view->setItemDelegate(m_delegate);
+    connect(m_model, &GridModel::editRefused, this, &DataGrid::onEditRefused);
+    connect(m_model, &GridModel::cellEdited, this, [this](int row, int column) {
+        if (column >= 0 && column < m_model->columns().size())
+            emit cellEdited(row, m_model->columns().at(column).fieldName);
+    });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex& current, const QModelIndex& previous) {
             if (current.row() != previous.row())
@@ -178,21 +320,6 @@ void DataGrid::applyViewColumns()
         m_view->setColumnWidth(i, w);
         m_footer->setColumnWidth(i, w);
     }
-    const int ell = m_ellipsisField.isEmpty() ? -1 : m_model->columnOf(m_ellipsisField);
-    for (int i = 0; i < cols.size(); ++i) {
-        if (i != ell && m_view->itemDelegateForColumn(i))
-            m_view->setItemDelegateForColumn(i, nullptr);
-    }
-    if (ell >= 0 && !m_view->itemDelegateForColumn(ell)) {
-        m_view->setItemDelegateForColumn(ell,
-            new DgEllipsisDelegate(
-                [this](const QModelIndex& idx) {
-                    const int c = idx.column();
-                    if (c >= 0 && c < m_model->columns().size())
-                        emit ellipsisClicked(idx.row(), m_model->columns().at(c).fieldName);
-                },
-                m_view));
-    }
     // The marker belongs to a column; a new column set starts without one.
     h->setSortIndicatorShown(m_markerColumn >= 0 && m_markerColumn < cols.size());
     m_applying = false;
@@ -223,6 +350,7 @@ void DataGrid::onSectionMoved()
 
 void DataGrid::setColumns(const QList<GridColumnDef>& columns)
 {
+    m_locked.clear();
     m_markerColumn = -1;
     m_marker = NoMarker;
     m_model->setColumns(columns);
@@ -298,10 +426,13 @@ GridColumnDef DataGrid::column(int column) const
     return c;
 }
 
-void DataGrid::setColumn(int col, const GridColumnDef& def)
+void DataGrid::setColumn(int col, const GridColumnDef& given)
 {
     if (col < 0 || col >= columnCount())
         return;
+    GridColumnDef def = given;
+    if (m_locked.contains(def.fieldName.toLower()))
+        def.visible = false;
     m_model->updateColumn(col, def);
     m_view->setColumnHidden(col, !def.visible);
     m_footer->setColumnHidden(col, !def.visible);
@@ -313,9 +444,48 @@ void DataGrid::setColumn(int col, const GridColumnDef& def)
 
 void DataGrid::setColumnVisible(int col, bool visible)
 {
+    if (col < 0 || col >= columnCount())
+        return;
+    const QString key = m_model->columns().at(col).fieldName.toLower();
+    if (m_locked.contains(key)) {
+        m_locked[key] = visible;
+        visible = false;
+    }
     GridColumnDef c = column(col);
     c.visible = visible;
     setColumn(col, c);
+}
+
+void DataGrid::setColumnLocked(int col, bool locked)
+{
+    if (col < 0 || col >= columnCount())
+        return;
+    const QString key = m_model->columns().at(col).fieldName.toLower();
+    if (locked == m_locked.contains(key))
+        return;
+    if (locked) {
+        m_locked.insert(key, isColumnVisible(col));
+        setColumn(col, column(col)); // hidden while locked
+    } else {
+        const bool own = m_locked.take(key);
+        setColumnVisible(col, own);
+    }
+}
+
+bool DataGrid::isColumnLocked(int col) const
+{
+    return col >= 0 && col < columnCount() && m_locked.contains(m_model->columns().at(col).fieldName.toLower());
+}
+
+QList<GridColumnDef> DataGrid::layoutColumns() const
+{
+    QList<GridColumnDef> cols = columns();
+    for (GridColumnDef& c : cols) {
+        const auto it = m_locked.constFind(c.fieldName.toLower());
+        if (it != m_locked.constEnd())
+            c.visible = *it;
+    }
+    return cols;
 }
 
 bool DataGrid::isColumnVisible(int col) const
@@ -433,6 +603,19 @@ void DataGrid::setCurrentRow(int row)
     m_view->setCurrentIndex(m_model->index(row, qMax(0, col)));
 }
 
+int DataGrid::currentColumn() const
+{
+    const QModelIndex i = m_view->currentIndex();
+    return i.isValid() ? i.column() : -1;
+}
+
+void DataGrid::setCurrentCell(int row, int column)
+{
+    if (row < 0 || row >= m_model->rowCount() || column < 0 || column >= columnCount())
+        return;
+    m_view->setCurrentIndex(m_model->index(row, column));
+}
+
 QVariant DataGrid::value(int row, const QString& fieldName) const
 {
     return m_model->value(row, fieldName);
@@ -463,10 +646,92 @@ void DataGrid::setRowSelect(bool wholeRows)
     m_view->setSelectionBehavior(wholeRows ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
 }
 
-void DataGrid::setEllipsisField(const QString& fieldName)
+void DataGrid::setEllipsisFields(const QStringList& fieldNames)
 {
-    m_ellipsisField = fieldName;
-    applyViewColumns();
+    m_ellipsisFields = fieldNames;
+    m_view->viewport()->update();
+}
+
+bool DataGrid::hasEllipsis(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return false;
+    const QString& field = m_model->columns().at(column).fieldName;
+    for (const QString& f : m_ellipsisFields) {
+        if (f.compare(field, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void DataGrid::setFieldType(const QString& fieldName, GridModel::FieldType type)
+{
+    m_model->setFieldType(fieldName, type);
+}
+
+bool DataGrid::isEditing() const
+{
+    return static_cast<const DgTableView*>(m_view)->editing();
+}
+
+bool DataGrid::commitEdit()
+{
+    auto* view = static_cast<DgTableView*>(m_view);
+    QWidget* editor = view->currentEditor();
+    if (!editor)
+        return true;
+    m_enterRefused = false;
+    view->post(editor);
+    // Set by a refusal during the post; the message has been shown by now.
+    const bool refused = m_enterRefused;
+    m_enterRefused = false;
+    return !refused;
+}
+
+void DataGrid::cancelEdit()
+{
+    auto* view = static_cast<DgTableView*>(m_view);
+    if (QWidget* editor = view->currentEditor())
+        view->revert(editor);
+}
+
+QString DataGrid::refusedText(const QString& caption, const QString& text, GridModel::FieldType type)
+{
+    if (type == GridModel::FieldType::Date)
+        return QStringLiteral("“") + caption + QStringLiteral("”只能输入 yyyy-mm-dd 格式的日期，“") + text
+            + QStringLiteral("”不是日期！");
+    return QStringLiteral("“") + caption + QStringLiteral("”只能输入数字，“") + text + QStringLiteral("”不是数字！");
+}
+
+void DataGrid::onEditRefused(int, int column, const QString& text, GridModel::FieldType type)
+{
+    m_enterRefused = true;
+    const QString caption = column >= 0 && column < columnCount() ? m_model->columns().at(column).caption : QString();
+    m_pendingRefusal = refusedText(caption, text, type);
+    // While an editor is being closed the message waits until it has gone.
+    if (!m_closingEditor)
+        showRefusal();
+}
+
+void DataGrid::showRefusal()
+{
+    if (m_pendingRefusal.isEmpty())
+        return;
+    const QString text = m_pendingRefusal;
+    m_pendingRefusal.clear();
+    ShowMess(text, Messenger::Warning);
+}
+
+void DataGrid::enterInEditor()
+{
+    m_enterRefused = false;
+}
+
+void DataGrid::finishEnter()
+{
+    if (!m_enterRefused && !isEditing())
+        emit enterPressed();
+    m_enterRefused = false;
 }
 
 void DataGrid::setRowColorHook(GridModel::RowColorHook hook)

@@ -5,17 +5,22 @@
 #include "data/sqlparams.h"
 #include "gridmodel.h"
 
+#include <QHash>
+#include <QStringList>
 #include <QWidget>
 
 class QTableView;
 class GridFooterModel;
+class DgCellDelegate;
 
 // The data grid of every list: a table over a result with a footer row (sums or
 // fixed texts in the column's format on a light-blue ground), centred titles,
 // per-column alignment, read-only and editable columns, title-click sorting with
-// up/down markers, an optional ellipsis button in one column, and row colours.
-// Columns are addressed by index (in display order) or by field name; field
-// names match without regard to case.
+// up/down markers, ellipsis buttons in chosen columns, and row colours. Cells
+// are edited in place (document lines): numbers and dates are read strictly,
+// an edit can be posted or dropped from outside, and Enter is reported after
+// the edit it ends. Columns are addressed by index (in display order) or by
+// field name; field names match without regard to case.
 class DataGrid : public QWidget
 {
     Q_OBJECT
@@ -43,6 +48,13 @@ public:
     void setColumnCaption(int column, const QString& caption);
     void setColumnDisplayFormat(int column, const QString& format);
     void setColumnFooter(int column, int footerType, const QString& value = {});
+    // A column hidden for lack of a right: it stays hidden whatever its visibility is
+    // set to, the column chooser shows it unticked and disabled, and the layout is
+    // saved with the visibility it would have had (layoutColumns).
+    void setColumnLocked(int column, bool locked);
+    bool isColumnLocked(int column) const;
+    // columns() as the layout saver writes them.
+    QList<GridColumnDef> layoutColumns() const;
 
     // Rows
     // Opens the select on the data module's connection; rows are read as the view
@@ -60,6 +72,9 @@ public:
 
     int currentRow() const;
     void setCurrentRow(int row);
+    // The current cell's column (model index, -1 none) and moving to a cell.
+    int currentColumn() const;
+    void setCurrentCell(int row, int column);
     QVariant value(int row, const QString& fieldName) const;
     bool setValue(int row, const QString& fieldName, const QVariant& value);
     // The current row's value of a field.
@@ -69,9 +84,24 @@ public:
     void setEditable(bool editable);
     bool isEditable() const;
     void setRowSelect(bool wholeRows);
-    // Shows an ellipsis button in the column of the field, always; a click emits ellipsisClicked.
-    void setEllipsisField(const QString& fieldName);
-    QString ellipsisField() const { return m_ellipsisField; }
+    // Shows an ellipsis button in the columns of these fields on every row, and in
+    // the cell editor when such a column is edited; a click emits ellipsisClicked.
+    void setEllipsisFields(const QStringList& fieldNames);
+    void setEllipsisField(const QString& fieldName) { setEllipsisFields({fieldName}); }
+    QStringList ellipsisFields() const { return m_ellipsisFields; }
+    bool hasEllipsis(int column) const;
+    // How typed text is read back into a field (numbers and dates strictly).
+    void setFieldType(const QString& fieldName, GridModel::FieldType type);
+
+    // Cell editing.
+    bool isEditing() const;
+    // Posts the open cell editor. False when its text was refused (the message has
+    // been shown and the cell keeps its value); true when there was nothing to post.
+    bool commitEdit();
+    // Closes the open cell editor without keeping what was typed.
+    void cancelEdit();
+    // The message for text a number or date cell refuses, naming the column.
+    static QString refusedText(const QString& caption, const QString& text, GridModel::FieldType type);
     void setRowColorHook(GridModel::RowColorHook hook);
     void setSortPairing(SortPairing pairing) { m_pairing = pairing; }
     // Off: a title click only emits titleClicked, for lists that order their rows in the query.
@@ -99,21 +129,37 @@ signals:
     void currentRowChanged(int row);
     void ellipsisClicked(int row, const QString& fieldName);
     void titleClicked(int column);
+    // Enter in the rows: at once when no cell is edited, else after the edit it ends
+    // has been posted (not when the typed text was refused).
+    void enterPressed();
+    // An operator's edit changed a cell (setValue does not emit it).
+    void cellEdited(int row, const QString& fieldName);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class DgCellDelegate;
+    friend class DgTableView;
     void applyViewColumns();
     void syncFooterWidths();
     void onSectionMoved();
+    void onEditRefused(int row, int column, const QString& text, GridModel::FieldType type);
+    void showRefusal();
+    void enterInEditor();
+    void finishEnter();
 
     GridModel* m_model;
     GridFooterModel* m_footerModel;
     QTableView* m_view;
     QTableView* m_footer;
     QWidget* m_footerSpacer;
-    QString m_ellipsisField;
+    DgCellDelegate* m_delegate;
+    QStringList m_ellipsisFields;
+    QHash<QString, bool> m_locked; // lower-case field name -> the visibility it would have
+    QString m_pendingRefusal; // shown once the editor that caused it has closed
+    bool m_closingEditor = false;
+    bool m_enterRefused = false;
     SortPairing m_pairing = UpIsDescending;
     int m_markerColumn = -1;
     Marker m_marker = NoMarker;

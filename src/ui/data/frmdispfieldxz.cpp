@@ -24,7 +24,11 @@ TFrmDispFieldXZ::TFrmDispFieldXZ(DataGrid* grid, QWidget* parent)
     for (int i = 0; i < grid->columnCount(); ++i) {
         const GridColumnDef c = grid->column(i);
         auto* item = new QListWidgetItem(c.caption, m_list);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        // A column hidden for lack of a right is listed but cannot be ticked.
+        if (grid->isColumnLocked(i))
+            item->setFlags(Qt::ItemIsUserCheckable);
+        else
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(c.visible ? Qt::Checked : Qt::Unchecked);
     }
 
@@ -45,6 +49,8 @@ void TFrmDispFieldXZ::applyToGrid()
 {
     const int n = qMin(m_list->count(), m_grid->columnCount());
     for (int i = 0; i < n; ++i) {
+        if (m_grid->isColumnLocked(i))
+            continue;
         const bool on = m_list->item(i)->checkState() == Qt::Checked;
         if (m_grid->isColumnVisible(i) != on)
             m_grid->setColumnVisible(i, on);

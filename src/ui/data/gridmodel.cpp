@@ -1,7 +1,9 @@
 #include "gridmodel.h"
 
 #include "data/datamodule.h"
+#include "data/dates.h"
 #include "data/gridformat.h"
+#include "data/numbertext.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -375,7 +377,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return GridFormat::displayText(cell(index.row(), index.column()), m_columns.at(index.column()).displayFormat);
     case Qt::EditRole:
-        return cell(index.row(), index.column());
+        return editText(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(alignment(index.column()));
     case Qt::ForegroundRole:
@@ -397,10 +399,104 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
-    const int f = m_columnField.value(index.column(), -1);
+    const int row = index.row();
+    const int column = index.column();
+    const int f = m_columnField.value(column, -1);
     if (f < 0)
         return false;
-    return setValue(index.row(), m_fields.at(f), value);
+    const FieldType type = fieldType(row, column);
+    QVariant stored = value;
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        // An editor closed on the text it was given: the operator changed nothing.
+        if (text == editText(row, column))
+            return true;
+        if (type == FieldType::Number) {
+            double d = 0;
+            switch (NumberText::parse(text, &d)) {
+            case NumberText::Parse::Number:
+                stored = d;
+                break;
+            case NumberText::Parse::Empty:
+                stored = QVariant();
+                break;
+            case NumberText::Parse::Invalid:
+                emit editRefused(row, column, text, type);
+                return false;
+            }
+        } else if (type == FieldType::Date) {
+            if (text.trimmed().isEmpty()) {
+                stored = QVariant();
+            } else {
+                const QDate d = Dates::parseDate(text.trimmed());
+                if (!d.isValid()) {
+                    emit editRefused(row, column, text, type);
+                    return false;
+                }
+                stored = d;
+            }
+        }
+    } else if (type == FieldType::Number && !value.isNull()) {
+        double d = 0;
+        if (!GridFormat::isNumber(value, false, &d)) {
+            emit editRefused(row, column, value.toString(), type);
+            return false;
+        }
+        stored = d;
+    }
+    if (!setValue(row, m_fields.at(f), stored))
+        return false;
+    emit cellEdited(row, column);
+    return true;
+}
+
+void GridModel::setFieldType(const QString& fieldName, FieldType type)
+{
+    if (type == FieldType::Auto)
+        m_fieldTypes.remove(fieldName.toLower());
+    else
+        m_fieldTypes.insert(fieldName.toLower(), type);
+}
+
+GridModel::FieldType GridModel::fieldType(int row, int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return FieldType::Text;
+    const FieldType declared = m_fieldTypes.value(m_columns.at(column).fieldName.toLower(), FieldType::Auto);
+    if (declared != FieldType::Auto)
+        return declared;
+    const QVariant v = cell(row, column);
+    if (GridFormat::isNumber(v))
+        return FieldType::Number;
+    if (v.typeId() == QMetaType::QDate)
+        return FieldType::Date;
+    return FieldType::Text;
+}
+
+QString GridModel::editText(int row, int column) const
+{
+    const QVariant v = cell(row, column);
+    if (v.isNull())
+        return QString();
+    switch (fieldType(row, column)) {
+    case FieldType::Number: {
+        double d = 0;
+        // The stored value in full: a display format shows fewer places, the editor must not.
+        if (GridFormat::isNumber(v, true, &d))
+            return NumberText::exact(d);
+        return v.toString();
+    }
+    case FieldType::Date: {
+        const QDate d = Dates::toDate(v);
+        if (!d.isValid() || Dates::isBlank(d))
+            return QString();
+        return Dates::formatDate(d);
+    }
+    case FieldType::Text:
+    case FieldType::Auto:
+        break;
+    }
+    return v.toString();
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const

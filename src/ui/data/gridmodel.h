@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QSqlQuery>
 #include <QStringList>
 #include <functional>
@@ -22,6 +23,8 @@ class GridModel : public QAbstractTableModel
 public:
     // Colours a row: set text and/or background; leave them invalid for the default.
     using RowColorHook = std::function<void(int row, QColor& text, QColor& background)>;
+    // How typed text is read back into a field. Auto: a number when the field holds one, else text.
+    enum class FieldType { Auto, Text, Number, Date };
 
     explicit GridModel(QObject* parent = nullptr);
     ~GridModel() override;
@@ -68,6 +71,14 @@ public:
     bool editable() const { return m_editable; }
     void setRowColorHook(RowColorHook hook);
 
+    // Typed text: numbers and dates are read strictly (a number column refuses "abc"
+    // instead of reading it as 0); the editor gets a number as its exact value, not
+    // as the display format shows it, and text handed back unchanged changes nothing.
+    void setFieldType(const QString& fieldName, FieldType type);
+    FieldType fieldType(int row, int column) const;
+    // The text an editor starts with for a cell.
+    QString editText(int row, int column) const;
+
     // QAbstractTableModel
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -80,6 +91,10 @@ public:
 
 signals:
     void fetchedAll();
+    // An edit through setData changed a cell (not emitted by setValue).
+    void cellEdited(int row, int column);
+    // Typed text that a number or date cell refused; the cell is unchanged.
+    void editRefused(int row, int column, const QString& text, GridModel::FieldType type);
 
 private:
     void bindColumns();
@@ -94,4 +109,5 @@ private:
     bool m_editable = false;
     QString m_error;
     RowColorHook m_rowColor;
+    QHash<QString, FieldType> m_fieldTypes; // by lower-case field name
 };

@@ -76,7 +76,8 @@ bool loadLayout(DataGrid* grid, const QString& gridKey)
 
 int saveLayout(DataGrid* grid, const QString& gridKey)
 {
-    return GridLayout::save(gridKey, grid->columns());
+    // A price column hidden for lack of the right keeps the visibility it has for everyone else.
+    return GridLayout::save(gridKey, grid->layoutColumns());
 }
 
 bool saveLayoutAsked(DataGrid* grid, const QString& gridKey)
@@ -104,7 +105,8 @@ void formatGrid(DataGrid* grid, int scheme, int priceHandling)
             grid->removeColumn(i);
             break;
         case GridFormat::PriceAction::Hide:
-            grid->setColumnVisible(i, false);
+            // Locked, so neither the column chooser nor a saved layout can show it again.
+            grid->setColumnLocked(i, true);
             break;
         case GridFormat::PriceAction::Keep:
             break;

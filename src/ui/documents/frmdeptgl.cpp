@@ -4,9 +4,13 @@
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
+#include "data/datagrid.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
-#include "data/gridformat.h"
+#include "data/gridlayout.h"
+#include "data/gridmodel.h"
+#include "data/gridservices.h"
+#include "data/numbertext.h"
 #include "dlggoodxz.h"
 #include "documents/documentkinds.h"
 #include "documents/documentstore.h"
@@ -14,22 +18,17 @@
 #include "documents/entrylinefields.h"
 #include "documents/lineediting.h"
 #include "documents/numbering.h"
-#include "entrycolumnchooser.h"
-#include "entrygridfooter.h"
 #include "entryhooks.h"
-#include "entrylinedelegate.h"
-#include "entrylinemodel.h"
-#include "entrylineview.h"
 #include "printservices.h"
 #include "reportdataset.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDoubleValidator>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -40,8 +39,10 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 // The read-only colour of code fields (15898019).
@@ -71,11 +72,6 @@ void deptSetReadOnlyColour(QLineEdit* e)
     p.setColor(QPalette::Base, entryReadOnlyColour);
     e->setPalette(p);
     e->setReadOnly(true);
-}
-
-bool deptIsPriceField(const QString& field)
-{
-    return field.contains(QLatin1String("price"), Qt::CaseInsensitive);
 }
 } // namespace
 
@@ -169,7 +165,6 @@ void TFrmDeptGl::buildUi()
     edtTM->setObjectName(QStringLiteral("edtTM"));
     edtTMAmount = new QLineEdit(QStringLiteral("1"), m_barcodePanel);
     edtTMAmount->setObjectName(QStringLiteral("edtTMAmount"));
-    edtTMAmount->setValidator(new QDoubleValidator(edtTMAmount));
     edtTMAmount->setMaximumWidth(80);
     edtTMAmount->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
     tm->addWidget(new QLabel(QStringLiteral("条    码："), m_barcodePanel));
@@ -178,26 +173,36 @@ void TFrmDeptGl::buildUi()
     tm->addWidget(edtTMAmount);
     root->addWidget(m_barcodePanel);
 
-    // Line grid with its footer.
-    m_lines = new EntryLineModel(this);
-    m_lines->setNumberFormat([this](const QString& f, double v) { return formatNumber(f, v); });
-    m_grid = new EntryLineView(this);
-    m_grid->setModel(m_lines);
-    m_footer = new EntryGridFooter(m_grid, this);
-    m_grid->setFooter(m_footer);
-    auto* gridBox = new QVBoxLayout;
-    gridBox->setSpacing(0);
-    gridBox->addWidget(m_grid, 1);
-    gridBox->addWidget(m_footer);
-    root->addLayout(gridBox, 1);
-    connect(m_lines, &EntryLineModel::linesChanged, this, &TFrmDeptGl::updateFooter);
-    connect(m_lines, &EntryLineModel::lookupFailed, this, [](const QString& m) { ShowMess(m, Messenger::Error); });
-    connect(m_grid, &EntryLineView::enterPressed, this, &TFrmDeptGl::gridEnter);
-    connect(m_grid->lineDelegate(), &EntryLineDelegate::ellipsisClicked, this, [this](const QModelIndex& i) {
-        m_grid->setCurrentIndex(i);
+    // Line grid: the rows are the lines of the shown document, held here until it is saved.
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    // Lines keep the order they were entered in; a title click does not reorder them.
+    m_grid->setSortOnTitleClick(false);
+    for (const QString& f : EntryLineFields::fields()) {
+        if (EntryLineFields::isNumeric(f))
+            m_grid->setFieldType(f, GridModel::FieldType::Number);
+        else if (EntryLineFields::isDate(f))
+            m_grid->setFieldType(f, GridModel::FieldType::Date);
+        else
+            m_grid->setFieldType(f, GridModel::FieldType::Text);
+    }
+    m_grid->setRows(EntryLineFields::fields());
+    m_grid->setRowColorHook([this](int row, QColor& text, QColor& background) {
+        // Lines that take goods back stand out: a negative quantity (as a whole number) is red.
+        if (std::round(m_grid->value(row, QStringLiteral("F_Amount")).toDouble()) < 0) {
+            text = Qt::red;
+            background = QGuiApplication::palette().color(QPalette::Button);
+        }
+    });
+    root->addWidget(m_grid, 1);
+    connect(m_grid, &DataGrid::cellEdited, this, &TFrmDeptGl::lineCellEdited);
+    connect(m_grid, &DataGrid::enterPressed, this, &TFrmDeptGl::gridEnter);
+    connect(m_grid, &DataGrid::ellipsisClicked, this, [this](int row, const QString&) {
+        if (m_grid->currentRow() != row)
+            m_grid->setCurrentRow(row);
         openGoodPicker();
     });
-    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] {
+    connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
         if (m_browse && m_kind->doubleClickEdits && tbEdit->isEnabled())
             tbEditClick();
     });
@@ -212,17 +217,19 @@ void TFrmDeptGl::buildUi()
     m_actDelLine->setShortcut(QKeySequence(Qt::Key_F10));
     m_gridMenu->addSeparator();
     m_actColumns = m_gridMenu->addAction(QStringLiteral("显示字段列表"), this, &TFrmDeptGl::showColumnChooser);
+    m_actColumns->setObjectName(QStringLiteral("actColumns"));
     m_actColumns->setShortcut(QKeySequence(Qt::Key_F11));
     m_actSaveLayout = m_gridMenu->addAction(QStringLiteral("保存当前设置"), this, &TFrmDeptGl::saveGridLayout);
+    m_actSaveLayout->setObjectName(QStringLiteral("actSaveLayout"));
     m_actSaveLayout->setShortcut(QKeySequence(Qt::Key_F12));
     for (QAction* a : {m_actAddLine, m_actDelLine, m_actColumns, m_actSaveLayout}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
     }
-    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         if (!m_browse)
-            m_gridMenu->popup(m_grid->viewport()->mapToGlobal(p));
+            m_gridMenu->popup(m_grid->view()->viewport()->mapToGlobal(p));
     });
 
     // Footer panel.
@@ -458,21 +465,6 @@ QString TFrmDeptGl::operName() const
     return Session::current().operName;
 }
 
-QString TFrmDeptGl::formatNumber(const QString& field, double v) const
-{
-    const SysOptions& o = SysOptions::current();
-    const QString f = field.toLower();
-    if (f == QLatin1String("f_amount") && m_kind->countedLines)
-        return GridFormat::formatNumber(v, QStringLiteral("0.####"));
-    if (f == QLatin1String("f_amount") || f == QLatin1String("f_curamount") || f == QLatin1String("f_sjamount"))
-        return GridFormat::formatNumber(v, o.quantityFormat());
-    if (f == QLatin1String("f_price"))
-        return GridFormat::formatNumber(v, o.priceFormat());
-    if (f == QLatin1String("f_totalprice") || f == QLatin1String("f_cbprice"))
-        return GridFormat::formatNumber(v, o.amountFormat());
-    return GridFormat::formatNumber(v, QString());
-}
-
 void TFrmDeptGl::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -491,54 +483,17 @@ void TFrmDeptGl::applyShowSettings()
     OpenBillList(LocateCode.isEmpty() ? 0 : 2, LocateCode);
     ShowCurrentBill();
 
-    // Layout, price columns, user-defined captions.
-    const QList<EntryLineColumn> designed = EntryLineFields::defaultColumns(kind());
-    const QList<GridColumnDef> designedLayout = EntryLineFields::gridColumns(designed);
+    // Layout, formats and price columns, user-defined captions. The stored layout
+    // lies over the designed columns, so a field the store lacks is still there.
+    const QList<GridColumnDef> designed = EntryLineFields::gridColumns(EntryLineFields::defaultColumns(kind()));
     QList<GridColumnDef> stored;
     const GridLayout::LoadResult loaded = GridLayout::load(m_kind->base().layoutKey, stored);
     // Rows read before an error still count, as for every other grid.
-    m_layoutColumns = loaded == GridLayout::LoadResult::NoRows ? designedLayout
-                                                               : EntryLineFields::layoutOver(designedLayout, stored);
-    QList<EntryLineColumn> cols;
-    for (const GridColumnDef& g : m_layoutColumns) {
-        EntryLineColumn c;
-        for (const EntryLineColumn& d : designed)
-            if (d.field == g.fieldName)
-                c = d;
-        c.caption = g.caption;
-        c.width = g.width;
-        c.visible = g.visible;
-        c.footerFormat = g.displayFormat;
-        c.footerType = g.footerType;
-        c.footerValue = g.footerValue;
-        c.alignment = g.alignment == GridColumnDef::AlignDefault ? 0 : g.alignment;
-        cols << c;
-    }
+    m_grid->setColumns(
+        loaded == GridLayout::LoadResult::NoRows ? designed : EntryLineFields::layoutOver(designed, stored));
+    GridServices::formatGrid(m_grid, 1, 3);
+    GridServices::applyUserFields(m_grid);
     const bool seesPrices = s.rPrice || s.isAdmin();
-    for (EntryLineColumn& c : cols) {
-        const QString f = c.field.toLower();
-        static const QStringList user {QStringLiteral("f_zf1"), QStringLiteral("f_zf2"), QStringLiteral("f_zf3"),
-            QStringLiteral("f_zf4"), QStringLiteral("f_zf5"), QStringLiteral("f_sz1"), QStringLiteral("f_sz2"),
-            QStringLiteral("f_sz3"), QStringLiteral("f_rq1"), QStringLiteral("f_rq2"), QStringLiteral("f_rq3")};
-        const int u = int(user.indexOf(f));
-        if (u >= 0) {
-            if (!s.zfCaptions[u].isEmpty())
-                c.caption = s.zfCaptions[u];
-            c.visible = s.zfShown[u];
-        }
-    }
-    m_lines->setColumns(cols);
-    QSet<int> buttons;
-    buttons.insert(m_lines->columnOf(QStringLiteral("F_GoodName")));
-    if (m_kind->countedLines)
-        buttons.insert(m_lines->columnOf(QStringLiteral("F_GoodCode")));
-    buttons.remove(-1);
-    m_grid->lineDelegate()->setButtonColumns(buttons);
-    for (int i = 0; i < cols.size(); ++i) {
-        m_grid->setColumnWidth(i, cols.at(i).width);
-        const bool hidePrice = !seesPrices && deptIsPriceField(cols.at(i).field);
-        m_grid->setColumnHidden(i, !cols.at(i).visible || hidePrice);
-    }
     if (!seesPrices) {
         // Without the price right only the template without prices and amounts is offered.
         m_printEntries.at(0)->setVisible(false);
@@ -547,7 +502,6 @@ void TFrmDeptGl::applyShowSettings()
         m_designEntries.at(1)->setVisible(false);
         m_printDefault = 2;
     }
-    updateFooter();
 }
 
 void TFrmDeptGl::SetBrowseMode(bool browse)
@@ -670,15 +624,91 @@ void TFrmDeptGl::loadLines(const QString& code)
         ShowMess(DataModule::openFailText(), Messenger::Error);
         return;
     }
-    syncHeader();
-    m_lines->setLines(doc ? doc->lines : QList<DocumentLine>());
+    setLines(doc ? doc->lines : QList<DocumentLine>());
 }
 
 void TFrmDeptGl::setGridEditable(bool editable)
 {
-    m_lines->setEditable(editable);
-    m_grid->lineDelegate()->setButtonsShown(editable);
-    m_grid->viewport()->update();
+    if (editable) {
+        GridServices::prepareLineGrid(m_grid);
+        // The stocktaking window opens the picker from the goods code too.
+        if (m_kind->countedLines)
+            m_grid->setEllipsisFields({QStringLiteral("F_GoodName"), QStringLiteral("F_GoodCode")});
+    } else {
+        m_grid->cancelEdit();
+        m_grid->setEditable(false);
+        m_grid->setEllipsisFields({});
+    }
+}
+
+int TFrmDeptGl::lineCount() const
+{
+    return m_grid->rowCount();
+}
+
+DocumentLine TFrmDeptGl::line(int row) const
+{
+    QVariantList v;
+    for (const QString& f : EntryLineFields::fields())
+        v << m_grid->value(row, f);
+    return EntryLineFields::lineFromValues(v);
+}
+
+QList<DocumentLine> TFrmDeptGl::lines() const
+{
+    QList<DocumentLine> out;
+    for (int r = 0; r < m_grid->rowCount(); ++r)
+        out << line(r);
+    return out;
+}
+
+void TFrmDeptGl::setLines(const QList<DocumentLine>& lines)
+{
+    QList<QVariantList> rows;
+    for (const DocumentLine& l : lines)
+        rows << EntryLineFields::values(l);
+    m_grid->setRows(EntryLineFields::fields(), rows);
+}
+
+int TFrmDeptGl::appendLine(const DocumentLine& line)
+{
+    // An empty line holds no values at all, so untouched numbers stay empty.
+    return m_grid->appendRow(line.isEmpty() && line.id == 0 ? QVariantList() : EntryLineFields::values(line));
+}
+
+void TFrmDeptGl::updateLine(int row, const DocumentLine& l)
+{
+    const QVariantList now = EntryLineFields::values(l);
+    const QStringList& fields = EntryLineFields::fields();
+    const DocumentLine before = line(row);
+    const QVariantList was = EntryLineFields::values(before);
+    for (int i = 0; i < fields.size(); ++i) {
+        if (now.at(i) != was.at(i))
+            m_grid->setValue(row, fields.at(i), now.at(i));
+    }
+}
+
+void TFrmDeptGl::lineCellEdited(int row, const QString& field)
+{
+    const QString f = field.toLower();
+    const bool amount = f == QLatin1String("f_amount");
+    const bool price = f == QLatin1String("f_price");
+    const bool count = f == QLatin1String("f_curamount") || f == QLatin1String("f_sjamount");
+    if (!amount && !price && !count)
+        return;
+    const Document doc = headerFromFields();
+    DocumentLine l = line(row);
+    QString err;
+    bool ok = true;
+    if (amount)
+        ok = LineEditing::amountChanged(doc, l, &err);
+    else if (price)
+        LineEditing::priceChanged(doc, l);
+    else
+        ok = LineEditing::countChanged(doc, l, &err);
+    updateLine(row, l);
+    if (!ok && !err.isEmpty())
+        ShowMess(err, Messenger::Error);
 }
 
 Document TFrmDeptGl::headerFromFields() const
@@ -699,18 +729,13 @@ Document TFrmDeptGl::headerFromFields() const
     return d;
 }
 
-void TFrmDeptGl::syncHeader()
-{
-    m_lines->setDocumentHeader(headerFromFields());
-}
-
 Document TFrmDeptGl::shownDocument() const
 {
     Document d = headerFromFields();
     if (m_cur >= 0 && m_cur < m_list.size() && m_browse) {
         d = m_list.at(m_cur);
     }
-    d.lines = m_lines->lines();
+    d.lines = lines();
     return d;
 }
 
@@ -755,22 +780,6 @@ void TFrmDeptGl::pickClient()
         cbeClient->setText(*name);
 }
 
-void TFrmDeptGl::updateFooter()
-{
-    QStringList texts;
-    const QList<EntryLineColumn>& cols = m_lines->columns();
-    for (const EntryLineColumn& c : cols) {
-        if (c.footerType == 1)
-            texts << c.footerValue;
-        else if (c.footerType == 2)
-            texts << (c.footerFormat.isEmpty() ? formatNumber(c.field, m_lines->columnSum(c.field))
-                                               : GridFormat::formatNumber(m_lines->columnSum(c.field), c.footerFormat));
-        else
-            texts << QString();
-    }
-    m_footer->setTexts(texts);
-}
-
 void TFrmDeptGl::updateNavButtons()
 {
     const bool atStart = m_cur <= 0;
@@ -791,6 +800,7 @@ void TFrmDeptGl::tbNewClick()
         return; // the numbering error has been shown
     SetBrowseMode(false);
     m_editFlag = false;
+    m_codeBeforeNew = m_cur >= 0 && m_cur < m_list.size() ? m_list.at(m_cur).code : QString();
     edtCode->setText(code);
     if (!m_kind->preselectDepot) {
         cbbDepot->setCurrentIndex(-1);
@@ -801,8 +811,8 @@ void TFrmDeptGl::tbNewClick()
     ShowCurrentBill();
     dtpMakeDate->setFocus();
     setGridEditable(true);
-    m_lines->appendLine();
-    m_grid->setCurrentIndex(m_lines->index(0, 0));
+    appendLine();
+    m_grid->setCurrentCell(0, 0);
 }
 
 void TFrmDeptGl::tbEditClick()
@@ -872,13 +882,15 @@ void TFrmDeptGl::tbSaveClick()
 {
     if (m_browse)
         return;
-    m_grid->postEdit();
+    // Text a number cell refuses stops the save; the line keeps its value.
+    if (!m_grid->commitEdit())
+        return;
     if (!validateForSave())
         return;
     Document doc = headerFromFields();
     if (kind() == 11)
         doc.client.clear();
-    doc.lines = m_lines->lines();
+    doc.lines = lines();
     const bool editing = m_editFlag;
     const qint64 id = doc.id;
     DocumentStore store;
@@ -903,9 +915,12 @@ void TFrmDeptGl::tbCancelClick()
     if (m_browse)
         return;
     m_grid->cancelEdit();
+    // Back to the document shown before: the edited one, or the one "新增" left.
+    const QString shown = m_cur >= 0 && m_cur < m_list.size() ? m_list.at(m_cur).code : m_codeBeforeNew;
+    m_codeBeforeNew.clear();
     SetBrowseMode(true);
     edtCode->clear();
-    OpenBillList(m_cur >= 0 ? 2 : 0, m_cur >= 0 ? m_list.at(m_cur).code : QString());
+    OpenBillList(shown.isEmpty() ? 0 : 2, shown);
     setGridEditable(false);
     ShowCurrentBill();
     m_editFlag = false;
@@ -1038,12 +1053,11 @@ void TFrmDeptGl::designTemplate(int index)
 
 void TFrmDeptGl::addLine()
 {
-    if (m_browse)
+    if (m_browse || !m_grid->commitEdit())
         return;
-    m_grid->postEdit();
-    const int row = m_lines->appendLine();
-    m_grid->setCurrentIndex(m_lines->index(row, 0));
-    m_grid->setFocus();
+    const int row = appendLine();
+    m_grid->setCurrentCell(row, 0);
+    m_grid->view()->setFocus();
 }
 
 void TFrmDeptGl::addLineButton()
@@ -1056,22 +1070,20 @@ void TFrmDeptGl::addLineButton()
 
 void TFrmDeptGl::deleteLine()
 {
-    if (m_browse || m_lines->rowCount() == 0)
+    if (m_browse || m_grid->rowCount() == 0 || !m_grid->commitEdit())
         return;
-    m_grid->postEdit();
-    const int row = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : 0;
-    const QString name = m_lines->line(row).goodName;
+    const int row = m_grid->currentRow() >= 0 ? m_grid->currentRow() : 0;
+    const QString name = line(row).goodName;
     if (ShowMess(QStringLiteral("真的要删除当前货品 \"") + name + QStringLiteral("\" 吗？"), Messenger::Question)
         == Messenger::No)
         return;
-    m_lines->removeLine(row);
+    m_grid->removeRow(row);
 }
 
 void TFrmDeptGl::openGoodPicker()
 {
-    if (m_browse)
+    if (m_browse || !m_grid->commitEdit())
         return;
-    m_grid->postEdit();
     if (m_kind->countedLines && cbbDepot->currentText().trimmed().isEmpty()) {
         ShowMess(m_kind->base().depotEmptyText, Messenger::Information);
         cbbDepot->setFocus();
@@ -1086,79 +1098,93 @@ void TFrmDeptGl::openGoodPicker()
 Document TFrmDeptGl::pickerDocument() const
 {
     Document d = headerFromFields();
-    d.lines = m_lines->lines();
+    d.lines = lines();
     return d;
 }
 
 bool TFrmDeptGl::addPickedGood(const QString& goodsCode)
 {
-    syncHeader();
     QString err;
-    const std::optional<DocumentLine> line = LineEditing::lineFromPicker(m_lines->header(), goodsCode, &err);
-    if (!line) {
+    const std::optional<DocumentLine> picked = LineEditing::lineFromPicker(headerFromFields(), goodsCode, &err);
+    if (!picked) {
         if (!err.isEmpty())
             ShowMess(err, Messenger::Error);
         return false;
     }
     // An untouched empty line gives way to the appended one, as a cancelled insert would.
-    const int last = m_lines->rowCount() - 1;
+    const int last = m_grid->rowCount() - 1;
     int row;
-    if (last >= 0 && m_lines->line(last).isEmpty() && m_lines->line(last).id == 0) {
-        m_lines->replaceLine(last, *line);
+    if (last >= 0 && line(last).isEmpty() && line(last).id == 0) {
+        updateLine(last, *picked);
         row = last;
     } else {
-        row = m_lines->appendLine(*line);
+        row = appendLine(*picked);
     }
-    m_grid->setCurrentIndex(m_lines->index(row, 0));
+    m_grid->setCurrentCell(row, 0);
     return true;
 }
 
-void TFrmDeptGl::appendImportedLines(const QList<DocumentLine>& lines)
+void TFrmDeptGl::appendImportedLines(const QList<DocumentLine>& imported)
 {
-    for (DocumentLine l : lines) {
+    for (DocumentLine l : imported) {
         l.code = m_curCode.isEmpty() ? edtCode->text().trimmed() : m_curCode;
-        m_lines->appendLine(l);
+        appendLine(l);
     }
 }
 
 void TFrmDeptGl::gridEnter()
 {
-    if (m_browse)
+    if (m_browse || !m_grid->commitEdit())
         return;
-    m_grid->postEdit();
-    const QModelIndex cur = m_grid->currentIndex();
-    if (!cur.isValid())
+    const int row = m_grid->currentRow();
+    const int column = m_grid->currentColumn();
+    if (row < 0 || column < 0)
         return;
-    const int row = cur.row();
-    const QString code = m_lines->line(row).goodCode.trimmed();
+    const QString code = line(row).goodCode.trimmed();
     if (code.isEmpty())
         return;
-    const QString field = m_lines->fieldAt(cur.column());
-    const int firstColumn = m_grid->horizontalHeader()->logicalIndex(0);
+    const QString field = m_grid->column(column).fieldName;
+    const int firstColumn = m_grid->view()->horizontalHeader()->logicalIndex(0);
     if (field.compare(QLatin1String("F_GoodCode"), Qt::CaseInsensitive) == 0) {
-        syncHeader();
-        DocumentLine l = m_lines->line(row);
+        DocumentLine l = line(row);
         QString err;
-        if (!LineEditing::fillByCode(m_lines->header(), l, code, &err)) {
+        if (!LineEditing::fillByCode(headerFromFields(), l, code, &err)) {
             if (!err.isEmpty())
                 ShowMess(err, Messenger::Error);
-            m_grid->setCurrentIndex(m_lines->index(row, firstColumn));
+            m_grid->setCurrentCell(row, firstColumn);
             return;
         }
-        m_lines->replaceLine(row, l);
+        updateLine(row, l);
     }
-    const int amountColumn = m_lines->columnOf(QStringLiteral("F_Amount"));
-    if (cur.column() == firstColumn) {
+    const int amountColumn = m_grid->columnOf(QStringLiteral("F_Amount"));
+    if (column == firstColumn) {
         if (amountColumn >= 0)
-            m_grid->setCurrentIndex(m_lines->index(row, amountColumn));
-    } else if (cur.column() == amountColumn) {
-        if (m_lines->line(row).amount != 0) {
-            const int next = m_lines->appendLine();
-            m_grid->setCurrentIndex(m_lines->index(next, firstColumn));
+            m_grid->setCurrentCell(row, amountColumn);
+    } else if (column == amountColumn) {
+        if (line(row).amount != 0) {
+            const int next = appendLine();
+            m_grid->setCurrentCell(next, firstColumn);
         } else {
             ShowMess(QStringLiteral("对不起，货品数量不能为零！"), Messenger::Information);
         }
     }
+}
+
+bool TFrmDeptGl::readBarcodeQuantity(double* quantity)
+{
+    const QString text = edtTMAmount->text();
+    const NumberText::Parse p = NumberText::parse(text, quantity);
+    if (p == NumberText::Parse::Number)
+        return true;
+    // Neither an empty box nor text that is not a number is read as some quantity.
+    if (p == NumberText::Parse::Empty)
+        ShowMess(QStringLiteral("请输入数量！"), Messenger::Information);
+    else
+        ShowMess(DataGrid::refusedText(QStringLiteral("数量"), text.trimmed(), GridModel::FieldType::Number),
+            Messenger::Warning);
+    edtTMAmount->setFocus();
+    edtTMAmount->selectAll();
+    return false;
 }
 
 void TFrmDeptGl::barcodeEnter()
@@ -1171,62 +1197,36 @@ void TFrmDeptGl::barcodeEnter()
         edtTM->setFocus();
         return;
     }
+    double qty = 0;
+    if (!readBarcodeQuantity(&qty))
+        return;
     // A line being entered is dropped: an empty appended line goes away.
     m_grid->cancelEdit();
-    const int cur = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : m_lines->rowCount() - 1;
-    if (cur >= 0 && cur < m_lines->rowCount() && m_lines->line(cur).isEmpty() && m_lines->line(cur).id == 0)
-        m_lines->removeLine(cur);
-    syncHeader();
-    bool ok = false;
-    double qty = edtTMAmount->text().trimmed().toDouble(&ok);
-    if (!ok)
-        qty = 1;
+    const int cur = m_grid->currentRow() >= 0 ? m_grid->currentRow() : m_grid->rowCount() - 1;
+    if (cur >= 0 && cur < m_grid->rowCount() && line(cur).isEmpty() && line(cur).id == 0)
+        m_grid->removeRow(cur);
     QString err;
-    const std::optional<DocumentLine> line = LineEditing::lineFromBarcode(m_lines->header(), barcode, qty, &err);
-    if (!line) {
+    const std::optional<DocumentLine> scanned = LineEditing::lineFromBarcode(headerFromFields(), barcode, qty, &err);
+    if (!scanned) {
         if (!err.isEmpty())
             ShowMess(err, Messenger::Error);
         edtTM->setFocus();
         return;
     }
-    const int row = m_lines->appendLine(*line);
-    m_grid->setCurrentIndex(m_lines->index(row, 0));
+    const int row = appendLine(*scanned);
+    m_grid->setCurrentCell(row, 0);
     edtTM->clear();
     edtTM->setFocus();
 }
 
 void TFrmDeptGl::saveGridLayout()
 {
-    if (ShowMess(QStringLiteral("真的要保存当前网格设置吗？"), Messenger::Question) != Messenger::Yes)
-        return;
-    QList<GridColumnDef> cols;
-    const QHeaderView* h = m_grid->horizontalHeader();
-    for (int v = 0; v < h->count() && v < m_layoutColumns.size(); ++v) {
-        const int logical = h->logicalIndex(v);
-        const EntryLineColumn& shown = m_lines->columns().at(logical);
-        GridColumnDef c = m_layoutColumns.at(logical);
-        c.caption = shown.caption;
-        c.width = h->sectionSize(logical) > 0 ? h->sectionSize(logical) : c.width;
-        // A price column hidden for lack of the right keeps its stored visibility.
-        if (!(deptIsPriceField(c.fieldName) && !(Session::current().rPrice || Session::current().isAdmin())))
-            c.visible = !h->isSectionHidden(logical);
-        // The alignment saved is the one the grid shows.
-        if (c.alignment == GridColumnDef::AlignDefault)
-            c.alignment
-                = EntryLineFields::isNumeric(c.fieldName) ? GridColumnDef::AlignRight : GridColumnDef::AlignLeft;
-        cols << c;
-    }
-    GridLayout::save(m_kind->base().layoutKey, cols);
+    GridServices::saveLayoutAsked(m_grid, m_kind->base().layoutKey);
 }
 
 void TFrmDeptGl::showColumnChooser()
 {
-    QSet<int> locked;
-    if (!(Session::current().rPrice || Session::current().isAdmin()))
-        for (int i = 0; i < m_lines->columns().size(); ++i)
-            if (deptIsPriceField(m_lines->columns().at(i).field))
-                locked.insert(i);
-    EntryColumnChooser::run(this, m_grid, m_lines->columns(), locked);
+    GridServices::chooseColumns(m_grid, this);
 }
 
 // ---- keys -------------------------------------------------------------------

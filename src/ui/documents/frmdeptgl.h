@@ -1,6 +1,5 @@
 #pragma once
 
-#include "data/gridlayout.h"
 #include "documents/document.h"
 #include "goodpickertarget.h"
 
@@ -9,9 +8,7 @@
 #include <QWidget>
 
 struct EntryKind;
-class EntryLineModel;
-class EntryLineView;
-class EntryGridFooter;
+class DataGrid;
 class QAction;
 class QComboBox;
 class QDateEdit;
@@ -52,8 +49,11 @@ public:
     int currentIndex() const { return m_cur; }
     // The shown document: header fields as the window holds them and its lines.
     Document shownDocument() const;
-    EntryLineModel* lineModel() const { return m_lines; }
-    EntryLineView* lineView() const { return m_grid; }
+    // The line grid (DBGridEh1) and the lines it holds, in grid order.
+    DataGrid* lineGrid() const { return m_grid; }
+    int lineCount() const;
+    DocumentLine line(int row) const;
+    QList<DocumentLine> lines() const;
 
     // Life cycle (the tool bar's buttons run these).
     void tbNewClick();
@@ -103,9 +103,13 @@ private:
     void ShowCurrentBill();
     void loadLines(const QString& code);
     void setGridEditable(bool editable);
-    void syncHeader();
+    void setLines(const QList<DocumentLine>& lines);
+    int appendLine(const DocumentLine& line = DocumentLine());
+    // Writes the fields of a line that differ from what the row holds.
+    void updateLine(int row, const DocumentLine& line);
+    void lineCellEdited(int row, const QString& field);
+    bool readBarcodeQuantity(double* quantity);
     Document headerFromFields() const;
-    void updateFooter();
     void updateNavButtons();
     bool validateForSave();
     void focusCounterpart();
@@ -113,7 +117,6 @@ private:
     void setCounterpartText(const QString& text);
     void pickClient();
     QString operName() const;
-    QString formatNumber(const QString& field, double v) const;
     bool printData(ReportDataSet& header, ReportDataSet& lines) const;
 
     const EntryKind* m_kind;
@@ -124,11 +127,9 @@ private:
     QDate m_listDate;
     QList<Document> m_list;
     int m_cur = -1;
+    QString m_codeBeforeNew; // the document shown when "新增" was pressed; "取消" goes back to it
 
-    EntryLineModel* m_lines = nullptr;
-    EntryLineView* m_grid = nullptr;
-    EntryGridFooter* m_footer = nullptr;
-    QList<GridColumnDef> m_layoutColumns; // the stored layout of each line column, for saving it back
+    DataGrid* m_grid = nullptr;
 
     QWidget* m_toolBar = nullptr;
     QToolButton *tbNew = nullptr, *tbEdit = nullptr, *tbDel = nullptr, *tbFirst = nullptr, *tbPrior = nullptr,
