@@ -11,13 +11,12 @@
 #include "app/sysoptions.h"
 #include "data/connection.h"
 #include "data/databasesetup.h"
+#include "data/datagrid.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/gridmodel.h"
 #include "data/transaction.h"
 #include "documents/dlggoodxz.h"
-#include "documents/entrylinemodel.h"
-#include "documents/entrylineview.h"
 #include "documents/frmdeptgl.h"
 
 #include <QApplication>
@@ -28,6 +27,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QTableView>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
@@ -181,23 +181,24 @@ int main(int argc, char** argv)
     }
 
     // 2. Enter on a typed goods code.
-    EntryLineModel* m = w.lineModel();
-    const int codeCol = m->columnOf(QStringLiteral("F_GoodCode"));
+    DataGrid* grid = w.lineGrid();
+    const int codeCol = grid->columnOf(QStringLiteral("F_GoodCode"));
     QList<double> enter;
     for (int i = 0; i < 50; ++i) {
-        const int row = m->rowCount() - 1;
+        const int row = w.lineCount() - 1;
         const QString code = QStringLiteral("G%1").arg(1 + (i * 1999) % goods, 6, 10, QLatin1Char('0'));
-        m->setData(m->index(row, codeCol), code);
-        w.lineView()->setCurrentIndex(m->index(row, codeCol));
+        QAbstractItemModel* m = grid->view()->model();
+        m->setData(m->index(row, codeCol), code, Qt::EditRole);
+        grid->setCurrentCell(row, codeCol);
         QElapsedTimer t;
         t.start();
         w.gridEnter();
         enter << benchMs(t);
-        if (m->line(row).goodCode != code || m->line(row).goodName.isEmpty()) {
+        if (w.line(row).goodCode != code || w.line(row).goodName.isEmpty()) {
             std::fprintf(stderr, "line %d not filled\n", row);
             return 1;
         }
-        m->appendLine();
+        grid->appendRow();
     }
     std::sort(enter.begin(), enter.end());
     double sum = 0;

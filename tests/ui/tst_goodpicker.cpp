@@ -7,6 +7,7 @@
 #include "data/dates.h"
 #include "data/gridmodel.h"
 #include "documents/dlggoodxz.h"
+#include "documents/entryhooks.h"
 #include "documents/entrystocktable.h"
 #include "documents/goodpickertarget.h"
 #include "support/testdatabase.h"
@@ -98,6 +99,7 @@ private slots:
     void fixedUnitPriceShowsEnterPrice();
     void otherConnectionDoesNotDisturb();
     void sortingByTitle();
+    void newGoodWithCodeNotEndingInDigits();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -364,6 +366,24 @@ void TstGoodPicker::sortingByTitle()
     QCOMPARE(listedCodes(dlg), (QStringList {QStringLiteral("A002"), QStringLiteral("A001"), QStringLiteral("B001")}));
     dlg.sortByColumn(nameColumn);
     QCOMPARE(listedCodes(dlg), (QStringList {QStringLiteral("B001"), QStringLiteral("A001"), QStringLiteral("A002")}));
+}
+
+void TstGoodPicker::newGoodWithCodeNotEndingInDigits()
+{
+    // The highest code ends in letters: "新增商品" still opens the edit window,
+    // with no conversion error on the way.
+    addGoodRow(QStringLiteral("ZZZ-XL"), QStringLiteral("工作服"), QStringLiteral("\\电器"), QString(), 30);
+    SysOptions::current().autoGoodsCode = true;
+    int opened = 0;
+    EntryHooks::setGoodsEditor([&](QWidget*, const QString&) { ++opened; });
+    RecordingTarget target;
+    TDlgGoodXz dlg;
+    dlg.setMode(1);
+    dlg.setTarget(&target);
+    dlg.newGood();
+    EntryHooks::setGoodsEditor({});
+    QCOMPARE(opened, 1);
+    QCOMPARE(m_msg->count(), 0);
 }
 
 QTEST_MAIN(TstGoodPicker)

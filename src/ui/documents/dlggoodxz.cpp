@@ -11,7 +11,6 @@
 #include "documents/entrykinds.h"
 #include "documents/entrylinefields.h"
 #include "documents/entrystocktable.h"
-#include "documents/numbering.h"
 #include "entryhooks.h"
 #include "goodpickertarget.h"
 #include "masterdata/categorytree.h"
@@ -460,10 +459,10 @@ void TDlgGoodXz::newGood()
     const auto& hook = EntryHooks::goodsEditor();
     if (!hook)
         return;
-    QString code;
-    if (SysOptions::current().autoGoodsCode)
-        code = Numbering::GetNextSeqCode(QStringLiteral("select max(F_code) from t_goods"), 6);
-    hook(this, code);
+    // With automatic codes the edit window proposes the code itself (and its
+    // proposal wins), so the picker computes none: a highest code that does not
+    // end in digits must not stop the operator with a conversion error here.
+    hook(this, QString());
 }
 
 void TDlgGoodXz::sortByColumn(int column)

@@ -1,6 +1,7 @@
 #include "entrywindows.h"
 
 #include "app/dispformpos.h"
+#include "app/sysoptions.h"
 #include "app/windowregistry.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
@@ -24,9 +25,10 @@ void registerEntryWindows()
     });
     EntryHooks::setGoodsEditor([](QWidget* parent, const QString& autoCode) {
         TFrmGoodEdit edit(TFrmGoodEdit::NewFromPicker, nullptr, parent);
-        if (!autoCode.isEmpty()) {
+        if (!autoCode.isEmpty() || SysOptions::current().autoGoodsCode) {
             QLineEdit* code = edit.codeBox();
-            code->setText(autoCode);
+            if (!autoCode.isEmpty())
+                code->setText(autoCode);
             QPalette p = code->palette();
             p.setColor(QPalette::Base, QColor(0xA3, 0x95, 0xF2));
             code->setPalette(p);
