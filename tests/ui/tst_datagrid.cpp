@@ -76,7 +76,7 @@ private slots:
         m_savedSession = Session::current();
         m_db = std::make_unique<TestDatabase>();
         if (!m_db->ok())
-            QSKIP(qPrintable(m_db->errorString()));
+            KELMORA_SKIP_OR_FAIL(m_db->errorString());
         QVERIFY(dm().ExecSql(QStringLiteral("create table kel_items (F_Code varchar(20), F_Name varchar(50), "
                                             "F_Amount double precision, F_Price numeric(19,4), "
                                             "F_TotalPrice numeric(19,4), F_Mem varchar(50))")));
