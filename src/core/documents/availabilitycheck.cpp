@@ -112,14 +112,11 @@ void StockChange::add(int kind, const QString& depot, const QString& client, con
         depots << client;
     for (const QString& g : goods)
         for (const QString& d : depots) {
-            bool known = false;
-            for (const Pair& p : m_pairs)
-                if (p.depot == d && p.goods == g) {
-                    known = true;
-                    break;
-                }
-            if (!known)
-                m_pairs.append({d, g});
+            const QString key = d + QChar(0) + g;
+            if (m_known.contains(key))
+                continue;
+            m_known.insert(key);
+            m_pairs.append({d, g});
         }
 }
 

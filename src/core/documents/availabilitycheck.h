@@ -3,6 +3,7 @@
 #include "document.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -74,5 +75,6 @@ private:
 
     Connection& m_connection;
     QList<Pair> m_pairs;
+    QSet<QString> m_known;
     QList<double> m_before;
 };

@@ -228,7 +228,13 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
             ShowMess(saveFailText(), Messenger::Error);
             return Failed;
         }
-        StockChange change(c);
+        // What the stored version of an edited document moves, taken back by the edit.
+        struct
+        {
+            int kind = 0;
+            QString depot, client;
+            QStringList goods;
+        } stored;
         if (editing) {
             QSqlQuery q(c.db());
             q.setForwardOnly(true);
@@ -250,17 +256,13 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
                 return Audited;
             }
             work.code = q.value(1).toString();
-            const int storedKind = q.value(2).toInt();
-            const QString storedDepot = q.value(3).toString();
-            const QString storedClient = q.value(4).toString();
+            stored.kind = q.value(2).toInt();
+            stored.depot = q.value(3).toString();
+            stored.client = q.value(4).toString();
             q.finish();
-            if (!negative) {
-                QStringList goods;
-                if (!storedGoods(work.code, goods)) {
-                    ShowMess(saveFailText(), Messenger::Error);
-                    return Failed;
-                }
-                change.add(storedKind, storedDepot, storedClient, goods);
+            if (!negative && !storedGoods(work.code, stored.goods)) {
+                ShowMess(saveFailText(), Messenger::Error);
+                return Failed;
             }
         } else {
             // Under the lock no other save can take the code between this test and the insert.
@@ -288,8 +290,11 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
             }
         }
         PrepareLines(work, work.code);
+        StockChange change(c);
         if (!negative) {
             change.add(work.kind, work.depot.trimmed(), work.client.trimmed(), StockChange::goodsOf(work));
+            if (editing)
+                change.add(stored.kind, stored.depot, stored.client, stored.goods);
             if (!change.measureBefore(&m_error)) {
                 tx.rollback();
                 ShowMess(saveFailText(), Messenger::Error);
@@ -327,13 +332,13 @@ bool DocumentStore::storedGoods(const QString& code, QStringList& goods)
 {
     QSqlQuery q(d().db());
     q.setForwardOnly(true);
-    if (!Sql::exec(q, QStringLiteral("select distinct F_GoodCode from DepotD where F_Code = :code"),
+    if (!Sql::exec(q, QStringLiteral("select F_GoodCode from DepotD where F_Code = :code order by F_ID"),
             {{QStringLiteral("code"), code}})) {
         m_error = q.lastError().text();
         return false;
     }
     while (q.next())
-        if (!q.value(0).isNull())
+        if (!q.value(0).isNull() && !goods.contains(q.value(0).toString()))
             goods << q.value(0).toString();
     return true;
 }
