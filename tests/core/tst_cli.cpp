@@ -5,6 +5,7 @@
 #include "app/sysoptions.h"
 #include "cli/cliapp.h"
 #include "data/datamodule.h"
+#include "data/schema.h"
 #include "support/testdatabase.h"
 
 #include <QElapsedTimer>
@@ -66,6 +67,7 @@ private slots:
     void endToEnd();
     void stocktakingAndTransfer();
     void racingProcesses();
+    void startsOnOlderAndNewerDatabases();
     void moneyWords_data();
     void moneyWords();
 };
@@ -338,6 +340,40 @@ void TestCli::racingProcesses()
     QCOMPARE(codes.size(), 4);
     QVERIFY(codes.contains(QStringLiteral("CGD20240115001")));
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from DepotM where F_Flag = 1")), 4);
+}
+
+void TestCli::startsOnOlderAndNewerDatabases()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    QVERIFY2(QFile::exists(cliBinary()), "build kelmora-cli first");
+    Connection& c = tdb.connection();
+    const qint64 gridRows = tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from cfg_grid"));
+    // A database of the first release, opened by four workstations at once.
+    QVERIFY(c.exec(QStringLiteral("delete from cfg_grid")));
+    QVERIFY(c.exec(QStringLiteral("update kelmora_schema set F_Version = 1")));
+    QList<QProcess*> procs;
+    for (int i = 0; i < 4; ++i) {
+        auto* p = new QProcess(this);
+        p->start(cliBinary(), {QStringLiteral("--config"), tdb.configPath(), QStringLiteral("options")});
+        procs << p;
+    }
+    for (QProcess* p : procs) {
+        QVERIFY(p->waitForFinished(60000));
+        QCOMPARE(p->exitCode(), 0);
+        delete p;
+    }
+    QCOMPARE(Schema::storedVersion(c), Schema::currentVersion());
+    QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from cfg_grid")), gridRows);
+
+    // A later release's database is refused and left as it is.
+    const int newer = Schema::currentVersion() + 1;
+    QVERIFY(c.exec(QStringLiteral("update kelmora_schema set F_Version = :v"), {{QStringLiteral("v"), newer}}));
+    const CliRun r = cliRun(tdb, {QStringLiteral("options")});
+    QCOMPARE(r.status, 3);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.contains(Schema::newerDatabaseText(newer)), qPrintable(r.err));
+    QCOMPARE(Schema::storedVersion(c), newer);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -26,6 +26,8 @@ private slots:
     void boundListRestrictsDepots();
     void transactionRollsBackOnFailure();
     void nestedTransactionFailureFailsOuter();
+    void lockedTransactionsExcludeEachOther_data();
+    void lockedTransactionsExcludeEachOther();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -232,6 +234,44 @@ void TestDataModule::nestedTransactionFailureFailsOuter()
         QVERIFY(!outer.commit());
     }
     QCOMPARE(dm().GetSqlInt(QStringLiteral("select count(*) from DepotM")), qint64(0));
+}
+
+void TestDataModule::lockedTransactionsExcludeEachOther_data()
+{
+    QTest::addColumn<int>("held");
+    QTest::addColumn<int>("tried");
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("stock lock against stock lock")
+        << int(Transaction::Serialized) << int(Transaction::Serialized) << true;
+    QTest::newRow("schema lock against schema lock")
+        << int(Transaction::SchemaChange) << int(Transaction::SchemaChange) << true;
+    QTest::newRow("stock lock against a plain transaction")
+        << int(Transaction::Serialized) << int(Transaction::Normal) << false;
+}
+
+void TestDataModule::lockedTransactionsExcludeEachOther()
+{
+    QFETCH(int, held);
+    QFETCH(int, tried);
+    QFETCH(bool, waits);
+    auto other = m_db->openAnother();
+    QVERIFY(other);
+    // The other workstation gives up after a moment instead of waiting.
+    QVERIFY(other->exec(m_db->isPostgres() ? QStringLiteral("SET lock_timeout = '200ms'")
+                                           : QStringLiteral("PRAGMA busy_timeout = 200")));
+    auto tx = std::make_unique<Transaction>(m_db->connection(), Transaction::Mode(held));
+    QVERIFY(tx->isActive());
+    {
+        Transaction second(*other, Transaction::Mode(tried));
+        QCOMPARE(second.isActive(), !waits);
+        if (waits)
+            QVERIFY(!second.errorString().isEmpty());
+    }
+    QVERIFY(tx->commit());
+    tx.reset();
+    Transaction after(*other, Transaction::Mode(tried));
+    QVERIFY2(after.isActive(), qPrintable(after.errorString()));
+    QVERIFY(after.commit());
 }
 
 QTEST_GUILESS_MAIN(TestDataModule)

@@ -7,7 +7,32 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QtTest>
+
+namespace {
+// Turns a new database back into one a release before the unique goods codes made.
+void schemaBeforeUniqueGoodsCodes(Connection& c, int version)
+{
+    QVERIFY2(c.exec(QStringLiteral("DROP INDEX ux_goods_Code")), qPrintable(c.errorString()));
+    QVERIFY2(c.exec(QStringLiteral("CREATE INDEX ix_goods_Code ON t_goods (F_Code)")), qPrintable(c.errorString()));
+    QVERIFY(c.exec(QStringLiteral("update kelmora_schema set F_Version = :v"), {{QStringLiteral("v"), version}}));
+}
+
+bool addGoods(Connection& c, const QString& code)
+{
+    return c.exec(
+        QStringLiteral("insert into t_goods (F_Code, F_Name) values (:c, :c)"), {{QStringLiteral("c"), code}});
+}
+
+qint64 schemaCount(Connection& c, const QString& sql)
+{
+    QSqlQuery q(c.db());
+    if (!q.exec(sql) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+} // namespace
 
 class TestSchema : public QObject
 {
@@ -21,6 +46,11 @@ private slots:
     void schemaVersionStored();
     void olderDatabaseMigratedOnConnect();
     void databaseWithoutSchemaRefused();
+    void goodsCodeIsUnique();
+    void migrationMakesGoodsCodesUnique();
+    void duplicateGoodsCodesHoldTheUpgradeBack();
+    void newerDatabaseRefused();
+    void concurrentStartsUpgradeOnce();
 };
 
 void TestSchema::everyColumnExists()
@@ -177,6 +207,169 @@ void TestSchema::databaseWithoutSchemaRefused()
     QVERIFY(!other.connect(tdb.settings()));
     QVERIFY(!other.errorString().isEmpty());
     QVERIFY(!other.connected());
+}
+
+void TestSchema::goodsCodeIsUnique()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    QVERIFY(addGoods(tdb.connection(), QStringLiteral("G1")));
+    QVERIFY(!addGoods(tdb.connection(), QStringLiteral("G1")));
+    QVERIFY(addGoods(tdb.connection(), QStringLiteral("g1"))); // another code
+    QCOMPARE(schemaCount(tdb.connection(), QStringLiteral("select count(*) from t_goods")), qint64(2));
+}
+
+void TestSchema::migrationMakesGoodsCodesUnique()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    schemaBeforeUniqueGoodsCodes(tdb.connection(), 3);
+    QVERIFY(addGoods(tdb.connection(), QStringLiteral("G1")));
+    QVERIFY(addGoods(tdb.connection(), QStringLiteral("G2")));
+    ScriptedMessenger msg;
+    DataModule again;
+    QVERIFY2(again.connect(tdb.settings()), qPrintable(again.errorString()));
+    QCOMPARE(msg.count(), 0);
+    QCOMPARE(again.notice(), QString());
+    QCOMPARE(Schema::storedVersion(again.connection()), Schema::currentVersion());
+    QVERIFY(!addGoods(again.connection(), QStringLiteral("G1")));
+    QVERIFY(addGoods(again.connection(), QStringLiteral("G3")));
+}
+
+void TestSchema::duplicateGoodsCodesHoldTheUpgradeBack()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    const qint64 gridRows = schemaCount(c, QStringLiteral("select count(*) from cfg_grid"));
+    // A database of the first release whose goods hold two codes twice.
+    schemaBeforeUniqueGoodsCodes(c, 1);
+    QVERIFY(c.exec(QStringLiteral("delete from cfg_grid")));
+    for (const char* code : {"B7", "A1", "A1", "C2", "B7", "B7"})
+        QVERIFY(addGoods(c, QString::fromLatin1(code)));
+
+    ScriptedMessenger msg;
+    {
+        DataModule again;
+        QVERIFY2(again.connect(tdb.settings()), qPrintable(again.errorString()));
+        QCOMPARE(msg.count(), 1);
+        QCOMPARE(msg.lastKind(), 2);
+        QCOMPARE(msg.lastText(),
+            QStringLiteral(
+                "货品资料中有重复的货品编码：\"A1\"、\"B7\"。请先在货品资料中修改重复的编码，数据库升级才能完成！"));
+        QCOMPARE(again.notice(), msg.lastText());
+        // The steps before are made and recorded; the index step is not.
+        QCOMPARE(Schema::storedVersion(again.connection()), 3);
+        QCOMPARE(schemaCount(again.connection(), QStringLiteral("select count(*) from cfg_grid")), gridRows);
+        QVERIFY(addGoods(again.connection(), QStringLiteral("C2")));
+    }
+    // Once the codes are mended the next start finishes the upgrade.
+    QVERIFY(c.exec(QStringLiteral("delete from t_goods where F_Code <> 'C2' and F_ID not in (select min(F_ID) from "
+                                  "t_goods group by F_Code)")));
+    QVERIFY(c.exec(QStringLiteral("update t_goods set F_Code = 'C3' where F_ID = (select max(F_ID) from t_goods "
+                                  "where F_Code = 'C2')")));
+    msg.clear();
+    DataModule mended;
+    QVERIFY2(mended.connect(tdb.settings()), qPrintable(mended.errorString()));
+    QCOMPARE(msg.count(), 0);
+    QCOMPARE(Schema::storedVersion(mended.connection()), Schema::currentVersion());
+    QVERIFY(!addGoods(mended.connection(), QStringLiteral("A1")));
+    QCOMPARE(schemaCount(mended.connection(), QStringLiteral("select count(*) from cfg_grid")), gridRows);
+}
+
+void TestSchema::newerDatabaseRefused()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    const int newer = Schema::currentVersion() + 1;
+    // A later release's database: it may even lack what this release would add.
+    QVERIFY(tdb.connection().exec(QStringLiteral("delete from cfg_grid")));
+    QVERIFY(tdb.connection().exec(
+        QStringLiteral("update kelmora_schema set F_Version = :v"), {{QStringLiteral("v"), newer}}));
+    ScriptedMessenger msg;
+    DataModule other;
+    QVERIFY(!other.connect(tdb.settings()));
+    QVERIFY(!other.connected());
+    QVERIFY(other.schemaRefused());
+    QCOMPARE(other.errorString(), Schema::newerDatabaseText(newer));
+    QVERIFY(other.errorString().contains(QString::number(newer)));
+    QCOMPARE(Schema::storedVersion(tdb.connection()), newer);
+    QCOMPARE(schemaCount(tdb.connection(), QStringLiteral("select count(*) from cfg_grid")), qint64(0));
+    QString err;
+    QVERIFY(!Schema::migrate(tdb.connection(), &err));
+    QCOMPARE(err, Schema::newerDatabaseText(newer));
+    // A plain connection failure is not a refusal.
+    DataModule missing;
+    ConnectionSettings gone = tdb.settings();
+    gone.database += QStringLiteral("_gone");
+    gone.sqlitePath += QStringLiteral(".gone");
+    QVERIFY(!missing.connect(gone));
+    QVERIFY(!missing.schemaRefused());
+}
+
+void TestSchema::concurrentStartsUpgradeOnce()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    const qint64 gridRows = schemaCount(c, QStringLiteral("select count(*) from cfg_grid"));
+    schemaBeforeUniqueGoodsCodes(c, 1);
+    QVERIFY(c.exec(QStringLiteral("delete from cfg_grid")));
+    QVERIFY(addGoods(c, QStringLiteral("G1")));
+
+    // A gate holds both starts until each has read the old version: on the server
+    // a lock on the version table, on SQLite the write lock.
+    std::unique_ptr<Connection> gate = tdb.openAnother();
+    QVERIFY(gate);
+    if (tdb.isPostgres()) {
+        QVERIFY(gate->exec(QStringLiteral("BEGIN")));
+        QVERIFY(gate->exec(QStringLiteral("LOCK TABLE kelmora_schema IN ACCESS EXCLUSIVE MODE")));
+    } else {
+        QVERIFY(gate->exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    const ConnectionSettings settings = tdb.settings();
+    struct Start
+    {
+        bool ok = false;
+        QString error;
+        int version = 0;
+    } starts[2];
+    QList<QThread*> threads;
+    for (Start& s : starts)
+        threads << QThread::create([&settings, &s] {
+            DataModule workstation;
+            s.ok = workstation.connect(settings);
+            s.error = workstation.errorString();
+            if (s.ok)
+                s.version = Schema::storedVersion(workstation.connection());
+        });
+    for (QThread* t : threads)
+        t->start();
+    if (tdb.isPostgres()) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 30000
+            && schemaCount(c,
+                   QStringLiteral("select count(*) from pg_locks l join pg_class r on r.oid = l.relation where "
+                                  "r.relname = 'kelmora_schema' and not l.granted"))
+                < 2)
+            QThread::msleep(20);
+    } else {
+        QThread::msleep(700);
+    }
+    QVERIFY(gate->exec(QStringLiteral("COMMIT")));
+    for (QThread* t : threads) {
+        QVERIFY(t->wait(60000));
+        delete t;
+    }
+    for (const Start& s : starts) {
+        QVERIFY2(s.ok, qPrintable(s.error));
+        QCOMPARE(s.version, Schema::currentVersion());
+    }
+    QCOMPARE(Schema::storedVersion(c), Schema::currentVersion());
+    QCOMPARE(schemaCount(c, QStringLiteral("select count(*) from cfg_grid")), gridRows);
+    QCOMPARE(schemaCount(c, QStringLiteral("select count(*) from kelmora_schema")), qint64(1));
+    QVERIFY(!addGoods(c, QStringLiteral("G1")));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -33,6 +33,7 @@ bool Connection::open(const ConnectionSettings& settings, bool createIfMissing)
         db.setConnectOptions(QStringLiteral("connect_timeout=10"));
         if (!db.open()) {
             m_error = db.lastError().text();
+            db = QSqlDatabase(); // no handle may outlive the removal
             close();
             return false;
         }
@@ -54,6 +55,7 @@ bool Connection::open(const ConnectionSettings& settings, bool createIfMissing)
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
         if (!db.open()) {
             m_error = db.lastError().text();
+            db = QSqlDatabase();
             close();
             return false;
         }
@@ -61,6 +63,8 @@ bool Connection::open(const ConnectionSettings& settings, bool createIfMissing)
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("PRAGMA schema_version"))) {
             m_error = q.lastError().text();
+            q = QSqlQuery();
+            db = QSqlDatabase();
             close();
             return false;
         }

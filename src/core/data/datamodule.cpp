@@ -49,6 +49,8 @@ bool DataModule::connectFromConfig(const QString& configPath)
 bool DataModule::connect(const ConnectionSettings& settings)
 {
     disconnect();
+    m_schemaRefused = false;
+    m_notice.clear();
     m_databaseName = settings.database;
     // A blank database name never reaches the driver.
     if (settings.database.trimmed().isEmpty()) {
@@ -59,13 +61,20 @@ bool DataModule::connect(const ConnectionSettings& settings)
         m_error = m_connection->errorString();
         return false;
     }
-    // An older database gains what this release needs (grid layouts and the like).
-    QString migrateError;
-    if (!Schema::migrate(*m_connection, &migrateError)) {
+    // An older database gains what this release needs (grid layouts and the like);
+    // a newer one is refused.
+    QString migrateError, notice;
+    if (!Schema::migrate(*m_connection, &migrateError, &notice)) {
         m_error = migrateError;
+        m_schemaRefused = Schema::storedVersion(*m_connection) > Schema::currentVersion();
         m_connection->close();
         return false;
     }
+    // Connected, but the data keeps part of the upgrade back: the operator must
+    // hear what to mend, at every start until it is done.
+    m_notice = notice;
+    if (!notice.isEmpty())
+        ShowMess(notice, Messenger::Warning);
     m_connected = true;
     return true;
 }

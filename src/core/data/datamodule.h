@@ -25,7 +25,10 @@ public:
     static void setInstance(DataModule* dm);
 
     // Reads DBconn from the configuration and opens the connection. Returns false
-    // (without showing anything) on failure; errorString() has the detail.
+    // (without showing anything) on failure; errorString() has the detail. An
+    // older database is upgraded; when its data keeps part of the upgrade back
+    // the connection succeeds and the reason is shown (kind 2) and kept in
+    // notice().
     bool connectFromConfig(const QString& configPath);
     // Opens the given settings directly (tests, kelmora-cli).
     bool connect(const ConnectionSettings& settings);
@@ -38,6 +41,10 @@ public:
     QString configPath() const;
     QString databaseName() const { return m_databaseName; }
     QString errorString() const { return m_error; }
+    // The last connect failed because the database is newer than this program
+    // (errorString() is the operator's message); offering the setup is no help then.
+    bool schemaRefused() const { return m_schemaRefused; }
+    QString notice() const { return m_notice; }
     QSqlDatabase db() const { return m_connection->db(); }
 
     // Execute service: true when the statement ran.
@@ -69,7 +76,9 @@ private:
     QString m_databaseName;
     QString m_error;
     QString m_lastDbError;
+    QString m_notice;
     bool m_connected = false;
+    bool m_schemaRefused = false;
 };
 
 // The program's data module (after the start-up installed it).

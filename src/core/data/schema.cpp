@@ -142,7 +142,8 @@ QList<Index> buildIndexes()
         i("ix_DepotD_Code", "DepotD", {QStringLiteral("F_Code")}),
         i("ix_DepotD_GoodCode", "DepotD", {QStringLiteral("F_GoodCode")}),
         i("ix_begDept_Good_Depot", "t_begDept", {QStringLiteral("F_GoodCode"), QStringLiteral("F_Depot")}),
-        i("ix_goods_Code", "t_goods", {QStringLiteral("F_Code")}),
+        // Documents and opening stock name a good by its code alone.
+        i("ux_goods_Code", "t_goods", {QStringLiteral("F_Code")}, true),
         i("ix_goods_BarCode", "t_goods", {QStringLiteral("F_BarCode")}),
         i("ix_client_Name", "t_client", {QStringLiteral("F_Name")}),
         i("ix_cfg_grid_name", "cfg_grid", {QStringLiteral("F_name")}),
@@ -152,7 +153,7 @@ QList<Index> buildIndexes()
 
 int currentVersion()
 {
-    return 3;
+    return 4;
 }
 
 const QList<Table>& tables()
@@ -245,24 +246,123 @@ int storedVersion(Connection& connection)
     return q.next() ? q.value(0).toInt() : 0;
 }
 
-bool migrate(Connection& connection, QString* error)
+QString newerDatabaseText(int stored)
 {
-    const int v = storedVersion(connection);
+    return QStringLiteral("数据库的版本(%1)比本程序能使用的版本(%2)新，请先升级本程序后再连接此数据库！")
+        .arg(stored)
+        .arg(currentVersion());
+}
+
+QString duplicateGoodsCodesText(const QStringList& codes)
+{
+    const int shown = 20;
+    QStringList quoted;
+    for (int i = 0; i < codes.size() && i < shown; ++i)
+        quoted << QLatin1Char('"') + codes[i] + QLatin1Char('"');
+    return QStringLiteral("货品资料中有重复的货品编码：") + quoted.join(QStringLiteral("、"))
+        + (codes.size() > shown ? QStringLiteral(" 等 %1 个").arg(codes.size()) : QString())
+        + QStringLiteral("。请先在货品资料中修改重复的编码，数据库升级才能完成！");
+}
+
+namespace {
+bool runStep(Connection& c, const QString& sql, QString* error)
+{
+    if (c.exec(sql))
+        return true;
+    if (error)
+        *error = c.errorString();
+    return false;
+}
+
+// Goods codes held by more than one good, in code order.
+bool duplicateGoodsCodes(Connection& c, QStringList& codes, QString* error)
+{
+    // Nobody adds a good while the codes are checked and the index is built.
+    if (c.isPostgres() && !runStep(c, QStringLiteral("LOCK TABLE t_goods IN SHARE MODE"), error))
+        return false;
+    QSqlQuery q(c.db());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select F_Code from t_goods where F_Code is not null group by F_Code "
+                               "having count(*) > 1 order by F_Code"))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    while (q.next())
+        codes << q.value(0).toString();
+    return true;
+}
+} // namespace
+
+bool migrate(Connection& connection, QString* error, QString* notice)
+{
+    int v = storedVersion(connection);
     if (v < 0) {
         if (error)
             *error = QStringLiteral("the database has no Kelmora schema");
         return false;
     }
-    if (v >= currentVersion())
+    // A later release may have changed what this one relies on: never touch it.
+    if (v > currentVersion()) {
+        if (error)
+            *error = newerDatabaseText(v);
+        return false;
+    }
+    if (v == currentVersion())
         return true;
-    Transaction tx(connection);
-    // Steps from one version to the next are added here as the schema grows.
-    if (v < 2 && !MasterGridSeed::seed(connection, error))
+    Transaction tx(connection, Transaction::SchemaChange);
+    if (!tx.isActive()) {
+        if (error)
+            *error = tx.errorString();
         return false;
-    if (v < 3 && !EntryGridSeed::seed(connection, error))
+    }
+    // Another workstation may have upgraded it while this one waited for the lock.
+    v = storedVersion(connection);
+    if (v < 0) {
+        if (error)
+            *error = connection.errorString();
         return false;
-    if (!connection.exec(
-            QStringLiteral("UPDATE kelmora_schema SET F_Version = :v"), {{QStringLiteral("v"), currentVersion()}})) {
+    }
+    if (v > currentVersion()) {
+        if (error)
+            *error = newerDatabaseText(v);
+        return false;
+    }
+    if (v == currentVersion()) {
+        tx.rollback();
+        return true;
+    }
+
+    // Steps from one version to the next, in order; a step that cannot be made
+    // yet leaves the database at the version before it, whole and usable.
+    int reached = v;
+    if (reached < 2) {
+        if (!MasterGridSeed::seed(connection, error))
+            return false;
+        reached = 2;
+    }
+    if (reached < 3) {
+        if (!EntryGridSeed::seed(connection, error))
+            return false;
+        reached = 3;
+    }
+    if (reached < 4) {
+        QStringList duplicates;
+        if (!duplicateGoodsCodes(connection, duplicates, error))
+            return false;
+        if (duplicates.isEmpty()) {
+            if (!runStep(connection, QStringLiteral("DROP INDEX IF EXISTS ix_goods_Code"), error)
+                || !runStep(connection,
+                    QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_goods_Code ON t_goods (F_Code)"), error))
+                return false;
+            reached = 4;
+        } else if (notice) {
+            *notice = duplicateGoodsCodesText(duplicates);
+        }
+    }
+    if (reached != v
+        && !connection.exec(
+            QStringLiteral("UPDATE kelmora_schema SET F_Version = :v"), {{QStringLiteral("v"), reached}})) {
         if (error)
             *error = connection.errorString();
         return false;

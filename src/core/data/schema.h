@@ -46,6 +46,17 @@ QStringList workingTableStatements(const SqlDialect& dialect); // CREATE TEMPORA
 
 // The version stored in the database; 0 when there is none, -1 on a database error.
 int storedVersion(Connection& connection);
-// Brings an older database to currentVersion() in one transaction.
-bool migrate(Connection& connection, QString* error);
+// Brings an older database up to currentVersion() in one transaction, under a
+// lock so that two workstations starting at once upgrade it once. Refuses a
+// database newer than this program (false, *error says so) and changes nothing
+// in it. A step that the data does not allow yet (goods codes held twice, which
+// the unique goods-code index needs gone) leaves the database at the version
+// before that step: migrate() still returns true and *notice says what to mend;
+// the next start tries again.
+bool migrate(Connection& connection, QString* error, QString* notice = nullptr);
+
+// The refusal of a database newer than this program.
+QString newerDatabaseText(int storedVersion);
+// What the operator is told while goods codes held twice keep the upgrade back.
+QString duplicateGoodsCodesText(const QStringList& codes);
 } // namespace Schema

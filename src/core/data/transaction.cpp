@@ -9,19 +9,15 @@ Transaction::Transaction(Connection& connection, Mode mode)
     : m_connection(connection)
 {
     if (m_connection.m_depth > 0) {
+        // Joins the outer transaction; on SQLite that one already decided its locking.
         ++m_connection.m_depth;
         m_active = true;
-        if (mode == Serialized && m_connection.isPostgres()) {
-            QSqlQuery q(m_connection.db());
-            q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(:k)"));
-            q.bindValue(QStringLiteral(":k"), StockLockKey);
-            if (!q.exec())
-                m_error = q.lastError().text();
-        }
+        if (!takeAdvisoryLock(mode))
+            rollback();
         return;
     }
     QSqlQuery q(m_connection.db());
-    const bool immediate = mode == Serialized && !m_connection.isPostgres();
+    const bool immediate = mode != Normal && !m_connection.isPostgres();
     if (!q.exec(immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))) {
         m_error = q.lastError().text();
         return;
@@ -30,14 +26,22 @@ Transaction::Transaction(Connection& connection, Mode mode)
     m_active = true;
     m_connection.m_depth = 1;
     m_connection.m_rollbackOnly = false;
-    if (mode == Serialized && m_connection.isPostgres()) {
-        q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(:k)"));
-        q.bindValue(QStringLiteral(":k"), StockLockKey);
-        if (!q.exec()) {
-            m_error = q.lastError().text();
-            rollback();
-        }
+    if (!takeAdvisoryLock(mode))
+        rollback();
+}
+
+bool Transaction::takeAdvisoryLock(Mode mode)
+{
+    if (mode == Normal || !m_connection.isPostgres())
+        return true;
+    QSqlQuery q(m_connection.db());
+    q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(:k)"));
+    q.bindValue(QStringLiteral(":k"), mode == SchemaChange ? SchemaLockKey : StockLockKey);
+    if (!q.exec()) {
+        m_error = q.lastError().text();
+        return false;
     }
+    return true;
 }
 
 Transaction::~Transaction()

@@ -26,8 +26,8 @@ QString AvailabilityCheck::questionText(const Shortfall& s, int decimals)
     return availabilityShortfallHead(s, decimals) + QStringLiteral("当前操作继续吗？");
 }
 
-AvailabilityCheck::Outcome AvailabilityCheck::run(
-    const Document& doc, const QString& code, Mode mode, int decimals, Shortfall* first, QString* error)
+AvailabilityCheck::Outcome AvailabilityCheck::run(Connection& connection, const Document& doc, const QString& code,
+    Mode mode, int decimals, Shortfall* first, QString* error)
 {
     const DocumentKind* k = DocumentKinds::find(doc.kind);
     if (!k || k->check == StockCheck::None)
@@ -67,7 +67,7 @@ AvailabilityCheck::Outcome AvailabilityCheck::run(
     QHash<QString, double> earlier; // what the document's earlier lines already took
     for (const Item& it : items) {
         QString err;
-        double stock = StockLookup::GetStockAmount(depot, it.goods, code.trimmed(), &err);
+        double stock = StockLookup::GetStockAmount(connection, depot, it.goods, code.trimmed(), &err);
         if (!err.isEmpty()) {
             if (error)
                 *error = err;
@@ -99,4 +99,78 @@ AvailabilityCheck::Outcome AvailabilityCheck::run(
             return Declined;
     }
     return Passed;
+}
+
+void StockChange::add(int kind, const QString& depot, const QString& client, const QStringList& goods)
+{
+    QStringList depots;
+    if (!depot.isEmpty())
+        depots << depot;
+    // Transfers take from their sending depot, assembly and dismantling move
+    // their components in the components depot: both named in F_Client.
+    if ((kind == 10 || kind == 12 || kind == 13) && !client.isEmpty() && client != depot)
+        depots << client;
+    for (const QString& g : goods)
+        for (const QString& d : depots) {
+            const QString key = d + QChar(0) + g;
+            if (m_known.contains(key))
+                continue;
+            m_known.insert(key);
+            m_pairs.append({d, g});
+        }
+}
+
+QStringList StockChange::goodsOf(const Document& doc)
+{
+    QStringList out;
+    for (const DocumentLine& l : doc.lines)
+        if (!l.isEmpty() && !out.contains(l.goodCode))
+            out << l.goodCode;
+    if (doc.isAssemblyKind() && doc.product) {
+        const QString p = doc.product->goodCode.trimmed();
+        if (!out.contains(p))
+            out << p;
+    }
+    return out;
+}
+
+bool StockChange::measure(QList<double>& out, QString* error) const
+{
+    out.clear();
+    out.reserve(m_pairs.size());
+    for (const Pair& p : m_pairs) {
+        QString err;
+        const double v = StockLookup::GetStockAmount(m_connection, p.depot, p.goods, QString(), &err);
+        if (!err.isEmpty()) {
+            if (error)
+                *error = err;
+            return false;
+        }
+        out << v;
+    }
+    return true;
+}
+
+bool StockChange::measureBefore(QString* error)
+{
+    return measure(m_before, error);
+}
+
+AvailabilityCheck::Outcome StockChange::compare(int decimals, AvailabilityCheck::Shortfall* first, QString* error)
+{
+    QList<double> after;
+    if (!measure(after, error))
+        return AvailabilityCheck::Failed;
+    for (int i = 0; i < m_pairs.size() && i < m_before.size(); ++i) {
+        // Rounded as the stock is shown, so sums of the same lines in another
+        // order never count as a change.
+        const double was = Quantities::round(m_before[i], decimals);
+        const double now = Quantities::round(after[i], decimals);
+        if (now >= 0 || now >= was)
+            continue;
+        if (first)
+            *first = {m_pairs[i].goods, m_pairs[i].depot, now};
+        return AvailabilityCheck::Refused;
+    }
+    return AvailabilityCheck::Passed;
 }

@@ -208,8 +208,8 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
             return Failed;
         }
         QString err;
-        const auto outcome
-            = AvailabilityCheck::run(doc, doc.code, AvailabilityCheck::Ask, decimals, &m_shortfall, &err);
+        const auto outcome = AvailabilityCheck::run(
+            d().connection(), doc, doc.code, AvailabilityCheck::Ask, decimals, &m_shortfall, &err);
         if (outcome == AvailabilityCheck::Failed) {
             m_error = err;
             ShowMess(err, Messenger::Error);
@@ -221,16 +221,26 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
 
     Document work = doc;
     {
-        Transaction tx(d().connection(), Transaction::Serialized);
+        Connection& c = d().connection();
+        Transaction tx(c, Transaction::Serialized);
         if (!tx.isActive()) {
             m_error = tx.errorString();
             ShowMess(saveFailText(), Messenger::Error);
             return Failed;
         }
+        // What the stored version of an edited document moves, taken back by the edit.
+        struct
+        {
+            int kind = 0;
+            QString depot, client;
+            QStringList goods;
+        } stored;
         if (editing) {
-            QSqlQuery q(d().db());
+            QSqlQuery q(c.db());
             q.setForwardOnly(true);
-            if (!Sql::exec(q, QStringLiteral("select F_CheckFlag, F_Code from DepotM where F_ID = :id"),
+            if (!Sql::exec(q,
+                    QStringLiteral(
+                        "select F_CheckFlag, F_Code, F_Flag, F_Depot, F_Client from DepotM where F_ID = :id"),
                     {{QStringLiteral("id"), work.id}})) {
                 m_error = q.lastError().text();
                 ShowMess(saveFailText(), Messenger::Error);
@@ -238,7 +248,7 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
             }
             if (!q.next()) {
                 m_error = QStringLiteral("document %1 no longer exists").arg(work.code);
-                ShowMess(saveFailText(), Messenger::Error);
+                ShowMess(deletedText(), Messenger::Warning);
                 return NotFound;
             }
             if (q.value(0).toInt() == 1) {
@@ -246,6 +256,14 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
                 return Audited;
             }
             work.code = q.value(1).toString();
+            stored.kind = q.value(2).toInt();
+            stored.depot = q.value(3).toString();
+            stored.client = q.value(4).toString();
+            q.finish();
+            if (!negative && !storedGoods(work.code, stored.goods)) {
+                ShowMess(saveFailText(), Messenger::Error);
+                return Failed;
+            }
         } else {
             // Under the lock no other save can take the code between this test and the insert.
             if (const int r = freshCodeIfTaken(work)) {
@@ -258,7 +276,7 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
         if (k->issues() && !negative) {
             QString err;
             const auto outcome
-                = AvailabilityCheck::run(work, work.code, AvailabilityCheck::Silent, decimals, &m_shortfall, &err);
+                = AvailabilityCheck::run(c, work, work.code, AvailabilityCheck::Silent, decimals, &m_shortfall, &err);
             if (outcome == AvailabilityCheck::Failed) {
                 m_error = err;
                 tx.rollback();
@@ -272,10 +290,33 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
             }
         }
         PrepareLines(work, work.code);
+        StockChange change(c);
+        if (!negative) {
+            change.add(work.kind, work.depot.trimmed(), work.client.trimmed(), StockChange::goodsOf(work));
+            if (editing)
+                change.add(stored.kind, stored.depot, stored.client, stored.goods);
+            if (!change.measureBefore(&m_error)) {
+                tx.rollback();
+                ShowMess(saveFailText(), Messenger::Error);
+                return Failed;
+            }
+        }
         if (!writeLines(work, editing) || !writeHeader(work, editing) || !writeProduct(work, editing)) {
             tx.rollback();
             ShowMess(saveFailText(), Messenger::Error);
             return Failed;
+        }
+        if (!negative) {
+            const auto outcome = change.compare(decimals, &m_shortfall, &m_error);
+            if (outcome != AvailabilityCheck::Passed) {
+                tx.rollback();
+                if (outcome == AvailabilityCheck::Refused) {
+                    ShowMess(AvailabilityCheck::refusalText(m_shortfall, decimals), Messenger::Error);
+                    return Refused;
+                }
+                ShowMess(saveFailText(), Messenger::Error);
+                return Failed;
+            }
         }
         if (!tx.commit()) {
             m_error = tx.errorString();
@@ -285,6 +326,21 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
     }
     doc = work;
     return Done;
+}
+
+bool DocumentStore::storedGoods(const QString& code, QStringList& goods)
+{
+    QSqlQuery q(d().db());
+    q.setForwardOnly(true);
+    if (!Sql::exec(q, QStringLiteral("select F_GoodCode from DepotD where F_Code = :code order by F_ID"),
+            {{QStringLiteral("code"), code}})) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    while (q.next())
+        if (!q.value(0).isNull() && !goods.contains(q.value(0).toString()))
+            goods << q.value(0).toString();
+    return true;
 }
 
 bool DocumentStore::writeLines(Document& doc, bool editing)
@@ -476,19 +532,30 @@ bool DocumentStore::writeProduct(Document& doc, bool editing)
     return true;
 }
 
-DocumentStore::Result DocumentStore::remove(const QString& code0)
+DocumentStore::Result DocumentStore::remove(const QString& code)
+{
+    return remove(code, SaveOptions());
+}
+
+DocumentStore::Result DocumentStore::remove(const QString& code0, const SaveOptions& options)
 {
     m_error.clear();
+    m_shortfall = {};
     const QString code = code0.trimmed();
-    Transaction tx(d().connection());
+    const SysOptions& opt = SysOptions::current();
+    const bool negative = options.negativeStock.value_or(opt.negativeStock);
+    const int decimals = options.quantityDecimals.value_or(opt.iAmount);
+    Connection& c = d().connection();
+    // The lock of every save: the audit state read here is the one the delete acts on.
+    Transaction tx(c, Transaction::Serialized);
     if (!tx.isActive()) {
         m_error = tx.errorString();
         ShowMess(saveFailText(), Messenger::Error);
         return Failed;
     }
-    QSqlQuery q(d().db());
+    QSqlQuery q(c.db());
     q.setForwardOnly(true);
-    if (!Sql::exec(q, QStringLiteral("select F_CheckFlag from DepotM where F_Code = :code"),
+    if (!Sql::exec(q, QStringLiteral("select F_CheckFlag, F_Flag, F_Depot, F_Client from DepotM where F_Code = :code"),
             {{QStringLiteral("code"), code}})) {
         m_error = q.lastError().text();
         ShowMess(saveFailText(), Messenger::Error);
@@ -500,8 +567,24 @@ DocumentStore::Result DocumentStore::remove(const QString& code0)
         ShowMess(auditedText(), Messenger::Warning);
         return Audited;
     }
+    StockChange change(c);
+    if (!negative) {
+        const int kind = q.value(1).toInt();
+        const QString depot = q.value(2).toString();
+        const QString client = q.value(3).toString();
+        q.finish();
+        QStringList goods;
+        if (!storedGoods(code, goods)) {
+            ShowMess(saveFailText(), Messenger::Error);
+            return Failed;
+        }
+        change.add(kind, depot, client, goods);
+        if (!change.measureBefore(&m_error)) {
+            ShowMess(saveFailText(), Messenger::Error);
+            return Failed;
+        }
+    }
     q.finish();
-    Connection& c = d().connection();
     const SqlParams p {{QStringLiteral("code"), code}};
     if (!c.exec(QStringLiteral("Delete From DepotM Where F_Code = :code "), p)
         || !c.exec(QStringLiteral("Delete From DepotD Where F_Code = :code "), p)) {
@@ -509,6 +592,19 @@ DocumentStore::Result DocumentStore::remove(const QString& code0)
         tx.rollback();
         ShowMess(saveFailText(), Messenger::Error);
         return Failed;
+    }
+    if (!negative) {
+        // Deleting a receipt takes back what it brought in.
+        const auto outcome = change.compare(decimals, &m_shortfall, &m_error);
+        if (outcome != AvailabilityCheck::Passed) {
+            tx.rollback();
+            if (outcome == AvailabilityCheck::Refused) {
+                ShowMess(AvailabilityCheck::refusalText(m_shortfall, decimals), Messenger::Error);
+                return Refused;
+            }
+            ShowMess(saveFailText(), Messenger::Error);
+            return Failed;
+        }
     }
     if (!tx.commit()) {
         m_error = tx.errorString();
@@ -518,28 +614,47 @@ DocumentStore::Result DocumentStore::remove(const QString& code0)
     return Done;
 }
 
-DocumentStore::Result DocumentStore::setAudit(const QString& code0, const QString& operName, bool audited)
+DocumentStore::Result DocumentStore::setAudit(
+    const QString& code0, const QString& operName, bool audited, std::optional<bool> seen)
 {
     m_error.clear();
     const QString code = code0.trimmed();
-    QSqlQuery q(d().db());
+    Connection& c = d().connection();
+    // Under the lock of saves and deletes: an edit or delete in progress finishes
+    // first, and the state read here is the one the update below insists on.
+    Transaction tx(c, Transaction::Serialized);
+    if (!tx.isActive()) {
+        m_error = tx.errorString();
+        ShowMess(DataModule::execFailText(), Messenger::Error);
+        return Failed;
+    }
+    QSqlQuery q(c.db());
     q.setForwardOnly(true);
-    if (!Sql::exec(q, QStringLiteral("select F_CheckFlag, F_Flag from DepotM where F_Code = :code"),
+    if (!Sql::exec(q, QStringLiteral("select COALESCE(F_CheckFlag,0), F_Flag from DepotM where F_Code = :code"),
             {{QStringLiteral("code"), code}})) {
         m_error = q.lastError().text();
         ShowMess(DataModule::execFailText(), Messenger::Error);
         return Failed;
     }
-    if (!q.next())
+    if (!q.next()) {
+        if (seen)
+            ShowMess(deletedText(), Messenger::Warning);
         return NotFound;
-    const bool isAudited = q.value(0).toInt() == 1;
+    }
+    const int state = q.value(0).toInt();
+    const bool isAudited = state == 1;
     const int kind = q.value(1).toInt();
     q.finish();
     if (audited && isAudited) {
         ShowMess(alreadyAuditedText(), Messenger::Warning);
-        return Audited;
+        return seen && !*seen ? Changed : Audited;
     }
-    SqlParams p {{QStringLiteral("auditer"), operName}, {QStringLiteral("code"), code}};
+    if (seen && *seen != isAudited) {
+        ShowMess(changedText(), Messenger::Warning);
+        return Changed;
+    }
+    SqlParams p {
+        {QStringLiteral("auditer"), operName}, {QStringLiteral("code"), code}, {QStringLiteral("state"), state}};
     QString sql = QStringLiteral("update DepotM Set ");
     // Assembly and dismantling move to the list of the day they are audited on.
     if (kind == 12 || kind == 13) {
@@ -547,22 +662,34 @@ DocumentStore::Result DocumentStore::setAudit(const QString& code0, const QStrin
         p.insert(QStringLiteral("today"), Dates::sqlDate(Clock::today()));
     }
     sql += QStringLiteral("F_Auditer = :auditer,F_CheckFlag = ") + (audited ? QLatin1Char('1') : QLatin1Char('0'))
-        + QStringLiteral(" Where F_Code = :code ");
-    if (!d().ExecSql(sql, p)) {
-        m_error = d().lastDbError();
+        + QStringLiteral(" Where F_Code = :code and COALESCE(F_CheckFlag,0) = :state");
+    if (!Sql::exec(q, sql, p)) {
+        m_error = q.lastError().text();
+        ShowMess(DataModule::execFailText(), Messenger::Error);
+        return Failed;
+    }
+    // A writer that does not take the lock (an older program) may still have got there first.
+    if (q.numRowsAffected() < 1) {
+        tx.rollback();
+        ShowMess(changedText(), Messenger::Warning);
+        return Changed;
+    }
+    if (!tx.commit()) {
+        m_error = tx.errorString();
+        ShowMess(DataModule::execFailText(), Messenger::Error);
         return Failed;
     }
     return Done;
 }
 
-DocumentStore::Result DocumentStore::audit(const QString& code, const QString& operName)
+DocumentStore::Result DocumentStore::audit(const QString& code, const QString& operName, std::optional<bool> seen)
 {
-    return setAudit(code, operName, true);
+    return setAudit(code, operName, true, seen);
 }
 
-DocumentStore::Result DocumentStore::unaudit(const QString& code, const QString& operName)
+DocumentStore::Result DocumentStore::unaudit(const QString& code, const QString& operName, std::optional<bool> seen)
 {
-    return setAudit(code, operName, false);
+    return setAudit(code, operName, false, seen);
 }
 
 std::optional<Document> DocumentStore::load(const QString& code0)

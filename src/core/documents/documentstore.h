@@ -6,6 +6,7 @@
 #include "document.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class DataModule;
@@ -13,10 +14,14 @@ class DataModule;
 // Saves, deletes, audits and un-audits documents and loads them by code. Every
 // write of a document happens in one transaction; messages go through ShowMess.
 //
-// A save serialises its availability check with the write (the stock lock of
-// Transaction::Serialized), so with negative stock not allowed two workstations
-// can never together take a depot below zero. When negative stock is allowed the
-// questions are asked first, outside the lock, so nobody waits on an answer.
+// Every write takes the stock lock (Transaction::Serialized) and reads the
+// document's state again under it, so saves, deletes and audits of several
+// workstations happen one after the other and each sees what the others did.
+// With negative stock not allowed, no save, edit or delete may leave a depot
+// below zero in a good it lowers: issues are checked line by line before they
+// are written, and every change is measured again after its writes, before it
+// commits. When negative stock is allowed the questions are asked first,
+// outside the lock, so nobody waits on an answer.
 class DocumentStore
 {
 public:
@@ -27,6 +32,7 @@ public:
         Declined, // the operator answered no to a shortfall question
         NotFound,
         Audited, // audited documents cannot be edited or deleted
+        Changed, // another workstation changed the audit state since the caller saw it
         Failed, // database error (reported)
     };
 
@@ -44,9 +50,16 @@ public:
     // final code (a taken code is replaced by a fresh one), F_ID, line ids and
     // header totals, and empty lines are gone. On failure nothing is written.
     Result save(Document& doc, const SaveOptions& options);
+    // Deletes an unaudited document (header and lines). Of the options only
+    // negativeStock and quantityDecimals count: a delete that leaves a good
+    // below zero is refused like a save.
     Result remove(const QString& code);
-    Result audit(const QString& code, const QString& operName);
-    Result unaudit(const QString& code, const QString& operName);
+    Result remove(const QString& code, const SaveOptions& options);
+    // seenChecked is the audit state the caller showed: the document changes only
+    // while it still has that state (else Changed, with a message, and the caller
+    // shows the document again). Without it, the state read under the lock counts.
+    Result audit(const QString& code, const QString& operName, std::optional<bool> seenChecked = std::nullopt);
+    Result unaudit(const QString& code, const QString& operName, std::optional<bool> seenChecked = std::nullopt);
     // The document with its lines in F_ID order; nullopt when there is none
     // (or on a database error, then errorString() says so).
     std::optional<Document> load(const QString& code);
@@ -65,13 +78,16 @@ public:
     static QString saveFailText() { return QStringLiteral("保存失败，请检测数据库连接！"); }
     static QString auditedText() { return QStringLiteral("此单据已经审核，不能再修改！"); }
     static QString alreadyAuditedText() { return QStringLiteral("此单据已经审核！"); }
+    static QString changedText() { return QStringLiteral("此单据已被其他用户修改，请刷新后重试！"); }
+    static QString deletedText() { return QStringLiteral("此单据已被其他用户删除，请刷新后重试！"); }
 
 private:
     bool writeLines(Document& doc, bool editing);
     bool writeHeader(Document& doc, bool editing);
     bool writeProduct(Document& doc, bool editing);
     bool codeTaken(const QString& code, bool* ok);
-    Result setAudit(const QString& code, const QString& operName, bool audited);
+    bool storedGoods(const QString& code, QStringList& goods);
+    Result setAudit(const QString& code, const QString& operName, bool audited, std::optional<bool> seen);
     DataModule& d() const;
 
     DataModule* m_dm;

@@ -16,9 +16,8 @@ void clearLookupError(QString* error)
 
 // Runs a look-up on a statement the connection keeps prepared: these run for
 // every line typed and every line checked, so they are parsed once.
-QSqlQuery* runStockLookup(const QString& sql, const SqlParams& params, QString* error)
+QSqlQuery* runStockLookup(Connection& c, const QString& sql, const SqlParams& params, QString* error)
 {
-    Connection& c = dm().connection();
     QSqlQuery* q = c.prepared(sql);
     if (!q) {
         if (error)
@@ -64,12 +63,18 @@ const QString& stockAmountSql(bool leaveOut)
 double StockLookup::GetStockAmount(
     const QString& depot, const QString& goodsCode, const QString& leaveOutCode, QString* error)
 {
+    return GetStockAmount(dm().connection(), depot, goodsCode, leaveOutCode, error);
+}
+
+double StockLookup::GetStockAmount(
+    Connection& connection, const QString& depot, const QString& goodsCode, const QString& leaveOutCode, QString* error)
+{
     const bool leaveOut = !leaveOutCode.isEmpty();
     SqlParams p {{QStringLiteral("goods"), goodsCode}, {QStringLiteral("depot"), depot}};
     if (leaveOut)
         p.insert(QStringLiteral("leaveOut"), leaveOutCode);
     QString err;
-    QSqlQuery* q = runStockLookup(stockAmountSql(leaveOut), p, &err);
+    QSqlQuery* q = runStockLookup(connection, stockAmountSql(leaveOut), p, &err);
     if (!q) {
         if (error)
             *error = err;
@@ -87,8 +92,9 @@ double StockLookup::GetStockAmount(
 double StockLookup::enterPrice(const QString& goodsCode, QString* error)
 {
     QString err;
-    QSqlQuery* q = runStockLookup(QStringLiteral("select F_enterPrice from t_goods where F_code = :goods "),
-        {{QStringLiteral("goods"), goodsCode}}, &err);
+    QSqlQuery* q
+        = runStockLookup(dm().connection(), QStringLiteral("select F_enterPrice from t_goods where F_code = :goods "),
+            {{QStringLiteral("goods"), goodsCode}}, &err);
     if (!q) {
         if (error)
             *error = err;
@@ -153,7 +159,7 @@ StockLookup::Totals StockLookup::costTotals(
         + QStringLiteral(") x");
     Totals t;
     QString err;
-    QSqlQuery* q = runStockLookup(sql, p, &err);
+    QSqlQuery* q = runStockLookup(dm().connection(), sql, p, &err);
     if (!q) {
         if (error)
             *error = err;
@@ -209,7 +215,7 @@ double StockLookup::GetLastPrice(const QString& goodsCode, const QString& client
     }
     sql += QStringLiteral("and d.F_goodcode = :goods order by d.F_ID desc LIMIT 1");
     QString err;
-    QSqlQuery* q = runStockLookup(sql, p, &err);
+    QSqlQuery* q = runStockLookup(dm().connection(), sql, p, &err);
     if (!q) {
         if (error)
             *error = err;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class Connection;
+
 // Stock on hand, cost price and last price of a good, computed from the opening
 // stock and every document line (the balance rule, line classes A to D) each time
 // they are asked: nothing is cached, so every workstation's saves count at once.
@@ -15,6 +17,10 @@ public:
     // state; the lines of leaveOutCode (when not empty) are left out.
     static double GetStockAmount(
         const QString& depot, const QString& goodsCode, const QString& leaveOutCode = {}, QString* error = nullptr);
+    // The same on a given connection: inside a writer's transaction it sees what
+    // that transaction has written so far.
+    static double GetStockAmount(Connection& connection, const QString& depot, const QString& goodsCode,
+        const QString& leaveOutCode = {}, QString* error = nullptr);
 
     // Cost price of one unit under the costing method: in one depot, or over all
     // depots when depot is empty. Fixed unit price, or no stock at all: the good's
