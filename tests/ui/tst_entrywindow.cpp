@@ -194,6 +194,8 @@ private slots:
     void cancelAfterNewShowsPreviousDocument();
     void lineGridChooserAndLayout();
     void priceColumnsStayHiddenAndStored();
+    void otherWorkstationChangedTheDocument_data();
+    void otherWorkstationChangedTheDocument();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -1095,6 +1097,65 @@ void TstEntryWindow::priceColumnsStayHiddenAndStored()
     setAdminSession();
     auto w = open(1);
     QVERIFY(!w->lineGrid()->view()->isColumnHidden(w->lineGrid()->columnOf(QStringLiteral("F_Price"))));
+}
+
+void TstEntryWindow::otherWorkstationChangedTheDocument_data()
+{
+    // What another workstation does to the shown document, then what this window tries.
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("documentsAfter");
+    QTest::addColumn<int>("checkedShown"); // -1: no document shown
+    QTest::newRow("audit after audited") << "audit"
+                                         << "tbCheck" << DocumentStore::alreadyAuditedText() << 1 << 1;
+    QTest::newRow("unaudit after unaudited") << "unaudit"
+                                             << "tbFcheck" << DocumentStore::changedText() << 1 << 0;
+    QTest::newRow("delete after audited") << "audit"
+                                          << "tbDel" << DocumentStore::auditedText() << 1 << 1;
+    QTest::newRow("audit after deleted") << "delete"
+                                         << "tbCheck" << DocumentStore::deletedText() << 0 << -1;
+    QTest::newRow("save after deleted") << "delete"
+                                        << "tbSave" << DocumentStore::deletedText() << 0 << -1;
+}
+
+void TstEntryWindow::otherWorkstationChangedTheDocument()
+{
+    QFETCH(QString, other);
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    QFETCH(int, documentsAfter);
+    QFETCH(int, checkedShown);
+    const QString code = QStringLiteral("CGD20240115001");
+    addDocument(code, 1, QStringLiteral("G001"));
+    if (other == QLatin1String("unaudit"))
+        exec(QStringLiteral("update DepotM set F_CheckFlag = 1 where F_Code = :c"), {{QStringLiteral("c"), code}});
+    auto w = open(1);
+    QCOMPARE(w->currentCode(), code);
+    if (action == QLatin1String("tbSave"))
+        click(w.get(), "tbEdit");
+    // The other workstation acts on the database behind the window's back.
+    const SqlParams p {{QStringLiteral("c"), code}};
+    if (other == QLatin1String("audit"))
+        exec(QStringLiteral("update DepotM set F_CheckFlag = 1 where F_Code = :c"), p);
+    else if (other == QLatin1String("unaudit"))
+        exec(QStringLiteral("update DepotM set F_CheckFlag = 0 where F_Code = :c"), p);
+    else {
+        exec(QStringLiteral("delete from DepotD where F_Code = :c"), p);
+        exec(QStringLiteral("delete from DepotM where F_Code = :c"), p);
+    }
+    m_msg->setNextAnswer(Messenger::Yes);
+    click(w.get(), qPrintable(action));
+    QCOMPARE(m_msg->lastText(), message);
+    QCOMPARE(count(QStringLiteral("select count(*) from DepotM")), documentsAfter);
+    // The window shows the document as it now is, and is back to browsing.
+    QVERIFY(w->isBrowsing());
+    if (checkedShown < 0) {
+        QCOMPARE(w->currentIndex(), -1);
+    } else {
+        QCOMPARE(w->currentCode(), code);
+        QCOMPARE(int(w->billList().at(w->currentIndex()).checked), checkedShown);
+    }
 }
 
 QTEST_MAIN(TstEntryWindow)

@@ -845,6 +845,12 @@ void TFrmDeptGl::tbDelClick()
         return;
     DocumentStore store;
     const DocumentStore::Result r = store.remove(code);
+    if (r == DocumentStore::Audited) {
+        // Audited on another workstation meanwhile: show it as it is now.
+        OpenBillList(2, code);
+        ShowCurrentBill();
+        return;
+    }
     if (r != DocumentStore::Done && r != DocumentStore::NotFound)
         return;
     OpenBillList(1);
@@ -898,6 +904,16 @@ void TFrmDeptGl::tbSaveClick()
     opt.operName = operName();
     opt.validateHeader = false;
     const DocumentStore::Result r = store.save(doc, opt);
+    if (r == DocumentStore::NotFound && editing) {
+        // Deleted on another workstation (the message has been shown): nothing is left to edit.
+        m_grid->cancelEdit();
+        SetBrowseMode(true);
+        setGridEditable(false);
+        m_editFlag = false;
+        OpenBillList(0);
+        ShowCurrentBill();
+        return;
+    }
     if (r != DocumentStore::Done) {
         // Nothing written: the window stays in edit state with its lines as they are.
         return;
@@ -939,7 +955,14 @@ void TFrmDeptGl::tbCheckClick()
         return;
     const QString code = m_list.at(m_cur).code;
     DocumentStore store;
-    if (store.audit(code, operName()) != DocumentStore::Done)
+    // The state shown goes with the request: another workstation may have changed it.
+    const DocumentStore::Result r = store.audit(code, operName(), m_list.at(m_cur).checked);
+    if (r == DocumentStore::Changed || r == DocumentStore::NotFound) {
+        OpenBillList(2, code);
+        ShowCurrentBill();
+        return;
+    }
+    if (r != DocumentStore::Done)
         return;
     OpenBillList(m_kind->firstAfterAudit ? 1 : 2, code);
     ShowCurrentBill();
@@ -953,7 +976,14 @@ void TFrmDeptGl::tbFcheckClick()
         return;
     const QString code = m_list.at(m_cur).code;
     DocumentStore store;
-    if (store.unaudit(code, operName()) != DocumentStore::Done)
+    // The state shown goes with the request: another workstation may have changed it.
+    const DocumentStore::Result r = store.unaudit(code, operName(), m_list.at(m_cur).checked);
+    if (r == DocumentStore::Changed || r == DocumentStore::NotFound) {
+        OpenBillList(2, code);
+        ShowCurrentBill();
+        return;
+    }
+    if (r != DocumentStore::Done)
         return;
     OpenBillList(m_kind->firstAfterAudit ? 1 : 2, code);
     ShowCurrentBill();
