@@ -1,7 +1,9 @@
+// kelmora-test: pg
 #include "app/inifile.h"
 #include "app/messenger.h"
 #include "app/startup.h"
 #include "data/datamodule.h"
+#include "data/schema.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
@@ -20,6 +22,7 @@ private slots:
     void connectsAndReportsSplashTexts();
     void setupQuestion_data();
     void setupQuestion();
+    void newerDatabaseRefusedWithoutSetup();
 };
 
 void TestStartup::configPath_data()
@@ -146,6 +149,21 @@ void TestStartup::setupQuestion()
     // The setup program writes the Config.ini this program was started with.
     if (started)
         QCOMPARE(arguments, QList<QStringList>({{QStringLiteral("--config"), config}}));
+}
+
+void TestStartup::newerDatabaseRefusedWithoutSetup()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    const int newer = Schema::currentVersion() + 1;
+    QVERIFY(tdb.connection().exec(
+        QStringLiteral("update kelmora_schema set F_Version = :v"), {{QStringLiteral("v"), newer}}));
+    ScriptedMessenger messenger;
+    DataModule dm;
+    QCOMPARE(Startup::connect(dm, tdb.configPath(), {}), Startup::SchemaRefused);
+    QCOMPARE(messenger.count(), 1);
+    QCOMPARE(messenger.lastText(), Schema::newerDatabaseText(newer));
+    QVERIFY(!dm.connected());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

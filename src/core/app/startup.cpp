@@ -37,8 +37,14 @@ Startup::Result Startup::connect(DataModule& dm, const QString& configPath, cons
         return ConnectFailed;
     if (splash)
         splash(connectingText());
-    if (!dm.connectFromConfig(configPath))
+    if (!dm.connectFromConfig(configPath)) {
+        // A database of a later release: setting up a new one is no answer.
+        if (dm.schemaRefused()) {
+            ShowMess(dm.errorString(), Messenger::Error);
+            return SchemaRefused;
+        }
         return ConnectFailed;
+    }
     if (splash)
         splash(connectedText3());
     return Connected;

@@ -26,9 +26,10 @@ public:
     // --config FILE, then KELMORA_CONFIG, then Config.ini in the program's folder.
     static QString configPath(const QStringList& arguments, const QString& programDir);
 
-    enum Result { Connected, ConfigError, ConnectFailed };
-    // Steps 4.1 to 4.9: reads the configuration and connects; reports the splash
-    // texts as it goes. A blank database name fails without trying to connect.
+    enum Result { Connected, ConfigError, ConnectFailed, SchemaRefused };
+    // Reads the configuration and connects; reports the splash texts as it goes.
+    // A blank database name fails without trying to connect. A database newer
+    // than this program is refused with its message (SchemaRefused).
     static Result connect(DataModule& dm, const QString& configPath, const SplashText& splash);
 
     // The failure path: asks the setup question and, on yes, starts the setup
