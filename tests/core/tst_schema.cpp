@@ -40,6 +40,8 @@ class TestSchema : public QObject
 private slots:
     void everyColumnExists();
     void firstRows();
+    void moneyKeepsFourDecimals_data();
+    void moneyKeepsFourDecimals();
     void limitsCoverEveryAction();
     void workingTablesArePerConnection();
     void documentCodeIsUnique();
@@ -70,14 +72,60 @@ void TestSchema::everyColumnExists()
                 qPrintable(t.name + QLatin1Char('.') + c.name + QStringLiteral(" vs ") + rec.fieldName(i)));
         }
     }
-    // A few types that matter to the figures: money keeps four decimals, floats stay floats.
+    // Floats stay floats, exactly.
     QVERIFY(tdb.connection().exec(
-        QStringLiteral("insert into DepotM (F_Code, F_TotalPrice, F_amount) values ('T', 1234.56789, 0.125)")));
+        QStringLiteral("insert into DepotM (F_Code, F_TotalPrice, F_amount) values ('T', 0, 0.1234567891)")));
     QSqlQuery q(tdb.connection().db());
-    QVERIFY(q.exec(QStringLiteral("select F_TotalPrice, F_amount from DepotM")));
+    QVERIFY(q.exec(QStringLiteral("select F_amount from DepotM")));
     QVERIFY(q.next());
-    QVERIFY(qAbs(q.value(0).toDouble() - 1234.5679) < 1e-4);
-    QCOMPARE(q.value(1).toDouble(), 0.125);
+    QCOMPARE(q.value(0).toDouble(), 0.1234567891);
+}
+
+void TestSchema::moneyKeepsFourDecimals_data()
+{
+    QTest::addColumn<bool>("migrated");
+    QTest::newRow("new database") << false;
+    QTest::newRow("upgraded database") << true;
+}
+
+void TestSchema::moneyKeepsFourDecimals()
+{
+    QFETCH(bool, migrated);
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    if (migrated) {
+        // A database of the release before money was rounded on every backend.
+        if (!tdb.isPostgres())
+            for (const char* t : {"DepotM", "DepotD"})
+                for (const char* w : {"ins", "upd"})
+                    QVERIFY(tdb.connection().exec(
+                        QStringLiteral("DROP TRIGGER tr_%1_money_%2").arg(QLatin1String(t), QLatin1String(w))));
+        QVERIFY(tdb.connection().exec(QStringLiteral("update kelmora_schema set F_Version = 4")));
+        DataModule again;
+        QVERIFY2(again.connect(tdb.settings()), qPrintable(again.errorString()));
+        QCOMPARE(Schema::storedVersion(again.connection()), Schema::currentVersion());
+    }
+    Connection& c = tdb.connection();
+    QVERIFY(c.exec(QStringLiteral("insert into DepotM (F_Code, F_TotalPrice, F_amount) values ('T', :t, 0.125)"),
+        {{QStringLiteral("t"), 1234.56789}}));
+    QVERIFY(c.exec(QStringLiteral("insert into DepotD (F_Code, F_Price, F_TotalPrice, F_Amount) "
+                                  "values ('T', :p, :t, 3)"),
+        {{QStringLiteral("p"), 3.45678}, {QStringLiteral("t"), -10.37034}}));
+    auto money = [&](const QString& sql) {
+        QSqlQuery q(c.db());
+        return q.exec(sql) && q.next() ? q.value(0).toDouble() : qQNaN();
+    };
+    QCOMPARE(money(QStringLiteral("select F_TotalPrice from DepotM")), 1234.5679);
+    QCOMPARE(money(QStringLiteral("select F_Price from DepotD")), 3.4568);
+    QCOMPARE(money(QStringLiteral("select F_TotalPrice from DepotD")), -10.3703);
+    QCOMPARE(money(QStringLiteral("select F_Amount from DepotD")), 3.0);
+    QVERIFY(c.exec(QStringLiteral("update DepotD set F_Price = :p"), {{QStringLiteral("p"), 0.00005}}));
+    QCOMPARE(money(QStringLiteral("select F_Price from DepotD")), 0.0001);
+    // The working tables of the reports are money too.
+    QVERIFY(c.exec(QStringLiteral("insert into tempSaleLiRun (F_goodcode, F_totalprice, F_rate) values ('G', :t, :r)"),
+        {{QStringLiteral("t"), 2.71828}, {QStringLiteral("r"), 2.71828}}));
+    QCOMPARE(money(QStringLiteral("select F_totalprice from tempSaleLiRun")), 2.7183);
+    QCOMPARE(money(QStringLiteral("select F_rate from tempSaleLiRun")), 2.71828);
 }
 
 void TestSchema::firstRows()

@@ -153,7 +153,7 @@ QList<Index> buildIndexes()
 
 int currentVersion()
 {
-    return 4;
+    return 5;
 }
 
 const QList<Table>& tables()
@@ -215,12 +215,42 @@ static QString createTable(const SqlDialect& d, const Table& t, bool temporary)
     return head + t.name + QLatin1String(" (") + cols.join(QLatin1String(", ")) + QLatin1Char(')');
 }
 
+// SQLite has no fixed-point type: a money column would keep every decimal it is
+// given, where PostgreSQL's NUMERIC(19,4) keeps four. These triggers round what
+// lands in a money column to four decimals, so both backends store the same
+// amounts. Text and NULL are left alone; values already at four decimals cost
+// only the comparison.
+static QStringList moneyTriggers(const SqlDialect& d, const Table& t, bool temporary)
+{
+    if (d.isPostgres())
+        return {};
+    QStringList money;
+    for (const Column& col : t.columns)
+        if (col.type == Type::Money)
+            money << col.name;
+    if (money.isEmpty())
+        return {};
+    QStringList when, set;
+    for (const QString& m : money) {
+        when << QStringLiteral("(typeof(NEW.%1) = 'real' AND NEW.%1 <> round(NEW.%1, 4))").arg(m);
+        set << QStringLiteral("%1 = round(%1, 4)").arg(m);
+    }
+    const QString head = temporary ? QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ")
+                                   : QStringLiteral("CREATE TRIGGER IF NOT EXISTS ");
+    const QString body = QStringLiteral(" WHEN ") + when.join(QLatin1String(" OR ")) + QStringLiteral(" BEGIN UPDATE ")
+        + t.name + QStringLiteral(" SET ") + set.join(QLatin1String(", "))
+        + QStringLiteral(" WHERE rowid = NEW.rowid; END");
+    return {head + QStringLiteral("tr_%1_money_ins AFTER INSERT ON %1").arg(t.name) + body,
+        head + QStringLiteral("tr_%1_money_upd AFTER UPDATE OF %2 ON %1").arg(t.name, money.join(QLatin1String(", ")))
+            + body};
+}
+
 QStringList createStatements(const SqlDialect& d)
 {
     QStringList out;
     for (const Table& t : tables())
         if (!t.temporary)
-            out << createTable(d, t, false);
+            out << createTable(d, t, false) << moneyTriggers(d, t, false);
     for (const Index& i : indexes())
         out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                    .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, i.table,
@@ -234,7 +264,7 @@ QStringList workingTableStatements(const SqlDialect& d)
     QStringList out;
     for (const Table& t : tables())
         if (t.temporary)
-            out << createTable(d, t, true);
+            out << createTable(d, t, true) << moneyTriggers(d, t, true);
     return out;
 }
 
@@ -359,6 +389,14 @@ bool migrate(Connection& connection, QString* error, QString* notice)
         } else if (notice) {
             *notice = duplicateGoodsCodesText(duplicates);
         }
+    }
+    if (reached == 4) {
+        for (const Table& t : tables())
+            if (!t.temporary)
+                for (const QString& sql : moneyTriggers(connection.dialect(), t, false))
+                    if (!runStep(connection, sql, error))
+                        return false;
+        reached = 5;
     }
     if (reached != v
         && !connection.exec(
