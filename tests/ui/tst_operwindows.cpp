@@ -145,6 +145,7 @@ private slots:
     void roleEditor();
     void deleteFromWindow_data();
     void deleteFromWindow();
+    void keysRunTheButtons();
     void changePassword_data();
     void changePassword();
     void loginStopsRemindingOfEmptyPassword();
@@ -551,6 +552,49 @@ void TestOperWindows::deleteFromWindow()
     click(&w, "btnDel");
     QCOMPARE(messenger.messages(), QList<Message>({Message(OperatorService::builtInDeleteText(), 2)}));
     QCOMPARE(dm().GetSqlInt(QStringLiteral("select count(*) from OperList where F_Code = '000'")), qint64(1));
+}
+
+void TestOperWindows::keysRunTheButtons()
+{
+    ScriptedMessenger messenger;
+    TFrmOperGl w;
+    w.show();
+    QStringList opened;
+    // Window shortcuts act in the active window; a closed editor may leave it inactive.
+    auto press = [&w, &opened](QWidget* list, Qt::Key key, Qt::KeyboardModifiers mods) {
+        QApplication::setActiveWindow(&w);
+        if (!QTest::qWaitForWindowActive(&w))
+            qWarning("window not active");
+        list->setFocus();
+        // Any window the key opens is recorded and closed again.
+        onModal([&opened](QWidget* m) {
+            if (auto* e = qobject_cast<TFrmLimitGl*>(m)) {
+                opened << (e->editUse() ? QStringLiteral("edit ") : QStringLiteral("new "))
+                        + (e->use() == TFrmLimitGl::RoleUse ? QStringLiteral("role") : QStringLiteral("operator"));
+                e->reject();
+            } else if (m) {
+                m->close();
+            }
+        });
+        QTest::keyClick(list, key, mods);
+        QTest::qWait(10);
+    };
+    auto* opers = child<QTreeWidget>(&w, "lvOperList");
+    selectCode(opers, QStringLiteral("101"));
+    press(opers, Qt::Key_A, Qt::ControlModifier);
+    press(opers, Qt::Key_E, Qt::ControlModifier);
+    w.setCurrentPage(TFrmOperGl::RolePage);
+    auto* roles = child<QTreeWidget>(&w, "lvPartList");
+    press(roles, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(opened,
+        QStringList({QStringLiteral("new operator"), QStringLiteral("edit operator"), QStringLiteral("new role")}));
+    QCOMPARE(messenger.count(), 0);
+    // Delete asks before anything goes.
+    selectCode(roles, QStringLiteral("R2"));
+    press(roles, Qt::Key_Delete, Qt::NoModifier);
+    QCOMPARE(
+        messenger.messages(), QList<Message>({Message(TFrmOperGl::deleteRoleQuestion(QStringLiteral("停用角色")), 1)}));
+    QCOMPARE(dm().GetSqlInt(QStringLiteral("select count(*) from PartList where F_Code = 'R2'")), qint64(1));
 }
 
 void TestOperWindows::changePassword_data()
