@@ -7,11 +7,13 @@
 #include "dispformpos.h"
 
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
@@ -129,6 +131,9 @@ bool TDlgConnection::checkInput()
 
 bool TDlgConnection::tryConnect(QString* why) const
 {
+    // A server that does not answer takes a few seconds to give up.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     Connection c;
     if (!c.open(settings())) {
         *why = testFailedText() + QLatin1Char('\n') + c.errorString();
