@@ -6,6 +6,16 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+namespace {
+// A disabled role grants nothing: its rights count only while no row of that
+// role code carries the disabled mark.
+QString grantingRoleClause()
+{
+    return QStringLiteral("and not exists (select 1 from PartList P where P.F_Code = PartLimit.F_PartCode "
+                          "and COALESCE(P.F_Flag,0) <> 0) ");
+}
+} // namespace
+
 LoginService::Result LoginService::check(const QString& code, const QString& password)
 {
     const QString c = code.trimmed();
@@ -105,8 +115,8 @@ bool LoginService::loadSession(const QString& code, Session& session)
 
 bool LoginService::hasRight(const QString& partCode, int actionCode)
 {
-    return dm().GetSqlInt(
-               QStringLiteral("Select F_ID from PartLimit Where (F_PartCode = :part)And(F_LmtCode = :code) "),
+    return dm().GetSqlInt(QStringLiteral("Select F_ID from PartLimit Where (F_PartCode = :part)And(F_LmtCode = :code) ")
+                   + grantingRoleClause(),
                {{QStringLiteral("part"), partCode}, {QStringLiteral("code"), QString::number(actionCode)}})
         > 0;
 }
@@ -120,7 +130,8 @@ QSet<int> LoginService::grantedActions(const QString& partCode, bool* ok)
 {
     QSet<int> out;
     QSqlQuery q(dm().db());
-    const bool opened = dm().OpenQry(q, QStringLiteral("select F_LmtCode from PartLimit where F_PartCode = :part"),
+    const bool opened = dm().OpenQry(q,
+        QStringLiteral("select F_LmtCode from PartLimit where F_PartCode = :part ") + grantingRoleClause(),
         {{QStringLiteral("part"), partCode}});
     if (ok)
         *ok = opened;
@@ -133,4 +144,14 @@ QSet<int> LoginService::grantedActions(const QString& partCode, bool* ok)
             out.insert(code);
     }
     return out;
+}
+
+bool LoginService::adminPasswordEmpty()
+{
+    // Read quietly: the login window asks before anyone logged in, and a failed
+    // read must not claim the password is empty.
+    QSqlQuery q(dm().db());
+    if (!Sql::exec(q, QStringLiteral("select F_PassWord from OperList where F_Code = '000'")) || !q.next())
+        return false;
+    return q.value(0).toString().trimmed().isEmpty();
 }

@@ -23,11 +23,15 @@ public:
     // false (and `session` untouched) when the operator's row is missing or a
     // query fails.
     static bool loadSession(const QString& code, Session& session);
-    // True when the role holds the right of the action (a PartLimit row).
+    // True when the built-in administrator "000" still has the empty password; false
+    // once one is set, or when it cannot be read.
+    static bool adminPasswordEmpty();
+    // True when the role holds the right of the action (a PartLimit row) and the
+    // role is not disabled.
     static bool hasRight(const QString& partCode, int actionCode);
     // The operator's role may use the action ("000" may use every one).
     static bool sessionHasRight(const Session& session, int actionCode);
-    // Every action code the role holds, read at once (the main window asks for
+    // Every action code the role grants (none while it is disabled), read at once (the main window asks for
     // all of them at each login). ok is false on a database error.
     static QSet<int> grantedActions(const QString& partCode, bool* ok = nullptr);
     // The operator's name; empty for an unknown code.

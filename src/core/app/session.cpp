@@ -75,3 +75,12 @@ QStringList Session::parseDepotList(const QString& text)
         out << cur;
     return out;
 }
+
+QString Session::formatDepotList(const QStringList& names)
+{
+    QStringList quoted;
+    quoted.reserve(names.size());
+    for (QString name : names)
+        quoted << QLatin1Char('\'') + name.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    return quoted.join(QLatin1Char(','));
+}

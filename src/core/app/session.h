@@ -36,6 +36,9 @@ struct Session
 
     // Parses 'A','B' into its names (quotes doubled inside a name are undone).
     static QStringList parseDepotList(const QString& text);
+    // The stored form of a depot list, 'A','B': the exact inverse of parseDepotList,
+    // so every name (quotes and commas included) reads back as it was.
+    static QString formatDepotList(const QStringList& names);
 
     static Session& current();
 };

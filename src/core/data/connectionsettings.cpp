@@ -21,19 +21,26 @@ QString ConnectionSettings::describe() const
 
 ConnectionSettings ConnectionSettings::fromIni(const IniFile& ini)
 {
-    ConnectionSettings s;
     const QString section = QStringLiteral("DBconn");
-    s.password = ini.readString(section, QStringLiteral("password"));
-    s.database = ini.readString(section, QStringLiteral("Database"), QStringLiteral("klSQLdept"));
-    s.server = ini.readString(section, QStringLiteral("server"), QStringLiteral("(Local)"));
-    s.user = ini.readString(section, QStringLiteral("user"), QStringLiteral("sa"));
-    if (s.user.trimmed().isEmpty())
-        s.user = QStringLiteral("sa");
+    return fromValues(ini.path(), ini.readString(section, QStringLiteral("server"), QStringLiteral("(Local)")),
+        ini.readString(section, QStringLiteral("Database"), QStringLiteral("klSQLdept")),
+        ini.readString(section, QStringLiteral("user"), QStringLiteral("sa")),
+        ini.readString(section, QStringLiteral("password")), ini.readInteger(section, QStringLiteral("port"), 5432));
+}
+
+ConnectionSettings ConnectionSettings::fromValues(const QString& configPath, const QString& server,
+    const QString& database, const QString& user, const QString& password, int port)
+{
+    ConnectionSettings s;
+    s.password = password;
+    s.database = database;
+    s.server = server;
+    s.user = user.trimmed().isEmpty() ? QStringLiteral("sa") : user;
     if (isEmbeddedServer(s.server)) {
         s.backend = SQLite;
         const QString db = s.database.trimmed();
         if (!db.isEmpty()) {
-            const QDir dir = QFileInfo(ini.path()).absoluteDir();
+            const QDir dir = QFileInfo(configPath).absoluteDir();
             const bool bare
                 = !db.contains(QLatin1Char('/')) && !db.contains(QLatin1Char('\\')) && !db.contains(QLatin1Char('.'));
             s.sqlitePath = bare ? dir.absoluteFilePath(db + QLatin1String(".db")) : dir.absoluteFilePath(db);
@@ -42,7 +49,7 @@ ConnectionSettings ConnectionSettings::fromIni(const IniFile& ini)
         s.backend = PostgreSQL;
         QString host = s.server.trimmed();
         const int colon = host.lastIndexOf(QLatin1Char(':'));
-        s.port = ini.readInteger(section, QStringLiteral("port"), 5432);
+        s.port = port;
         if (colon > 0) {
             bool ok = false;
             const int p = host.mid(colon + 1).toInt(&ok);

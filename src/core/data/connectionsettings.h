@@ -25,6 +25,11 @@ struct ConnectionSettings
     // Reads DBconn from the file (missing keys give the Part's defaults). A bare
     // SQLite name resolves to <name>.db beside the file.
     static ConnectionSettings fromIni(const IniFile& ini);
+    // The settings the DBconn values select for a Config.ini at configPath, by
+    // the rules of fromIni(); `port` is the port key's value, used when the
+    // server names none.
+    static ConnectionSettings fromValues(const QString& configPath, const QString& server, const QString& database,
+        const QString& user, const QString& password, int port = 5432);
     // Parses "host=...;port=...;user=...;password=..." (the KELMORA_TEST_PG form).
     static ConnectionSettings fromKeyValues(const QString& text, const QString& database);
     static bool isEmbeddedServer(const QString& server);

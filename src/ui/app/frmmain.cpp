@@ -715,8 +715,24 @@ void TFrmMain::showEvent(QShowEvent* event)
         SysOptionsService::load(SysOptions::current(), mainConfig());
 }
 
+bool TFrmMain::endProgram()
+{
+    if (!closeAllChildren())
+        return false;
+    m_ending = true;
+    const bool closed = close();
+    m_ending = false;
+    return closed;
+}
+
 void TFrmMain::closeEvent(QCloseEvent* event)
 {
+    if (m_ending) {
+        saveGeometryToConfig();
+        m_timer->stop();
+        event->accept();
+        return;
+    }
     if (ShowMess(closeQuestion(), Messenger::Question) != Messenger::Yes) {
         event->ignore();
         return;

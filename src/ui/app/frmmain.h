@@ -73,6 +73,10 @@ public:
     QList<QWidget*> childWindows() const;
     // Closes every child, last to first; false when one refused to close.
     bool closeAllChildren();
+    // Ends the program without the exit question and the exit-time backup (the
+    // connection settings changed). The children close first; when one refuses,
+    // the program keeps running and false is returned.
+    bool endProgram();
 
     // Applies the session's role to actions, menus, navigation groups and tool buttons.
     void SetLimits();
@@ -148,4 +152,5 @@ private:
     QList<QAction*> m_windowMenuFixed;
     QLabel* m_panels[5] = {};
     bool m_shownOnce = false;
+    bool m_ending = false;
 };

@@ -29,7 +29,7 @@ TfrmOperLogin::TfrmOperLogin(Mode mode, QWidget* parent)
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
-    auto* prompt = new QLabel(promptText(), this);
+    auto* prompt = new QLabel(promptText(DataModule::instance() && LoginService::adminPasswordEmpty()), this);
     prompt->setObjectName(QStringLiteral("lblPrompt"));
     prompt->setWordWrap(true);
     layout->addWidget(prompt);

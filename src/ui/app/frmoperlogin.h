@@ -22,9 +22,12 @@ public:
     Mode mode() const { return m_mode; }
     int failures() const { return m_failures; }
 
-    static QString promptText()
+    // The reminder of the empty initial password is given only while "000" still has it.
+    static QString promptText(bool emptyAdminPassword = true)
     {
-        return QStringLiteral("请输入正确的操作员编号及密码，系统超级用户编号“000”，系统初始密码为空：");
+        return emptyAdminPassword
+            ? QStringLiteral("请输入正确的操作员编号及密码，系统超级用户编号“000”，系统初始密码为空：")
+            : QStringLiteral("请输入正确的操作员编号及密码：");
     }
 
 public slots:

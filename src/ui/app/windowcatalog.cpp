@@ -1,8 +1,11 @@
 #include "windowcatalog.h"
 
 #include "dispformpos.h"
+#include "dlgconnection.h"
 #include "documents/entrywindows.h"
 #include "frmmain.h"
+#include "frmmodpass.h"
+#include "frmopergl.h"
 #include "frmsysinfogl.h"
 #include "frmuserinfo.h"
 #include "masterdata/frmcltman.h"
@@ -24,7 +27,15 @@ template <class T> void runModalWindow()
 void registerProgramWindows()
 {
     WindowRegistry::registerHandler(101, [] { runModalWindow<TFrmUserInfo>(); });
+    WindowRegistry::registerHandler(102, [] { runModalWindow<TfrmModPass>(); });
+    WindowRegistry::registerHandler(103, [] { runModalWindow<TFrmOperGl>(); });
     WindowRegistry::registerHandler(109, [] { runModalWindow<TfrmSysInfoGl>(); });
+    // The connection settings apply from the next start: after saving them the program ends.
+    WindowRegistry::registerHandler(112, [] {
+        TFrmMain* main = TFrmMain::instance();
+        if (TDlgConnection::run(main) && main)
+            main->endProgram();
+    });
 
     // Master data. The list windows report their row count in the third status panel.
     auto showCount = [](const QString& text) {

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "data/connectionsettings.h"
+
+#include <QDialog>
+
+class QLineEdit;
+class QRadioButton;
+
+// Connection settings of the program (DBconn of Config.ini): the embedded
+// database or a database server. "保存" writes Config.ini as the setup program
+// does; the new settings take effect when the program starts again.
+class TDlgConnection : public QDialog
+{
+    Q_OBJECT
+public:
+    // configPath: the Config.ini the program runs with.
+    explicit TDlgConnection(const QString& configPath, QWidget* parent = nullptr);
+
+    QString configPath() const { return m_configPath; }
+    // The settings the boxes select, resolved as the program will read them.
+    ConnectionSettings settings() const;
+
+    // Runs the dialog on the program's Config.ini; true when new settings were saved.
+    static bool run(QWidget* parent);
+
+    static QString title() { return QStringLiteral("连接网络数据"); }
+    static QString testOkText() { return QStringLiteral("连接成功！"); }
+    static QString testFailedText() { return QStringLiteral("连接失败："); }
+    static QString notKelmoraText() { return QStringLiteral("该数据库不是本系统的数据库："); }
+    static QString saveAnywayText() { return QStringLiteral("无法连接到该数据库，仍要保存吗？"); }
+    static QString emptyDatabaseText() { return QStringLiteral("请输入数据库名称！"); }
+    static QString emptyServerText() { return QStringLiteral("请输入服务器名称！"); }
+    static QString noConfigText() { return QStringLiteral("程序没有使用配置文件，不能保存连接设置！"); }
+    static QString writeFailedText() { return QStringLiteral("配置文件写入失败："); }
+    static QString savedText() { return QStringLiteral("连接设置已保存，程序将退出，请重新启动程序以使用新的连接！"); }
+
+public slots:
+    // "测试连接": tries the settings and says how it went.
+    bool btnTestClick();
+    // "保存": writes Config.ini and closes; false when nothing was written.
+    bool btnSaveClick();
+
+private:
+    // True when the settings reach a database of this program; else why not.
+    bool tryConnect(QString* why) const;
+    bool checkInput();
+    void syncEnabled();
+
+    QString m_configPath;
+    int m_port = 5432; // the port key, kept for servers named without one
+    QRadioButton* rbEmbedded;
+    QRadioButton* rbServer;
+    QLineEdit* edtServer;
+    QLineEdit* edtDatabase;
+    QLineEdit* edtUser;
+    QLineEdit* edtPassWord;
+};
