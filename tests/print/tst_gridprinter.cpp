@@ -245,8 +245,11 @@ void TestGridPrinter::oneTitleRowAsBefore()
 void TestGridPrinter::twoTitleRows_data()
 {
     QTest::addColumn<int>("fitting");
-    QTest::newRow("fit, rows grow") << 0;
-    QTest::newRow("fit by widths") << 1;
+    QTest::addColumn<QString>("valueTitle");
+    QTest::newRow("fit, rows grow") << 0 << QStringLiteral("金额");
+    QTest::newRow("fit by widths") << 1 << QStringLiteral("金额");
+    // The title row grows under the upper cell; the upper cell keeps its height.
+    QTest::newRow("long title grows") << 0 << QStringLiteral("按移动加权平均成本计算的期初结存金额（含税）");
 }
 
 // On every page: the upper cells over their groups in the first title row, the
@@ -254,9 +257,12 @@ void TestGridPrinter::twoTitleRows_data()
 void TestGridPrinter::twoTitleRows()
 {
     QFETCH(int, fitting);
+    QFETCH(QString, valueTitle);
     std::unique_ptr<QStandardItemModel> model(gridModel(100));
+    QList<GridPrintColumn> columns = twoRowColumns();
+    columns[2].title = valueTitle;
     const PreparedReport r = GridPrinter::engine(
-        *model, twoRowColumns(), QStringLiteral("仓库本期发生汇总表"), fitting, QStringLiteral("date"), QString())
+        *model, columns, QStringLiteral("仓库本期发生汇总表"), fitting, QStringLiteral("date"), QString())
                                  .prepare();
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
     QVERIFY(r.pageCount() >= 2);
@@ -265,8 +271,8 @@ void TestGridPrinter::twoTitleRows()
         QCOMPARE(gridTexts(page, QStringLiteral("Upper")),
             (QStringList {QStringLiteral("期初结存"), QStringLiteral("期末结存")}));
         QCOMPARE(gridTexts(page, QStringLiteral("Title")).mid(p == 0 ? 3 : 0),
-            (QStringList {QStringLiteral("货品编号"), QStringLiteral("数量"), QStringLiteral("金额"),
-                QStringLiteral("数量"), QStringLiteral("货品名称")}));
+            (QStringList {QStringLiteral("货品编号"), QStringLiteral("数量"), valueTitle, QStringLiteral("数量"),
+                QStringLiteral("货品名称")}));
         const QRectF t1 = gridRect(page, QStringLiteral("Title1")), t2 = gridRect(page, QStringLiteral("Title2")),
                      t3 = gridRect(page, QStringLiteral("Title3")), t4 = gridRect(page, QStringLiteral("Title4")),
                      t5 = gridRect(page, QStringLiteral("Title5"));
@@ -287,7 +293,10 @@ void TestGridPrinter::twoTitleRows()
         // Titles without an upper one take both rows.
         QCOMPARE(t5.top(), t1.top());
         QCOMPARE(t5.bottom(), t1.bottom());
-        QCOMPARE(t1.height(), 13.0);
+        if (valueTitle.size() > 2)
+            QVERIFY(t1.height() > 13.0);
+        else
+            QCOMPARE(t1.height(), 13.0);
         // The first row starts under the titles.
         for (const auto& it : page.items)
             if (it.object.name.startsWith(QLatin1String("Cell")))
