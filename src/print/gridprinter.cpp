@@ -1,6 +1,7 @@
 #include "gridprinter.h"
 
 #include "app/clock.h"
+#include "data/gridlayout.h"
 #include "reportpresenter.h"
 
 #include <QAbstractItemModel>
@@ -87,11 +88,19 @@ ReportTemplate GridPrinter::buildTemplate(const QList<GridPrintColumn>& columns,
     }
     t.bands << titleBand;
 
+    QStringList uppers;
+    for (const auto& c : columns)
+        uppers << c.upperTitle;
+    const bool twoTitleRows = GridTitles::anyUpper(uppers);
+    // With upper titles: the upper row, then the columns' own titles; a column
+    // without one has its title over both rows.
+    const double upperHeight = twoTitleRows ? kGridRowHeight : 0;
+
     ReportBand head, data, foot;
     head.type = ReportBand::DataHeader;
     head.name = QStringLiteral("ColumnHeader");
     head.dataSet = ReportEngine::masterName();
-    head.height = kGridRowHeight + 1;
+    head.height = upperHeight + kGridRowHeight + 1;
     data.type = ReportBand::MasterData;
     data.name = QStringLiteral("Rows");
     data.dataSet = ReportEngine::masterName();
@@ -102,10 +111,16 @@ ReportTemplate GridPrinter::buildTemplate(const QList<GridPrintColumn>& columns,
     foot.height = kGridRowHeight;
     bool anyFooter = false;
     double x = 0;
+    QList<double> lefts;
     for (int i = 0; i < columns.size(); ++i) {
         const auto& c = columns[i];
         const double w = width * qMax(1.0, c.width) / total;
-        ReportObject h = gridCell(QStringLiteral("Title%1").arg(i + 1), x, w, head.height, gridLiteral(c.title));
+        lefts << x;
+        const bool below = !c.upperTitle.isEmpty();
+        ReportObject h = gridCell(QStringLiteral("Title%1").arg(i + 1), x, w,
+            below ? head.height - upperHeight : head.height, gridLiteral(c.title));
+        if (below)
+            h.geometry.moveTop(upperHeight);
         h.hAlign = Qt::AlignHCenter;
         h.bold = true;
         h.wordWrap = true;
@@ -126,6 +141,20 @@ ReportTemplate GridPrinter::buildTemplate(const QList<GridPrintColumn>& columns,
         foot.objects << f;
         anyFooter = anyFooter || !c.footer.isEmpty();
         x += w;
+    }
+    lefts << x;
+    int upperNo = 0;
+    for (const auto& span : GridTitles::spans(uppers)) {
+        if (span.upperTitle.isEmpty())
+            continue;
+        const double left = lefts.at(span.first);
+        ReportObject u = gridCell(QStringLiteral("Upper%1").arg(++upperNo), left,
+            lefts.at(span.first + span.count) - left, upperHeight, gridLiteral(span.upperTitle));
+        u.hAlign = Qt::AlignHCenter;
+        u.bold = true;
+        u.fill = QColor(0xE8, 0xE8, 0xE8);
+        // It keeps its row when a title below it grows.
+        head.objects << u;
     }
     t.bands << head << data;
     if (anyFooter)

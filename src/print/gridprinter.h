@@ -15,10 +15,12 @@ struct GridPrintColumn
     double width = 80; // on screen, any unit: only the proportions count
     Qt::Alignment alignment = Qt::AlignLeft;
     QString footer; // the footer row's text (sum or fixed text), may be empty
+    QString upperTitle = {}; // over adjacent columns with the same one; empty: the title takes both rows
 };
 
-// Prints a grid as it is shown: visible columns with their titles, the rows'
-// display texts and the footer row, under a three-line title.
+// Prints a grid as it is shown: visible columns with their titles (in two rows
+// when columns carry upper titles), the rows' display texts and the footer row,
+// under a three-line title.
 class GridPrinter
 {
 public:

@@ -1,13 +1,17 @@
 #include "data/export/biff8writer.h"
 #include "data/export/gridexporter.h"
+#include "data/workbook/compoundfile.h"
 #include "data/workbook/workbookreader.h"
 
 #include <QDate>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
+#include <zip.h>
 
 // The export formats: golden files for the text formats, and the two workbook
 // formats read back cell for cell through our workbook reader.
@@ -41,6 +45,85 @@ private:
         if (!f.open(QIODevice::ReadOnly))
             return {};
         return f.readAll();
+    }
+
+    // A stock movement summary: two columns with one title over both rows, two groups
+    // of a quantity and a value, a group of one column (its value column hidden) and a
+    // title over both rows again at the end.
+    static ExportTable twoRowFixture()
+    {
+        auto col = [](const char* title, const char* upper, const char* fmt = "") {
+            return ExportTable::Column {QString::fromUtf8(title), QString::fromUtf8(fmt), -1, QString::fromUtf8(upper)};
+        };
+        const QList<ExportTable::Column> cols {col("仓库名称", ""), col("货品编号", ""),
+            col("数量", "期初结存", "0.##"), col("金额", "期初结存", ",0.00"), col("数量", "本期入库", "0.##"),
+            col("金额", "本期入库", ",0.00"), col("数量", "期末结存", "0.##"), col("备注", "")};
+        const QList<QVariantList> rows {
+            {QStringLiteral("总仓"), QStringLiteral("A001"), 10, 1234.5, 2.5, 30, 12.5, QStringLiteral("<b>")},
+            {QStringLiteral("分仓"), QStringLiteral("B-02"), 0, 0, -1, -12, -1, QVariant()},
+        };
+        return ExportTable::fromRows(cols, rows);
+    }
+
+    // Merged areas as A1 ranges, sorted.
+    static QString a1(int row, int col)
+    {
+        QString letters;
+        for (int c = col + 1; c > 0; c = (c - 1) / 26)
+            letters.prepend(QChar(u'A' + (c - 1) % 26));
+        return letters + QString::number(row + 1);
+    }
+
+    static QStringList xlsMerges(const QString& file)
+    {
+        CompoundFile cf;
+        QByteArray wb;
+        if (!cf.parse(readAll(file)) || !cf.stream(QStringLiteral("Workbook"), &wb))
+            return {QStringLiteral("unreadable")};
+        QStringList out;
+        const auto* d = reinterpret_cast<const uchar*>(wb.constData());
+        for (qsizetype pos = 0; pos + 4 <= wb.size();) {
+            const quint16 type = qFromLittleEndian<quint16>(d + pos);
+            const quint16 len = qFromLittleEndian<quint16>(d + pos + 2);
+            if (type == 0x00E5) {
+                const int n = qFromLittleEndian<quint16>(d + pos + 4);
+                for (int i = 0; i < n; ++i) {
+                    const uchar* ref = d + pos + 6 + i * 8;
+                    out << a1(qFromLittleEndian<quint16>(ref), qFromLittleEndian<quint16>(ref + 4)) + QLatin1Char(':')
+                            + a1(qFromLittleEndian<quint16>(ref + 2), qFromLittleEndian<quint16>(ref + 6));
+                }
+            }
+            pos += 4 + len;
+        }
+        out.sort();
+        return out;
+    }
+
+    static QStringList xlsxMerges(const QString& file)
+    {
+        int zerr = 0;
+        zip_t* z = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &zerr);
+        if (!z)
+            return {QStringLiteral("unreadable")};
+        QByteArray xml;
+        zip_stat_t st;
+        if (zip_stat(z, "xl/worksheets/sheet1.xml", 0, &st) == 0) {
+            if (zip_file_t* f = zip_fopen(z, "xl/worksheets/sheet1.xml", 0)) {
+                xml.resize(qsizetype(st.size));
+                if (zip_fread(f, xml.data(), st.size) != zip_int64_t(st.size))
+                    xml.clear();
+                zip_fclose(f);
+            }
+        }
+        zip_close(z);
+        if (xml.isEmpty())
+            return {QStringLiteral("unreadable")};
+        QStringList out;
+        static const QRegularExpression re(QStringLiteral("<mergeCell ref=\"([A-Z0-9:]+)\""));
+        for (auto it = re.globalMatch(QString::fromUtf8(xml)); it.hasNext();)
+            out << it.next().captured(1);
+        out.sort();
+        return out;
     }
 
 private slots:
@@ -224,6 +307,172 @@ private slots:
         QVERIFY(r->readSheet(0, &back));
         QCOMPARE(back.size(), 70001);
         QCOMPARE(back.last().first(), QStringLiteral("69999"));
+    }
+
+    // The formats with one title row carry the upper title before the column's own.
+    void twoRowTitlesInOneRow_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("expected");
+        QString txt
+            = QStringLiteral("仓库名称,货品编号,期初结存数量,期初结存金额,本期入库数量,本期入库金额,期末结存数量,"
+                             "备注\r\n总仓,A001,10,\"1,234.50\",2.5,30.00,12.5,<b>\r\n"
+                             "分仓,B-02,0,0.00,-1,-12.00,-1,\r\n");
+        QString csv = txt;
+        csv.replace(QLatin1String("\"1,234.50\""), QLatin1String("1234.50"));
+        txt.replace(QLatin1Char(','), QLatin1Char('\t'));
+        txt.replace(QLatin1String("\"1\t234.50\""), QLatin1String("1,234.50"));
+        QTest::newRow("txt") << int(GridExporter::Txt) << txt;
+        QTest::newRow("csv") << int(GridExporter::Csv) << csv;
+    }
+
+    void twoRowTitlesInOneRow()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("depot.") + GridExporter::extension(type));
+        QString err;
+        QVERIFY2(GridExporter::write(twoRowFixture(), out, type, &err), qPrintable(err));
+        const QByteArray data = readAll(out);
+        QVERIFY(data.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(QString::fromUtf8(data.mid(3)), expected);
+    }
+
+    void twoRowTitlesInRtf()
+    {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("depot.rtf"));
+        QString err;
+        QVERIFY2(GridExporter::write(twoRowFixture(), out, GridExporter::Rtf, &err), qPrintable(err));
+        const QByteArray data = readAll(out);
+        // One title row (repeated on every page), its eight cells holding the combined titles.
+        QCOMPARE(data.count("\\trhdr"), qsizetype(1));
+        const qsizetype titleRow = data.indexOf("\\trhdr");
+        const QByteArray titles = data.mid(titleRow, data.indexOf("\\row", titleRow) - titleRow);
+        QCOMPARE(titles.count("\\cell"), qsizetype(8));
+        auto rtf = [](const char* text) {
+            QByteArray b;
+            for (QChar ch : QString::fromUtf8(text))
+                b += "\\u" + QByteArray::number(int(qint16(ch.unicode()))) + '?';
+            return b;
+        };
+        QStringList order;
+        qsizetype at = 0;
+        for (const char* t : {"仓库名称", "货品编号", "期初结存数量", "期初结存金额", "本期入库数量", "本期入库金额",
+                 "期末结存数量", "备注"}) {
+            const qsizetype i = titles.indexOf("\\b " + rtf(t) + "\\b0\\cell", at);
+            QVERIFY2(i >= 0, t);
+            at = i + 1;
+        }
+        // The data rows are those of any table.
+        QVERIFY(data.contains("\\u24635?\\u20179?\\cell")); // 总仓
+        QVERIFY(data.contains("1,234.50\\cell"));
+    }
+
+    // HTML has real title rows: rowspan for titles over both rows, colspan for groups.
+    void twoRowTitlesInHtml()
+    {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("depot.htm"));
+        QString err;
+        QVERIFY2(GridExporter::write(twoRowFixture(), out, GridExporter::Htm, &err), qPrintable(err));
+        const QString html = QString::fromUtf8(readAll(out));
+        const QString head = QStringLiteral(
+            "<table>\r\n"
+            "<tr><th rowspan=\"2\">仓库名称</th><th rowspan=\"2\">货品编号</th><th colspan=\"2\">期初结存</th>"
+            "<th colspan=\"2\">本期入库</th><th>期末结存</th><th rowspan=\"2\">备注</th></tr>\r\n"
+            "<tr><th>数量</th><th>金额</th><th>数量</th><th>金额</th><th>数量</th></tr>\r\n"
+            "<tr><td>总仓</td><td>A001</td><td align=\"right\">10</td>");
+        QVERIFY2(html.contains(head), qPrintable(html));
+        QVERIFY(html.contains(QStringLiteral("<td>&lt;b&gt;</td></tr>")));
+        QCOMPARE(html.count(QStringLiteral("<tr>")), 4);
+    }
+
+    // The workbooks have two title rows with merged areas, read back cell for cell.
+    void twoRowTitlesInWorkbooks_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("xls") << int(GridExporter::Xls);
+        QTest::newRow("xlsx") << int(GridExporter::Xlsx);
+    }
+
+    void twoRowTitlesInWorkbooks()
+    {
+        QFETCH(int, type);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("depot.") + GridExporter::extension(type));
+        QString err;
+        QVERIFY2(GridExporter::write(twoRowFixture(), out, type, &err), qPrintable(err));
+        auto r = WorkbookReader::open(out, &err);
+        QVERIFY2(r, qPrintable(err));
+        QList<QStringList> rows;
+        QVERIFY2(r->readSheet(0, &rows), qPrintable(r->errorString()));
+        const QList<QStringList> expected {
+            {QStringLiteral("仓库名称"), QStringLiteral("货品编号"), QStringLiteral("期初结存"), QString(),
+                QStringLiteral("本期入库"), QString(), QStringLiteral("期末结存"), QStringLiteral("备注")},
+            {QString(), QString(), QStringLiteral("数量"), QStringLiteral("金额"), QStringLiteral("数量"),
+                QStringLiteral("金额"), QStringLiteral("数量"), QString()},
+            {QStringLiteral("总仓"), QStringLiteral("A001"), QStringLiteral("10"), QStringLiteral("1234.5"),
+                QStringLiteral("2.5"), QStringLiteral("30"), QStringLiteral("12.5"), QStringLiteral("<b>")},
+            {QStringLiteral("分仓"), QStringLiteral("B-02"), QStringLiteral("0"), QStringLiteral("0"),
+                QStringLiteral("-1"), QStringLiteral("-12"), QStringLiteral("-1"), QString()},
+        };
+        QCOMPARE(rows, expected);
+        // A group of one column needs no merged area.
+        const QStringList merges {QStringLiteral("A1:A2"), QStringLiteral("B1:B2"), QStringLiteral("C1:D1"),
+            QStringLiteral("E1:F1"), QStringLiteral("H1:H2")};
+        QCOMPARE(type == GridExporter::Xls ? xlsMerges(out) : xlsxMerges(out), merges);
+    }
+
+    // A table without upper titles keeps its one title row and merges nothing.
+    void oneTitleRowMergesNothing_data() { twoRowTitlesInWorkbooks_data(); }
+
+    void oneTitleRowMergesNothing()
+    {
+        QFETCH(int, type);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("goods.") + GridExporter::extension(type));
+        QString err;
+        QVERIFY2(GridExporter::write(fixture(), out, type, &err), qPrintable(err));
+        QCOMPARE(type == GridExporter::Xls ? xlsMerges(out) : xlsxMerges(out), QStringList());
+    }
+
+    // The second title row counts against the rows an Excel 97 sheet holds.
+    void xlsRowLimitWithTwoTitleRows_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("upper");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("one title row, full sheet") << 65535 << false << true;
+        QTest::newRow("two title rows, full sheet") << 65534 << true << true;
+        QTest::newRow("two title rows, one too many") << 65535 << true << false;
+    }
+
+    void xlsRowLimitWithTwoTitleRows()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, upper);
+        QFETCH(bool, fits);
+        ExportTable t;
+        t.columns = {{QStringLiteral("数量"), QString(), -1, upper ? QStringLiteral("期初结存") : QString()},
+            {QStringLiteral("金额"), QString(), -1, upper ? QStringLiteral("期初结存") : QString()}};
+        t.rowCount = rows;
+        t.value = [](qsizetype r, int) { return QVariant(double(r)); };
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("x.xls"));
+        QString err;
+        QCOMPARE(GridExporter::write(t, file, GridExporter::Xls, &err), fits);
+        if (!fits) {
+            QVERIFY2(err.contains(QLatin1String("xlsx")), qPrintable(err));
+            return;
+        }
+        auto r = WorkbookReader::open(file, &err);
+        QVERIFY2(r, qPrintable(err));
+        QList<QStringList> back;
+        QVERIFY(r->readSheet(0, &back));
+        QCOMPARE(back.size(), 65536);
+        QCOMPARE(back.last().first(), QString::number(rows - 1));
     }
 
     void unwritableFile()

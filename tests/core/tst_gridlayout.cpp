@@ -3,6 +3,7 @@
 #include "data/gridlayout.h"
 #include "support/testdatabase.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -130,6 +131,100 @@ private slots:
             QStringLiteral("好2"));
         QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_Caption from cfg_grid where F_fieldname = 'F_Bad'")),
             QStringLiteral("坏"));
+    }
+
+    // Both titles live in F_Caption as "upper|title": layouts stored without upper titles
+    // read exactly as before, and every pair of titles reads back as it was saved.
+    void upperTitlesInStoredCaption_data()
+    {
+        QTest::addColumn<QString>("upper");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("upperBack"); // differs only where the upper title had a "|"
+        QTest::newRow("plain title") << QString() << QStringLiteral("货品名称") << QStringLiteral("货品名称")
+                                     << QString();
+        QTest::newRow("with upper title") << QStringLiteral("期初结存") << QStringLiteral("数量")
+                                          << QStringLiteral("期初结存|数量") << QStringLiteral("期初结存");
+        QTest::newRow("title with a bar") << QString() << QStringLiteral("A|B") << QStringLiteral("|A|B") << QString();
+        QTest::newRow("both with a bar") << QStringLiteral("上|下") << QStringLiteral("C|D")
+                                         << QStringLiteral("上 下|C|D") << QStringLiteral("上 下");
+        QTest::newRow("empty title") << QStringLiteral("本期入库") << QString() << QStringLiteral("本期入库|")
+                                     << QStringLiteral("本期入库");
+    }
+
+    void upperTitlesInStoredCaption()
+    {
+        QFETCH(QString, upper);
+        QFETCH(QString, title);
+        QFETCH(QString, stored);
+        QFETCH(QString, upperBack);
+        TestDatabase tdb;
+        KELMORA_REQUIRE_DB(tdb);
+        dm().ExecSql(QStringLiteral("delete from cfg_grid"));
+        addRow(QStringLiteral("depotchangefx"), QStringLiteral("F_Begin"), 0, QStringLiteral("旧标题"));
+        QList<GridColumnDef> cols;
+        QCOMPARE(GridLayout::load(QStringLiteral("depotchangefx"), cols), GridLayout::LoadResult::Loaded);
+        QCOMPARE(cols.at(0).upperTitle, QString());
+        cols[0].upperTitle = upper;
+        cols[0].caption = title;
+        QCOMPARE(GridLayout::save(QStringLiteral("depotchangefx"), cols), 0);
+        QCOMPARE(
+            dm().GetSqlStr(QStringLiteral("select F_Caption from cfg_grid where F_fieldname = 'F_Begin'")), stored);
+        QList<GridColumnDef> back;
+        QCOMPARE(GridLayout::load(QStringLiteral("depotchangefx"), back), GridLayout::LoadResult::Loaded);
+        QCOMPARE(back.at(0).upperTitle, upperBack);
+        QCOMPARE(back.at(0).caption, title);
+    }
+
+    // A stored caption as the setup program or an older release wrote it.
+    void storedCaptionRead_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("upper");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain") << QStringLiteral("仓库名称") << QString() << QStringLiteral("仓库名称");
+        QTest::newRow("two levels") << QStringLiteral("本期出库|金额") << QStringLiteral("本期出库")
+                                    << QStringLiteral("金额");
+        QTest::newRow("empty upper part") << QStringLiteral("|金额") << QString() << QStringLiteral("金额");
+        QTest::newRow("empty") << QString() << QString() << QString();
+    }
+
+    void storedCaptionRead()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, upper);
+        QFETCH(QString, title);
+        QString u = QStringLiteral("x"), t = QStringLiteral("y");
+        GridTitles::splitStoredCaption(stored, &u, &t);
+        QCOMPARE(u, upper);
+        QCOMPARE(t, title);
+    }
+
+    // Adjacent equal upper titles share a cell; empty ones never join.
+    void titleSpans_data()
+    {
+        QTest::addColumn<QStringList>("uppers");
+        QTest::addColumn<QString>("spans"); // first+count:upper, by shown position
+        QTest::newRow("none") << QStringList {QString(), QString()} << QStringLiteral("0+1:,1+1:");
+        QTest::newRow("pairs") << QStringList {QString(), QStringLiteral("期初"), QStringLiteral("期初"),
+            QStringLiteral("期末"), QStringLiteral("期末"), QString()}
+                               << QStringLiteral("0+1:,1+2:期初,3+2:期末,5+1:");
+        QTest::newRow("split by another") << QStringList {QStringLiteral("期初"), QStringLiteral("期末"),
+            QStringLiteral("期初")} << QStringLiteral("0+1:期初,1+1:期末,2+1:期初");
+        QTest::newRow("split by one without") << QStringList {QStringLiteral("期初"), QString(), QStringLiteral("期初")}
+                                              << QStringLiteral("0+1:期初,1+1:,2+1:期初");
+        QTest::newRow("empty") << QStringList {} << QString();
+    }
+
+    void titleSpans()
+    {
+        QFETCH(QStringList, uppers);
+        QFETCH(QString, spans);
+        QStringList got;
+        for (const auto& s : GridTitles::spans(uppers))
+            got << QStringLiteral("%1+%2:%3").arg(s.first).arg(s.count).arg(s.upperTitle);
+        QCOMPARE(got.join(QLatin1Char(',')), spans);
+        QCOMPARE(GridTitles::anyUpper(uppers), spans.contains(QRegularExpression(QStringLiteral(":[^,]"))));
     }
 
     void loadErrorIsReported()

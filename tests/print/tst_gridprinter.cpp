@@ -3,7 +3,13 @@
 #include "print/reportfonts.h"
 #include "print/reportpresenter.h"
 
+#include "print/reportrenderer.h"
+
+#include <QDir>
+#include <QProcess>
 #include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -36,6 +42,30 @@ QList<GridPrintColumn> gridColumns()
         {3, QStringLiteral("数量"), 60, Qt::AlignRight, QStringLiteral("55.00")}};
 }
 
+// Stock movement columns: two over both title rows, a pair under "期初结存" and one
+// column alone under "期末结存".
+QList<GridPrintColumn> twoRowColumns()
+{
+    auto c = [](int model, const char* title, const char* upper, double width) {
+        GridPrintColumn g;
+        g.modelColumn = model;
+        g.title = QString::fromUtf8(title);
+        g.upperTitle = QString::fromUtf8(upper);
+        g.width = width;
+        return g;
+    };
+    return {c(0, "货品编号", "", 80), c(3, "数量", "期初结存", 60), c(3, "金额", "期初结存", 80),
+        c(3, "数量", "期末结存", 60), c(2, "货品名称", "", 120)};
+}
+
+QRectF gridRect(const PreparedPage& page, const QString& name)
+{
+    for (const auto& it : page.items)
+        if (it.object.name == name)
+            return it.rect;
+    return {};
+}
+
 QStringList gridTexts(const PreparedPage& page, const QString& prefix)
 {
     QStringList out;
@@ -62,6 +92,10 @@ private slots:
     void fittingModes();
     void manyRowsRepeatColumnTitles();
     void emptyDatesPrintEmpty();
+    void oneTitleRowAsBefore();
+    void twoTitleRows_data();
+    void twoTitleRows();
+    void twoTitleRowsInPdf();
 };
 
 void TestGridPrinter::titleHeaderAndFooter()
@@ -191,6 +225,121 @@ void TestGridPrinter::emptyDatesPrintEmpty()
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
     QCOMPARE(gridTexts(r.pages[0], QStringLiteral("Cell2")),
         (QStringList {QString(), QString(), QStringLiteral("2024-05-01"), QStringLiteral("1900-08-14 到货")}));
+}
+
+// Columns without upper titles keep the one title row they always had.
+void TestGridPrinter::oneTitleRowAsBefore()
+{
+    const ReportTemplate t = GridPrinter::buildTemplate(gridColumns(), QStringLiteral("T"), 0, QString(), QString());
+    const ReportBand* head = t.findBand(ReportBand::DataHeader);
+    QVERIFY(head);
+    QCOMPARE(head->height, 7.0);
+    QCOMPARE(head->objects.size(), 3);
+    for (const auto& o : head->objects) {
+        QVERIFY(o.name.startsWith(QLatin1String("Title")));
+        QCOMPARE(o.geometry.top(), 0.0);
+        QCOMPARE(o.geometry.height(), 7.0);
+    }
+}
+
+void TestGridPrinter::twoTitleRows_data()
+{
+    QTest::addColumn<int>("fitting");
+    QTest::addColumn<QString>("valueTitle");
+    QTest::newRow("fit, rows grow") << 0 << QStringLiteral("金额");
+    QTest::newRow("fit by widths") << 1 << QStringLiteral("金额");
+    // The title row grows under the upper cell; the upper cell keeps its height.
+    QTest::newRow("long title grows") << 0 << QStringLiteral("按移动加权平均成本计算的期初结存金额（含税）");
+}
+
+// On every page: the upper cells over their groups in the first title row, the
+// titles under them in the second, the others over both; the data below.
+void TestGridPrinter::twoTitleRows()
+{
+    QFETCH(int, fitting);
+    QFETCH(QString, valueTitle);
+    std::unique_ptr<QStandardItemModel> model(gridModel(100));
+    QList<GridPrintColumn> columns = twoRowColumns();
+    columns[2].title = valueTitle;
+    const PreparedReport r = GridPrinter::engine(
+        *model, columns, QStringLiteral("仓库本期发生汇总表"), fitting, QStringLiteral("date"), QString())
+                                 .prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+    QVERIFY(r.pageCount() >= 2);
+    for (int p = 0; p < r.pageCount(); ++p) {
+        const PreparedPage& page = r.pages[p];
+        QCOMPARE(gridTexts(page, QStringLiteral("Upper")),
+            (QStringList {QStringLiteral("期初结存"), QStringLiteral("期末结存")}));
+        QCOMPARE(gridTexts(page, QStringLiteral("Title")).mid(p == 0 ? 3 : 0),
+            (QStringList {QStringLiteral("货品编号"), QStringLiteral("数量"), valueTitle, QStringLiteral("数量"),
+                QStringLiteral("货品名称")}));
+        const QRectF t1 = gridRect(page, QStringLiteral("Title1")), t2 = gridRect(page, QStringLiteral("Title2")),
+                     t3 = gridRect(page, QStringLiteral("Title3")), t4 = gridRect(page, QStringLiteral("Title4")),
+                     t5 = gridRect(page, QStringLiteral("Title5"));
+        const QRectF u1 = gridRect(page, QStringLiteral("Upper1")), u2 = gridRect(page, QStringLiteral("Upper2"));
+        // 期初结存 over 数量 and 金额, 期末结存 over its one column.
+        QCOMPARE(u1.left(), t2.left());
+        QVERIFY(qAbs(u1.right() - t3.right()) < 0.001);
+        QCOMPARE(u2.left(), t4.left());
+        QVERIFY(qAbs(u2.right() - t4.right()) < 0.001);
+        for (const QRectF& u : {u1, u2}) {
+            QCOMPARE(u.top(), t1.top());
+            QCOMPARE(u.height(), 6.0);
+        }
+        for (const QRectF& t : {t2, t3, t4}) {
+            QCOMPARE(t.top(), u1.bottom());
+            QCOMPARE(t.bottom(), t1.bottom());
+        }
+        // Titles without an upper one take both rows.
+        QCOMPARE(t5.top(), t1.top());
+        QCOMPARE(t5.bottom(), t1.bottom());
+        if (valueTitle.size() > 2)
+            QVERIFY(t1.height() > 13.0);
+        else
+            QCOMPARE(t1.height(), 13.0);
+        // The first row starts under the titles.
+        for (const auto& it : page.items)
+            if (it.object.name.startsWith(QLatin1String("Cell")))
+                QVERIFY(it.rect.top() >= t1.bottom() - 0.001);
+    }
+}
+
+// The same in a PDF, as a person reads it: each upper title above the titles under it.
+void TestGridPrinter::twoTitleRowsInPdf()
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty())
+        QSKIP("pdftotext is not installed");
+    std::unique_ptr<QStandardItemModel> model(gridModel(3));
+    const PreparedReport r
+        = GridPrinter::engine(*model, twoRowColumns(), QStringLiteral("仓库本期发生汇总表"), 1, QString(), QString())
+              .prepare();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("grid.pdf"));
+    QString error;
+    QVERIFY2(ReportRenderer::exportPdf(r, pdf, &error), qPrintable(error));
+    if (const QString keep = qEnvironmentVariable("KELMORA_KEEP_OUTPUT"); !keep.isEmpty())
+        QFile::copy(pdf, QDir(keep).filePath(QStringLiteral("grid-two-title-rows.pdf")));
+    QProcess p;
+    p.start(
+        tool, {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    auto lineOf = [&lines](const QString& text) {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].contains(text))
+                return i;
+        return -1;
+    };
+    const int upper = lineOf(QStringLiteral("期初结存"));
+    const int lower = lineOf(QStringLiteral("金额"));
+    QVERIFY2(upper >= 0 && lower > upper, qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY(lines[upper].contains(QStringLiteral("期末结存")));
+    QCOMPARE(lines[lower].count(QStringLiteral("数量")), 2);
+    QVERIFY(!lines[upper].contains(QStringLiteral("数量")));
+    // The first data row comes after both title rows.
+    QVERIFY(lineOf(QStringLiteral("HP001")) > lower);
 }
 
 QTEST_MAIN(TestGridPrinter)

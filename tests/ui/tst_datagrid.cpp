@@ -7,6 +7,7 @@
 #include "data/frmdispfieldxz.h"
 #include "data/gridservices.h"
 #include "data/workbook/workbookreader.h"
+#include "print/gridprinter.h"
 #include "support/testdatabase.h"
 
 #include <QAction>
@@ -45,6 +46,22 @@ private:
     {
         return {col("F_Code", "编号", GridColumnDef::FooterText), col("F_Name", "名称"), col("F_Amount", "数量", 2),
             col("F_Price", "单价"), col("F_TotalPrice", "金额", GridColumnDef::FooterSum), col("F_Mem", "备注")};
+    }
+
+    // A stock-movement-like grid: 编号 over both title rows, 数量 and 金额 under "期初"
+    // (of unequal widths, so the upper title is centred away from the line between
+    // them), then 名称 and 备注 over both rows.
+    static QList<GridColumnDef> twoRowColumns()
+    {
+        auto up = [](GridColumnDef c, const char* upper, int width) {
+            c.upperTitle = QString::fromUtf8(upper);
+            c.width = width;
+            return c;
+        };
+        return {up(col("F_Code", "编号", GridColumnDef::FooterText), "", 70),
+            up(col("F_Amount", "数量", GridColumnDef::FooterSum), "期初", 60),
+            up(col("F_TotalPrice", "金额", GridColumnDef::FooterSum), "期初", 200), up(col("F_Name", "名称"), "", 90),
+            up(col("F_Mem", "备注"), "", 80)};
     }
 
     static void addCfgRow(const QString& key, const QString& field, int order, const QString& caption)
@@ -413,6 +430,211 @@ private slots:
         g.setSortMarker(7, DataGrid::UpMarker); // no such column: the marker goes
         QCOMPARE(g.sortMarker(2), DataGrid::NoMarker);
         QVERIFY(!h->isSortIndicatorShown());
+    }
+
+    // The upper cell spans its group in the header's first row; the titles under it take
+    // the second row, the others both. Drawn: no line inside the upper cell between the
+    // group's columns, a line between their own titles.
+    void twoRowHeader()
+    {
+        DataGrid plain;
+        plain.setColumns(builtInColumns());
+        QVERIFY(!plain.hasTwoTitleRows());
+        DataGrid g;
+        g.setColumns(twoRowColumns());
+        QVERIFY(g.openQuery(itemsSql()));
+        QVERIFY(g.hasTwoTitleRows());
+        for (DataGrid* grid : {&plain, &g}) {
+            grid->resize(700, 300);
+            grid->show();
+            QVERIFY(QTest::qWaitForWindowExposed(grid));
+        }
+        QHeaderView* h = g.view()->horizontalHeader();
+        const int oneRow = plain.view()->horizontalHeader()->height();
+        QCOMPARE(h->height(), 2 * oneRow);
+        QCOMPARE(plain.titleRect(1), QRect(80, 0, 80, oneRow)); // one row: titles as before
+        QCOMPARE(plain.upperTitleRect(1), QRect());
+        // The rows start below both title rows.
+        QCOMPARE(g.view()->viewport()->geometry().top(), h->geometry().bottom() + 1);
+
+        QCOMPARE(g.titleRect(0), QRect(0, 0, 70, 2 * oneRow));
+        QCOMPARE(g.titleRect(1), QRect(70, oneRow, 60, oneRow));
+        QCOMPARE(g.titleRect(2), QRect(130, oneRow, 200, oneRow));
+        QCOMPARE(g.titleRect(3), QRect(330, 0, 90, 2 * oneRow));
+        QCOMPARE(g.upperTitleRect(0), QRect());
+        QCOMPARE(g.upperTitleRect(1), QRect(70, 0, 260, oneRow));
+        QCOMPARE(g.upperTitleRect(2), g.upperTitleRect(1));
+
+        const QImage img = h->viewport()->grab().toImage();
+        const int dpr = int(img.devicePixelRatio());
+        auto px = [&](int x, int y) { return img.pixel(x * dpr, y * dpr); };
+        const int boundary = 130, upperY = oneRow / 2, lowerY = oneRow + oneRow / 2;
+        // Inside the upper cell the line between 数量 and 金额 is not drawn...
+        for (int x = boundary - 2; x <= boundary + 1; ++x)
+            QCOMPARE(px(x, upperY), px(boundary + 20, upperY));
+        // ...but it is between their own titles and at the group's edge.
+        bool lineBelow = false, edge = false;
+        for (int x = boundary - 2; x <= boundary + 1; ++x)
+            lineBelow = lineBelow || px(x, lowerY) != px(boundary + 20, lowerY);
+        for (int x = 330 - 2; x <= 330 + 1; ++x)
+            edge = edge || px(x, upperY) != px(boundary + 20, upperY);
+        QVERIFY(lineBelow);
+        QVERIFY(edge);
+        // The upper title is written in the middle of its cell, over both columns.
+        int ink = 0;
+        for (int x = 70 + 130 - 20; x < 70 + 130 + 20; ++x)
+            for (int y = 2; y < oneRow - 2; ++y)
+                ink += px(x, y) != px(boundary + 20, upperY) ? 1 : 0;
+        QVERIFY(ink > 20);
+        const QString dir = qEnvironmentVariable("KELMORA_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            g.grab().save(dir + QStringLiteral("/datagrid-two-title-rows.png"));
+    }
+
+    // The titles under an upper cell sort, report clicks and resize as before; the upper
+    // cell itself is no title, except that its edges resize.
+    void twoRowTitleClicks()
+    {
+        DataGrid g;
+        g.setColumns(twoRowColumns());
+        QVERIFY(g.openQuery(itemsSql()));
+        g.resize(700, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QHeaderView* h = g.view()->horizontalHeader();
+        QSignalSpy clicked(&g, &DataGrid::titleClicked);
+        const int oneRow = h->height() / 2;
+
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, g.titleRect(2).center());
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.at(0).at(0).toInt(), 2);
+        QCOMPARE(g.sortMarker(2), DataGrid::UpMarker);
+        QCOMPARE(g.value(0, QStringLiteral("F_Code")).toString(), QStringLiteral("C01")); // 100.00
+        QCOMPARE(h->sortIndicatorSection(), 2);
+
+        // On the upper cell: nothing, not even a second click that would turn the marker.
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(200, oneRow / 2));
+        QTest::mouseDClick(h->viewport(), Qt::LeftButton, {}, QPoint(200, oneRow / 2));
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(g.sortMarker(2), DataGrid::UpMarker);
+
+        // A title over both rows is clicked anywhere in them.
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(35, 3));
+        QCOMPARE(clicked.count(), 2);
+        QCOMPARE(g.sortMarker(0), DataGrid::UpMarker);
+        QCOMPARE(g.value(0, QStringLiteral("F_Code")).toString(), QStringLiteral("C01"));
+
+        // The group's outer edge resizes from the upper row, the title's edge from below;
+        // the footer follows.
+        auto drag = [&](QPoint from, int dx) {
+            QTest::mousePress(h->viewport(), Qt::LeftButton, {}, from);
+            QTest::mouseMove(h->viewport(), from + QPoint(dx / 2, 0));
+            QTest::mouseMove(h->viewport(), from + QPoint(dx, 0));
+            QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, from + QPoint(dx, 0));
+        };
+        drag(QPoint(330 - 1, oneRow / 2), 40);
+        QCOMPARE(h->sectionSize(2), 240);
+        drag(QPoint(130 - 1, oneRow + oneRow / 2), 20);
+        QCOMPARE(h->sectionSize(1), 80);
+        QCOMPARE(g.footerView()->columnWidth(1), 80);
+        QCOMPARE(g.footerView()->columnWidth(2), 240);
+        QCOMPARE(g.upperTitleRect(1), QRect(70, 0, 320, oneRow));
+        QCOMPARE(clicked.count(), 2);
+    }
+
+    // Moving a column out of its group splits the upper cell; moving it back joins it.
+    // Hidden columns leave their group; with no upper title shown, one title row is left.
+    void twoRowGroupsFollowColumns()
+    {
+        DataGrid g;
+        g.setColumns(twoRowColumns());
+        QVERIFY(g.openQuery(itemsSql()));
+        g.resize(700, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QHeaderView* h = g.view()->horizontalHeader();
+        const int oneRow = h->height() / 2;
+
+        h->moveSection(2, 4);
+        QTRY_COMPARE(g.column(4).fieldName, QStringLiteral("F_TotalPrice"));
+        QCOMPARE(g.upperTitleRect(1), QRect(70, 0, 60, oneRow));
+        QCOMPARE(g.upperTitleRect(4), QRect(130 + 90 + 80, 0, 200, oneRow));
+        QCOMPARE(g.titleRect(2), QRect(130, 0, 90, 2 * oneRow)); // 名称, now beside 数量
+        // The footer stays under its columns.
+        for (int c = 0; c < g.columnCount(); ++c) {
+            QCOMPARE(g.footerView()->columnViewportPosition(c), g.view()->columnViewportPosition(c));
+            QCOMPARE(g.footerView()->columnWidth(c), g.view()->columnWidth(c));
+        }
+        QCOMPARE(g.footerText(4), g.footerText(g.columnOf(QStringLiteral("F_TotalPrice"))));
+        QCOMPARE(g.footerSum(4), 10 * 1.5 + 3 * 20 + 7.5 * 0.2 + 100.0);
+
+        h->moveSection(4, 2);
+        QTRY_COMPARE(g.column(2).fieldName, QStringLiteral("F_TotalPrice"));
+        QCOMPARE(g.upperTitleRect(1), QRect(70, 0, 260, oneRow));
+
+        // A hidden column between two of a group does not split it.
+        g.setColumnUpperTitle(3, QStringLiteral("期初"));
+        g.setColumnVisible(2, false);
+        QCOMPARE(g.upperTitleRect(1), QRect(70, 0, 60 + 90, oneRow));
+        QCOMPARE(g.upperTitleRect(3), g.upperTitleRect(1));
+        g.setColumnUpperTitle(3, QString());
+        QCOMPARE(g.upperTitleRect(1), QRect(70, 0, 60, oneRow));
+        g.setColumnVisible(1, false);
+        QVERIFY(!g.hasTwoTitleRows());
+        QTRY_COMPARE(h->height(), oneRow);
+        QCOMPARE(g.titleRect(0), QRect(0, 0, 70, oneRow));
+        g.setColumnVisible(2, true);
+        QVERIFY(g.hasTwoTitleRows());
+        QTRY_COMPARE(h->height(), 2 * oneRow);
+    }
+
+    // A stored layout with upper titles shows them; the chooser, the export and the
+    // grid printer get them too.
+    void twoRowLayoutExportAndPrint()
+    {
+        dm().ExecSql(QStringLiteral("delete from cfg_grid where F_name = 'keltwo'"));
+        addCfgRow(QStringLiteral("keltwo"), QStringLiteral("F_Code"), 0, QStringLiteral("编号"));
+        addCfgRow(QStringLiteral("keltwo"), QStringLiteral("F_Amount"), 1, QStringLiteral("期初|数量"));
+        addCfgRow(QStringLiteral("keltwo"), QStringLiteral("F_TotalPrice"), 2, QStringLiteral("期初|金额"));
+        addCfgRow(QStringLiteral("keltwo"), QStringLiteral("F_Price"), 3, QStringLiteral("期末|单价"));
+        DataGrid g;
+        QVERIFY(GridServices::loadLayout(&g, QStringLiteral("keltwo")));
+        QVERIFY(g.hasTwoTitleRows());
+        QCOMPARE(g.column(1).caption, QStringLiteral("数量"));
+        QCOMPARE(g.column(1).upperTitle, QStringLiteral("期初"));
+        QCOMPARE(g.column(0).upperTitle, QString());
+        g.setColumnFooter(2, GridColumnDef::FooterSum);
+        QVERIFY(g.openQuery(itemsSql()));
+
+        QStringList listed;
+        GridServices::setDialogRunner([&listed](QDialog* d) {
+            auto* list = d->findChild<QListWidget*>(QStringLiteral("CheckListBox1"));
+            for (int i = 0; list && i < list->count(); ++i)
+                listed << list->item(i)->text();
+            return int(QDialog::Rejected);
+        });
+        GridServices::chooseColumns(&g);
+        GridServices::setDialogRunner({});
+        QCOMPARE(listed,
+            (QStringList {QStringLiteral("编号"), QStringLiteral("期初数量"), QStringLiteral("期初金额"),
+                QStringLiteral("期末单价")}));
+
+        g.setColumnVisible(3, false);
+        const ExportTable t = g.exportTable();
+        QCOMPARE(t.columns.size(), 3);
+        QCOMPARE(t.columns.at(0).upperTitle, QString());
+        QCOMPARE(t.columns.at(2).title, QStringLiteral("金额"));
+        QCOMPARE(t.columns.at(2).upperTitle, QStringLiteral("期初"));
+        QCOMPARE(t.columns.at(2).combinedTitle(), QStringLiteral("期初金额"));
+
+        const QList<GridPrintColumn> pc = g.printColumns();
+        QCOMPARE(pc.size(), 3);
+        QCOMPARE(pc.at(1).title, QStringLiteral("数量"));
+        QCOMPARE(pc.at(1).upperTitle, QStringLiteral("期初"));
+        QCOMPARE(pc.at(2).modelColumn, 2);
+        QCOMPARE(pc.at(2).footer, g.footerText(2));
+        QCOMPARE(pc.at(2).width, 70.0);
+        QCOMPARE(pc.at(0).upperTitle, QString());
     }
 
     void exportGrid_data()

@@ -36,7 +36,7 @@ LoadResult load(const QString& gridKey, QList<GridColumnDef>& columns)
         if (c.fieldName.isEmpty())
             continue;
         c.cfgId = glField(q, rec, "F_ID").toLongLong();
-        c.caption = glField(q, rec, "F_Caption").toString();
+        GridTitles::splitStoredCaption(glField(q, rec, "F_Caption").toString(), &c.upperTitle, &c.caption);
         c.width = glField(q, rec, "F_Width").toInt();
         c.visible = glField(q, rec, "F_Visible").toInt() != 0;
         c.readOnly = glField(q, rec, "F_ReadOnly").toInt() != 0;
@@ -67,9 +67,9 @@ int save(const QString& gridKey, const QList<GridColumnDef>& columns)
     int failed = 0;
     for (int i = 0; i < columns.size(); ++i) {
         const GridColumnDef& c = columns.at(i);
-        SqlParams p {{QStringLiteral("caption"), c.caption}, {QStringLiteral("width"), c.width},
-            {QStringLiteral("readonly"), c.readOnly ? 1 : 0}, {QStringLiteral("visible"), c.visible ? 1 : 0},
-            {QStringLiteral("ord"), i},
+        SqlParams p {{QStringLiteral("caption"), GridTitles::storedCaption(c.upperTitle, c.caption)},
+            {QStringLiteral("width"), c.width}, {QStringLiteral("readonly"), c.readOnly ? 1 : 0},
+            {QStringLiteral("visible"), c.visible ? 1 : 0}, {QStringLiteral("ord"), i},
             {QStringLiteral("align"),
                 c.alignment == GridColumnDef::AlignLeft         ? 0
                     : c.alignment == GridColumnDef::AlignCenter ? 1
@@ -95,3 +95,58 @@ int save(const QString& gridKey, const QList<GridColumnDef>& columns)
 }
 
 } // namespace GridLayout
+
+namespace GridTitles {
+
+QList<Span> spans(const QStringList& upperTitles)
+{
+    QList<Span> out;
+    for (int i = 0; i < upperTitles.size(); ++i) {
+        const QString& u = upperTitles.at(i);
+        if (!u.isEmpty() && !out.isEmpty() && out.last().upperTitle == u) {
+            ++out.last().count;
+            continue;
+        }
+        out << Span {i, 1, u};
+    }
+    return out;
+}
+
+bool anyUpper(const QStringList& upperTitles)
+{
+    for (const QString& u : upperTitles) {
+        if (!u.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QString combined(const QString& upperTitle, const QString& title)
+{
+    return upperTitle + title;
+}
+
+QString storedCaption(const QString& upperTitle, const QString& title)
+{
+    if (upperTitle.isEmpty())
+        // A title with a "|" of its own gets an empty upper part, so it reads back whole.
+        return title.contains(QLatin1Char('|')) ? QLatin1Char('|') + title : title;
+    // The first "|" separates the two, so an upper title cannot keep one of its own.
+    QString upper = upperTitle;
+    upper.replace(QLatin1Char('|'), QLatin1Char(' '));
+    return upper + QLatin1Char('|') + title;
+}
+
+void splitStoredCaption(const QString& stored, QString* upperTitle, QString* title)
+{
+    const qsizetype bar = stored.indexOf(QLatin1Char('|'));
+    if (bar < 0) {
+        upperTitle->clear();
+        *title = stored;
+        return;
+    }
+    *upperTitle = stored.left(bar);
+    *title = stored.mid(bar + 1);
+}
+
+} // namespace GridTitles

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // One column of a grid as cfg_grid stores it.
 struct GridColumnDef
@@ -19,7 +20,38 @@ struct GridColumnDef
     int footerType = NoFooter;
     int alignment = AlignDefault;
     qint64 cfgId = 0; // F_ID of the cfg_grid row it came from, 0 for a column built in code
+    // The title over a group of columns (e.g. "期初结存" over "数量" and "金额"); empty
+    // for a column whose own title takes both title rows.
+    QString upperTitle = {};
 };
+
+// Two-level column titles. Adjacent shown columns with the same upper title share
+// one upper cell; a column without one has its title over both title rows.
+namespace GridTitles {
+
+// A run of shown columns under one upper cell, by position among the shown columns.
+// An empty upper title is one column whose own title spans both rows.
+struct Span
+{
+    int first = 0;
+    int count = 1;
+    QString upperTitle;
+};
+
+// The runs over the upper titles of the shown columns, in display order.
+QList<Span> spans(const QStringList& upperTitles);
+// True when any column has an upper title, so the titles take two rows.
+bool anyUpper(const QStringList& upperTitles);
+// The title of a column where only one title row exists (text, CSV, RTF, column
+// chooser): the upper title followed directly by the column's own, "期初结存数量".
+QString combined(const QString& upperTitle, const QString& title);
+
+// cfg_grid keeps both titles in F_Caption as "upper|title" (a caption without "|"
+// is a plain title), so stored layouts need no new column and old ones read as before.
+QString storedCaption(const QString& upperTitle, const QString& title);
+void splitStoredCaption(const QString& stored, QString* upperTitle, QString* title);
+
+} // namespace GridTitles
 
 // Reading and writing the stored column layouts of the grids (table cfg_grid).
 // Grid keys are lower case; rows are never inserted or deleted here.

@@ -3,6 +3,7 @@
 #include "app/messenger.h"
 #include "data/datamodule.h"
 #include "gridfootermodel.h"
+#include "print/gridprinter.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -136,6 +138,192 @@ private:
     DataGrid* m_grid;
 };
 
+// The column titles: one row, or two when shown columns carry upper titles. Each
+// section of a group draws its part of the group's upper cell, so the cell spans
+// the group however the sections are sized or scrolled; the columns' own titles
+// below keep the sort markers, clicks, resizing and moving of a plain header. A
+// column without an upper title has its title over both rows.
+class DgHeaderView : public QHeaderView
+{
+public:
+    explicit DgHeaderView(QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+        // A section's size or place changes the upper cell drawn by its neighbours too.
+        connect(this, &QHeaderView::sectionResized, this, [this] { viewport()->update(); });
+        connect(this, &QHeaderView::sectionMoved, this, [this] { refresh(); });
+    }
+
+    // Asks the table to lay its header out again (its height follows the rows).
+    std::function<void()> relayout;
+
+    bool twoRows() const { return m_twoRows; }
+
+    // After columns, titles or visibility changed.
+    void refresh()
+    {
+        bool two = false;
+        for (int i = 0; i < count() && !two; ++i)
+            two = !isSectionHidden(i) && !upperTitle(i).isEmpty();
+        if (two != m_twoRows) {
+            m_twoRows = two;
+            updateGeometry();
+            if (relayout)
+                relayout();
+        }
+        viewport()->update();
+    }
+
+    QString upperTitle(int logical) const
+    {
+        return model() ? model()->headerData(logical, Qt::Horizontal, GridModel::UpperTitleRole).toString() : QString();
+    }
+
+    QRect titleRect(int logical) const
+    {
+        if (logical < 0 || logical >= count() || isSectionHidden(logical))
+            return {};
+        QRect r(sectionViewportPosition(logical), 0, sectionSize(logical), height());
+        if (m_twoRows && !upperTitle(logical).isEmpty())
+            r.setTop(upperRowHeight());
+        return r;
+    }
+
+    QRect upperRect(int logical) const
+    {
+        if (!m_twoRows || logical < 0 || logical >= count() || isSectionHidden(logical)
+            || upperTitle(logical).isEmpty())
+            return {};
+        const auto [left, right] = groupExtent(logical);
+        return QRect(left, 0, right - left, upperRowHeight());
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize s = QHeaderView::sizeHint();
+        if (m_twoRows)
+            s.setHeight(2 * s.height());
+        return s;
+    }
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int logical) const override
+    {
+        const QString upper = m_twoRows ? upperTitle(logical) : QString();
+        if (upper.isEmpty()) {
+            QHeaderView::paintSection(p, rect, logical);
+            return;
+        }
+        const int top = rect.height() / 2;
+        p->save();
+        QHeaderView::paintSection(p, rect.adjusted(0, top, 0, 0), logical);
+        p->restore();
+        // The whole upper cell, clipped to this section's part of it.
+        const auto [left, right] = groupExtent(logical);
+        const int shift = rect.left() - sectionViewportPosition(logical);
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = QRect(left + shift, rect.top(), right - left, top);
+        opt.section = logical;
+        opt.text = upper;
+        opt.textAlignment = Qt::AlignCenter;
+        opt.position = QStyleOptionHeader::Middle;
+        opt.sortIndicator = QStyleOptionHeader::None;
+        p->save();
+        p->setClipRect(QRect(rect.left(), rect.top(), rect.width(), top), Qt::IntersectClip);
+        style()->drawControl(QStyle::CE_Header, &opt, p, this);
+        p->restore();
+    }
+
+    // An upper cell is no title of its own: a click on it neither sorts nor drags a
+    // column. Its edges still resize the sections under them.
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        m_swallowed = inUpperCell(e->position().toPoint());
+        if (m_swallowed) {
+            e->accept();
+            return;
+        }
+        QHeaderView::mousePressEvent(e);
+    }
+
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (m_swallowed && e->buttons() != Qt::NoButton) {
+            e->accept();
+            return;
+        }
+        QHeaderView::mouseMoveEvent(e);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (m_swallowed) {
+            m_swallowed = false;
+            e->accept();
+            return;
+        }
+        QHeaderView::mouseReleaseEvent(e);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        if (inUpperCell(e->position().toPoint())) {
+            m_swallowed = true;
+            e->accept();
+            return;
+        }
+        QHeaderView::mouseDoubleClickEvent(e);
+    }
+
+private:
+    int upperRowHeight() const { return m_twoRows ? height() / 2 : 0; }
+
+    // Viewport x from and to of a section's group: the shown sections next to it
+    // (hidden ones skipped) with the same upper title.
+    std::pair<int, int> groupExtent(int logical) const
+    {
+        const QString u = upperTitle(logical);
+        const int v = visualIndex(logical);
+        int first = v, last = v;
+        for (int i = v - 1; i >= 0; --i) {
+            const int l = logicalIndex(i);
+            if (isSectionHidden(l))
+                continue;
+            if (upperTitle(l) != u)
+                break;
+            first = i;
+        }
+        for (int i = v + 1; i < count(); ++i) {
+            const int l = logicalIndex(i);
+            if (isSectionHidden(l))
+                continue;
+            if (upperTitle(l) != u)
+                break;
+            last = i;
+        }
+        const int lastLogical = logicalIndex(last);
+        return {sectionViewportPosition(logicalIndex(first)),
+            sectionViewportPosition(lastLogical) + sectionSize(lastLogical)};
+    }
+
+    // On an upper cell, away from the section edges where a press starts a resize.
+    bool inUpperCell(const QPoint& pos) const
+    {
+        if (!m_twoRows || pos.y() >= upperRowHeight())
+            return false;
+        const int logical = logicalIndexAt(pos.x());
+        if (logical < 0 || upperTitle(logical).isEmpty())
+            return false;
+        const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
+        const int left = sectionViewportPosition(logical);
+        return pos.x() >= left + grip && pos.x() <= left + sectionSize(logical) - grip;
+    }
+
+    bool m_twoRows = false;
+    bool m_swallowed = false;
+};
+
 // The rows' view: Enter outside an editor is reported at once, and a refused
 // edit is reported once its editor has closed (a message box while the editor
 // still has the focus would post it again).
@@ -148,6 +336,8 @@ public:
     { }
 
     bool editing() const { return state() == QAbstractItemView::EditingState; }
+
+    void relayout() { updateGeometries(); }
 
     QWidget* currentEditor() const
     {
@@ -204,12 +394,16 @@ DataGrid::DataGrid(QWidget* parent)
     , m_model(new GridModel(this))
     , m_footerModel(new GridFooterModel(m_model, this))
     , m_view(new DgTableView(this, this))
+    , m_header(new DgHeaderView(m_view))
     , m_footer(new QTableView(this))
     , m_footerSpacer(new QWidget(this))
     , m_delegate(new DgCellDelegate(this, this))
 {
     m_view->setObjectName(QStringLiteral("gridView"));
     m_footer->setObjectName(QStringLiteral("gridFooter"));
+    m_header->setObjectName(QStringLiteral("gridTitles"));
+    m_view->setHorizontalHeader(m_header);
+    m_header->relayout = [view = static_cast<DgTableView*>(m_view)] { view->relayout(); };
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
     connect(m_model, &GridModel::editRefused, this, &DataGrid::onEditRefused);
@@ -322,6 +516,7 @@ void DataGrid::applyViewColumns()
     }
     // The marker belongs to a column; a new column set starts without one.
     h->setSortIndicatorShown(m_markerColumn >= 0 && m_markerColumn < cols.size());
+    m_header->refresh();
     m_applying = false;
 }
 
@@ -440,6 +635,7 @@ void DataGrid::setColumn(int col, const GridColumnDef& given)
         m_view->setColumnWidth(col, def.width);
         m_footer->setColumnWidth(col, def.width);
     }
+    m_header->refresh();
 }
 
 void DataGrid::setColumnVisible(int col, bool visible)
@@ -520,6 +716,28 @@ void DataGrid::setColumnFooter(int col, int footerType, const QString& value)
     c.footerType = footerType;
     c.footerValue = value;
     setColumn(col, c);
+}
+
+void DataGrid::setColumnUpperTitle(int col, const QString& upperTitle)
+{
+    GridColumnDef c = column(col);
+    c.upperTitle = upperTitle;
+    setColumn(col, c);
+}
+
+bool DataGrid::hasTwoTitleRows() const
+{
+    return m_header->twoRows();
+}
+
+QRect DataGrid::titleRect(int column) const
+{
+    return m_header->titleRect(column);
+}
+
+QRect DataGrid::upperTitleRect(int column) const
+{
+    return m_header->upperRect(column);
 }
 
 bool DataGrid::openQuery(const QString& sql, const SqlParams& params)
@@ -802,7 +1020,8 @@ ExportTable DataGrid::exportTable()
         if (!cols.at(i).visible)
             continue;
         modelCols << i;
-        t.columns << ExportTable::Column {cols.at(i).caption, cols.at(i).displayFormat, cols.at(i).alignment};
+        t.columns << ExportTable::Column {
+            cols.at(i).caption, cols.at(i).displayFormat, cols.at(i).alignment, cols.at(i).upperTitle};
     }
     t.rowCount = m_model->rowCount();
     QPointer<GridModel> model(m_model);
@@ -810,4 +1029,31 @@ ExportTable DataGrid::exportTable()
         return model ? model->cell(int(row), modelCols.at(col)) : QVariant();
     };
     return t;
+}
+
+QList<GridPrintColumn> DataGrid::printColumns()
+{
+    m_model->fetchAll();
+    QList<GridPrintColumn> out;
+    const auto& cols = m_model->columns();
+    for (int v = 0; v < m_header->count(); ++v) {
+        const int logical = m_header->logicalIndex(v);
+        if (logical < 0 || logical >= cols.size() || !cols.at(logical).visible)
+            continue;
+        GridPrintColumn c;
+        c.modelColumn = logical;
+        c.title = cols.at(logical).caption;
+        c.upperTitle = cols.at(logical).upperTitle;
+        const int w = m_header->sectionSize(logical);
+        c.width = w > 0 ? w : qMax(1, cols.at(logical).width);
+        c.alignment = m_model->alignment(logical) & Qt::AlignHorizontal_Mask;
+        c.footer = m_footerModel->text(logical);
+        out << c;
+    }
+    return out;
+}
+
+bool DataGrid::print(const QString& title, int fitting, const QString& footerKey, const QString& pageHeaderText)
+{
+    return GridPrinter::print(*m_model, printColumns(), title, fitting, footerKey, pageHeaderText);
 }

@@ -12,9 +12,14 @@
 class QTableView;
 class GridFooterModel;
 class DgCellDelegate;
+class DgHeaderView;
+struct GridPrintColumn;
 
 // The data grid of every list: a table over a result with a footer row (sums or
-// fixed texts in the column's format on a light-blue ground), centred titles,
+// fixed texts in the column's format on a light-blue ground), centred titles (in
+// two rows when columns carry upper titles: adjacent shown columns with the same
+// upper title share one cell above their own titles, and the title of a column
+// without one takes both rows),
 // per-column alignment, read-only and editable columns, title-click sorting with
 // up/down markers, ellipsis buttons in chosen columns, and row colours. Cells
 // are edited in place (document lines): numbers and dates are read strictly,
@@ -48,6 +53,13 @@ public:
     void setColumnCaption(int column, const QString& caption);
     void setColumnDisplayFormat(int column, const QString& format);
     void setColumnFooter(int column, int footerType, const QString& value = {});
+    void setColumnUpperTitle(int column, const QString& upperTitle);
+    // Whether the titles take two rows (some shown column has an upper title).
+    bool hasTwoTitleRows() const;
+    // In the header's viewport: the cell of a column's own title, and the upper cell
+    // over its group (empty when the column is hidden or has no upper title).
+    QRect titleRect(int column) const;
+    QRect upperTitleRect(int column) const;
     // A column hidden for lack of a right: it stays hidden whatever its visibility is
     // set to, the column chooser shows it unticked and disabled, and the layout is
     // saved with the visibility it would have had (layoutColumns).
@@ -120,6 +132,11 @@ public:
 
     // The visible columns in display order and every row as shown, for the export.
     ExportTable exportTable();
+    // The visible columns in display order as the grid printer prints them, with
+    // their titles, widths, alignment and footer texts.
+    QList<GridPrintColumn> printColumns();
+    // The grid printer on this grid (title, fitting 0 or 1, footer key, page-header text).
+    bool print(const QString& title, int fitting, const QString& footerKey, const QString& pageHeaderText);
 
     QTableView* view() const { return m_view; }
     QTableView* footerView() const { return m_footer; }
@@ -152,6 +169,7 @@ private:
     GridModel* m_model;
     GridFooterModel* m_footerModel;
     QTableView* m_view;
+    DgHeaderView* m_header;
     QTableView* m_footer;
     QWidget* m_footerSpacer;
     DgCellDelegate* m_delegate;

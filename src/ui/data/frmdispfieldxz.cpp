@@ -23,7 +23,8 @@ TFrmDispFieldXZ::TFrmDispFieldXZ(DataGrid* grid, QWidget* parent)
 
     for (int i = 0; i < grid->columnCount(); ++i) {
         const GridColumnDef c = grid->column(i);
-        auto* item = new QListWidgetItem(c.caption, m_list);
+        // Columns under an upper title are told apart by it ("期初结存数量", "期末结存数量").
+        auto* item = new QListWidgetItem(GridTitles::combined(c.upperTitle, c.caption), m_list);
         // A column hidden for lack of a right is listed but cannot be ticked.
         if (grid->isColumnLocked(i))
             item->setFlags(Qt::ItemIsUserCheckable);

@@ -25,6 +25,8 @@ public:
     using RowColorHook = std::function<void(int row, QColor& text, QColor& background)>;
     // How typed text is read back into a field. Auto: a number when the field holds one, else text.
     enum class FieldType { Auto, Text, Number, Date };
+    // Header data role of a column's upper title (empty when it has none).
+    static constexpr int UpperTitleRole = Qt::UserRole + 1;
 
     explicit GridModel(QObject* parent = nullptr);
     ~GridModel() override;

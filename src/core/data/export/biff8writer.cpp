@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QtEndian>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -95,13 +96,14 @@ QByteArray b8Font(bool bold)
     return d;
 }
 
-QByteArray b8Xf(quint16 font, quint16 format, bool style, quint8 align)
+// valign: 0 top, 1 centre, 2 bottom.
+QByteArray b8Xf(quint16 font, quint16 format, bool style, quint8 align, quint8 valign = 2)
 {
     QByteArray d;
     b8Put16(d, font);
     b8Put16(d, format);
     b8Put16(d, style ? 0xFFF5 : 0x0001);
-    d += char(0x20 | align); // bottom aligned, horizontal alignment in the low bits
+    d += char((valign << 4) | align); // horizontal alignment in the low bits
     d += char(0);
     d += char(0);
     d += char(style ? 0xF4 : 0x00 | (format ? 0x04 : 0) | (font ? 0x08 : 0) | (align ? 0x10 : 0));
@@ -185,7 +187,9 @@ private:
 bool Biff8Writer::workbook(const ExportTable& t, QByteArray* out, QString* errorString, const QString& sheetName)
 {
     const int nCols = int(t.columns.size());
-    if (nCols > 256 || t.rowCount + 1 > GridExporter::XlsMaxRows) {
+    const bool twoTitleRows = t.hasUpperTitles();
+    const int titleRows = twoTitleRows ? 2 : 1;
+    if (nCols > 256 || t.rowCount + titleRows > GridExporter::XlsMaxRows) {
         if (errorString)
             *errorString = QStringLiteral("表格超出 Excel 97 工作表的大小（65536 行，256 列）");
         return false;
@@ -219,6 +223,10 @@ bool Biff8Writer::workbook(const ExportTable& t, QByteArray* out, QString* error
         }
         colXf[c] = xfOf.value(key);
     }
+    // Two title rows: bold, centred both ways, so a title over both rows sits in the middle.
+    const quint16 twoRowTitleXf = quint16(15 + cellXfs.size());
+    if (twoTitleRows)
+        cellXfs << b8Xf(5, 0, false, 2, 1);
 
     // Cells first, so the shared strings are known before the globals are written.
     SstBuilder sst;
@@ -232,16 +240,50 @@ bool Biff8Writer::workbook(const ExportTable& t, QByteArray* out, QString* error
         b8Put32(d, quint32(sst.add(s)));
         b8Record(cells, 0x00FD, d);
     };
-    for (int c = 0; c < nCols; ++c)
-        labelSst(0, c, 16, t.columns.at(c).title);
+    auto blank = [&](int row, int col, quint16 xf) {
+        QByteArray d;
+        b8Put16(d, quint16(row));
+        b8Put16(d, quint16(col));
+        b8Put16(d, xf);
+        b8Record(cells, 0x0201, d);
+    };
+    // Merged areas of the two title rows: (first row, last row, first column, last column).
+    QList<std::array<quint16, 4>> merges;
+    if (twoTitleRows) {
+        const QList<GridTitles::Span> spans = t.titleSpans();
+        // An upper title over its group, a title without one over both rows; the cells an
+        // area covers are blank but formatted, so its frame and shading are whole.
+        for (const auto& span : spans) {
+            if (span.upperTitle.isEmpty()) {
+                labelSst(0, span.first, twoRowTitleXf, t.columns.at(span.first).title);
+                merges.append({0, 1, quint16(span.first), quint16(span.first)});
+                continue;
+            }
+            labelSst(0, span.first, twoRowTitleXf, span.upperTitle);
+            for (int c = span.first + 1; c < span.first + span.count; ++c)
+                blank(0, c, twoRowTitleXf);
+            if (span.count > 1)
+                merges.append({0, 0, quint16(span.first), quint16(span.first + span.count - 1)});
+        }
+        for (int c = 0; c < nCols; ++c) {
+            if (t.columns.at(c).upperTitle.isEmpty())
+                blank(1, c, twoRowTitleXf);
+            else
+                labelSst(1, c, twoRowTitleXf, t.columns.at(c).title);
+        }
+    } else {
+        for (int c = 0; c < nCols; ++c)
+            labelSst(0, c, 16, t.columns.at(c).title);
+    }
     for (qsizetype r = 0; r < t.rowCount; ++r) {
+        const int row = int(r) + titleRows;
         for (int c = 0; c < nCols; ++c) {
             double d = 0;
             bool isNumber = false;
             const QString s = t.cellText(r, c, &isNumber, &d, true);
             if (isNumber) {
                 QByteArray rec;
-                b8Put16(rec, quint16(r + 1));
+                b8Put16(rec, quint16(row));
                 b8Put16(rec, quint16(c));
                 b8Put16(rec, colXf.at(c));
                 b8PutDouble(rec, d);
@@ -251,7 +293,7 @@ bool Biff8Writer::workbook(const ExportTable& t, QByteArray* out, QString* error
             if (s.isEmpty())
                 continue;
             // A cell holds at most 32767 characters.
-            labelSst(int(r + 1), c, colXf.at(c), s.left(32767));
+            labelSst(row, c, colXf.at(c), s.left(32767));
         }
     }
 
@@ -331,7 +373,7 @@ bool Biff8Writer::workbook(const ExportTable& t, QByteArray* out, QString* error
     {
         QByteArray d;
         b8Put32(d, 0);
-        b8Put32(d, quint32(t.rowCount + 1));
+        b8Put32(d, quint32(t.rowCount + titleRows));
         b8Put16(d, 0);
         b8Put16(d, quint16(nCols));
         b8Put16(d, 0);
@@ -348,6 +390,17 @@ bool Biff8Writer::workbook(const ExportTable& t, QByteArray* out, QString* error
         b8Put16(d, 0);
         b8Put32(d, 0);
         b8Record(s, 0x023E, d);
+    }
+    // MERGEDCELLS, at most 1026 areas a record.
+    for (qsizetype i = 0; i < merges.size(); i += 1026) {
+        const qsizetype n = qMin<qsizetype>(1026, merges.size() - i);
+        QByteArray d;
+        b8Put16(d, quint16(n));
+        for (qsizetype k = i; k < i + n; ++k) {
+            for (quint16 v : merges.at(k))
+                b8Put16(d, v);
+        }
+        b8Record(s, 0x00E5, d);
     }
     b8Record(s, 0x000A, {});
 

@@ -6,8 +6,9 @@
 #include <QString>
 
 // Our own small writer of Excel 97 workbooks (BIFF8 in an OLE2 compound file):
-// one worksheet, a bold title row, numbers as numbers with the column's number
-// format, everything else as shared strings.
+// one worksheet, a bold title row (two with merged cells when columns carry upper
+// titles), numbers as numbers with the column's number format, everything else as
+// shared strings.
 class Biff8Writer
 {
 public:

@@ -15,6 +15,27 @@ ExportTable ExportTable::fromRows(const QList<Column>& columns, const QList<QVar
     return t;
 }
 
+namespace {
+QStringList etUpperTitles(const QList<ExportTable::Column>& columns)
+{
+    QStringList out;
+    out.reserve(columns.size());
+    for (const auto& c : columns)
+        out << c.upperTitle;
+    return out;
+}
+} // namespace
+
+bool ExportTable::hasUpperTitles() const
+{
+    return GridTitles::anyUpper(etUpperTitles(columns));
+}
+
+QList<GridTitles::Span> ExportTable::titleSpans() const
+{
+    return GridTitles::spans(etUpperTitles(columns));
+}
+
 QString ExportTable::displayText(qsizetype row, int column) const
 {
     return GridFormat::displayText(cell(row, column), columns.at(column).displayFormat);

@@ -183,7 +183,7 @@ bool writeTxt(const ExportTable& t, const QString& fileName, QString* errorStrin
     QByteArray out = geUtf8Bom;
     QStringList line;
     for (const auto& c : t.columns)
-        line << geFlatten(c.title);
+        line << geFlatten(c.combinedTitle());
     out += line.join(QLatin1Char('\t')).toUtf8() + "\r\n";
     for (qsizetype r = 0; r < t.rowCount; ++r) {
         line.clear();
@@ -202,7 +202,7 @@ bool writeCsv(const ExportTable& t, const QString& fileName, QString* errorStrin
     QByteArray out = geUtf8Bom;
     QStringList line;
     for (const auto& c : t.columns)
-        line << geCsvField(c.title);
+        line << geCsvField(c.combinedTitle());
     out += line.join(QLatin1Char(',')).toUtf8() + "\r\n";
     for (qsizetype r = 0; r < t.rowCount; ++r) {
         line.clear();
@@ -232,8 +232,27 @@ bool writeHtm(const ExportTable& t, const QString& fileName, QString* errorStrin
         + "</title>\r\n"
         + "<style>table{border-collapse:collapse}th,td{border:1px solid #808080;padding:2px 4px}"
           "th{background:#e0e0e0}</style>\r\n</head>\r\n<body>\r\n<table>\r\n<tr>";
-    for (const auto& c : t.columns)
-        out += "<th>" + geHtmlEscape(c.title).toUtf8() + "</th>";
+    if (t.hasUpperTitles()) {
+        // Two title rows: an upper cell over each group, and titles without one
+        // spanning both rows.
+        for (const auto& span : t.titleSpans()) {
+            if (span.upperTitle.isEmpty())
+                out += "<th rowspan=\"2\">" + geHtmlEscape(t.columns.at(span.first).title).toUtf8() + "</th>";
+            else if (span.count > 1)
+                out += "<th colspan=\"" + QByteArray::number(span.count) + "\">"
+                    + geHtmlEscape(span.upperTitle).toUtf8() + "</th>";
+            else
+                out += "<th>" + geHtmlEscape(span.upperTitle).toUtf8() + "</th>";
+        }
+        out += "</tr>\r\n<tr>";
+        for (const auto& c : t.columns) {
+            if (!c.upperTitle.isEmpty())
+                out += "<th>" + geHtmlEscape(c.title).toUtf8() + "</th>";
+        }
+    } else {
+        for (const auto& c : t.columns)
+            out += "<th>" + geHtmlEscape(c.title).toUtf8() + "</th>";
+    }
     out += "</tr>\r\n";
     for (qsizetype r = 0; r < t.rowCount; ++r) {
         out += "<tr>";
@@ -278,7 +297,7 @@ bool writeRtf(const ExportTable& t, const QString& fileName, QString* errorStrin
                      "\\paperw16838\\paperh11906\\landscape\\margl720\\margr720\\margt720\\margb720\\f0\\fs18\r\n";
     out += rowDefinition(true) + "\\trhdr";
     for (int c = 0; c < n; ++c)
-        out += "\\pard\\intbl\\qc\\b " + geRtfText(t.columns.at(c).title) + "\\b0\\cell";
+        out += "\\pard\\intbl\\qc\\b " + geRtfText(t.columns.at(c).combinedTitle()) + "\\b0\\cell";
     out += "\\row\r\n";
     for (qsizetype r = 0; r < t.rowCount; ++r) {
         out += rowDef;
@@ -299,12 +318,13 @@ bool writeRtf(const ExportTable& t, const QString& fileName, QString* errorStrin
 
 bool writeXls(const ExportTable& t, const QString& fileName, QString* errorString)
 {
-    if (t.rowCount + 1 > XlsMaxRows) {
+    const qsizetype titleRows = t.hasUpperTitles() ? 2 : 1;
+    if (t.rowCount + titleRows > XlsMaxRows) {
         if (errorString)
             *errorString = QStringLiteral("Excel 97 工作表最多 %1 行，要导出的有 %2 行（含标题行）。请选择 Excel 2007 "
                                           "工作簿 (*.xlsx) 导出全部行。")
                                .arg(XlsMaxRows)
-                               .arg(t.rowCount + 1);
+                               .arg(t.rowCount + titleRows);
         return false;
     }
     QByteArray data;

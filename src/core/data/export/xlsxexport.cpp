@@ -11,12 +11,57 @@ QString xeError(lxw_error e)
 {
     return QString::fromUtf8(lxw_strerror(e));
 }
+
+// The upper titles merged over their groups and the titles without one merged over
+// both rows. The workbook is written row by row (constant memory), so every cell of
+// the first row goes in before any of the second; merging a title over both rows
+// then only adds the blank cell below it, and the area.
+lxw_error xeTwoTitleRows(lxw_workbook* wb, lxw_worksheet* ws, const ExportTable& t)
+{
+    lxw_format* f = workbook_add_format(wb);
+    format_set_bold(f);
+    format_set_align(f, LXW_ALIGN_CENTER);
+    format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    const QList<GridTitles::Span> spans = t.titleSpans();
+    lxw_error err = LXW_NO_ERROR;
+    for (const auto& span : spans) {
+        const lxw_col_t first = lxw_col_t(span.first);
+        if (span.upperTitle.isEmpty())
+            err = worksheet_write_string(ws, 0, first, t.columns.at(span.first).title.toUtf8().constData(), f);
+        else if (span.count > 1)
+            err = worksheet_merge_range(
+                ws, 0, first, 0, lxw_col_t(span.first + span.count - 1), span.upperTitle.toUtf8().constData(), f);
+        else
+            err = worksheet_write_string(ws, 0, first, span.upperTitle.toUtf8().constData(), f);
+        if (err != LXW_NO_ERROR)
+            return err;
+    }
+    for (const auto& span : spans) {
+        if (!span.upperTitle.isEmpty())
+            continue;
+        // Writes the first row's cell again, which the first row, once left, ignores.
+        const lxw_col_t c = lxw_col_t(span.first);
+        err = worksheet_merge_range(ws, 0, c, 1, c, t.columns.at(span.first).title.toUtf8().constData(), f);
+        if (err != LXW_NO_ERROR)
+            return err;
+    }
+    for (int c = 0; c < t.columns.size(); ++c) {
+        if (t.columns.at(c).upperTitle.isEmpty())
+            continue;
+        err = worksheet_write_string(ws, 1, lxw_col_t(c), t.columns.at(c).title.toUtf8().constData(), f);
+        if (err != LXW_NO_ERROR)
+            return err;
+    }
+    return LXW_NO_ERROR;
+}
 } // namespace
 
 bool XlsxExport::write(const ExportTable& t, const QString& fileName, QString* errorString)
 {
     constexpr qsizetype maxRows = 1048576;
-    if (t.rowCount + 1 > maxRows || t.columns.size() > 16384) {
+    const bool twoTitleRows = t.hasUpperTitles();
+    const int titleRows = twoTitleRows ? 2 : 1;
+    if (t.rowCount + titleRows > maxRows || t.columns.size() > 16384) {
         if (errorString)
             *errorString = QStringLiteral("表格超出 Excel 工作表的大小");
         return false;
@@ -66,10 +111,12 @@ bool XlsxExport::write(const ExportTable& t, const QString& fileName, QString* e
         worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), 14, nullptr);
 
     lxw_error err = LXW_NO_ERROR;
-    for (int c = 0; c < t.columns.size() && err == LXW_NO_ERROR; ++c)
+    if (twoTitleRows)
+        err = xeTwoTitleRows(wb, ws, t);
+    for (int c = 0; c < t.columns.size() && err == LXW_NO_ERROR && !twoTitleRows; ++c)
         err = worksheet_write_string(ws, 0, lxw_col_t(c), t.columns.at(c).title.toUtf8().constData(), title);
     for (qsizetype r = 0; r < t.rowCount && err == LXW_NO_ERROR; ++r) {
-        const lxw_row_t row = lxw_row_t(r + 1);
+        const lxw_row_t row = lxw_row_t(r + titleRows);
         for (int c = 0; c < t.columns.size(); ++c) {
             double d = 0;
             bool isNumber = false;
