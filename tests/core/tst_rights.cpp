@@ -14,11 +14,10 @@
 #include "documents/stocklookup.h"
 #include "masterdata/goodsservice.h"
 #include "masterdata/partnerservice.h"
+#include "support/rowsnapshot.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QtTest>
 
 // The core services refuse what the session they act for may not do: the
@@ -50,35 +49,6 @@ Document rightsDoc(int kind, const QString& depot, const QString& client)
     if (d.isAssemblyKind())
         d.product = rightsLine(QStringLiteral("P1"), 1, 10);
     return d;
-}
-
-// Everything a refused operation could have changed, as one text.
-QString rightsSnapshot(TestDatabase& tdb)
-{
-    QStringList out;
-    const QStringList statements {
-        QStringLiteral("select F_Code, F_Depot, F_Client, COALESCE(F_CheckFlag,0), F_Auditer, F_Maker, F_Date, "
-                       "F_TotalPrice from DepotM order by F_Code"),
-        QStringLiteral("select F_Code, F_GoodCode, F_Amount, F_Price from DepotD order by F_ID"),
-        QStringLiteral("select F_Code, F_Name, F_Type, F_EnterPrice, F_BegAmount from t_goods order by F_Code"),
-        QStringLiteral("select F_Depot, F_GoodCode, F_Amount from t_begDept order by F_ID"),
-        QStringLiteral("select F_Code, F_Name, F_Phone from t_client order by F_Code"),
-        QStringLiteral("select F_Code, F_iMode, F_b1, F_b3, F_b4, F_iAmount from SysInfo"),
-        QStringLiteral("select F_Value, F_Flag from KeyValue order by F_ID"),
-        QStringLiteral("select F_Code, F_PassWord from OperList order by F_Code"),
-    };
-    for (const QString& sql : statements) {
-        QSqlQuery q(tdb.dataModule().db());
-        if (!tdb.dataModule().OpenQry(q, sql))
-            return QStringLiteral("error: ") + sql;
-        while (q.next()) {
-            QStringList row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row << q.value(i).toString();
-            out << row.join(QLatin1Char('|'));
-        }
-    }
-    return out.join(QLatin1Char('\n'));
 }
 
 // What a case takes away from the clerk, who otherwise holds every personal
@@ -320,7 +290,7 @@ void TestRights::documents()
     const Session clerk = clerkWithout(missing);
     QCOMPARE(clerk.operCode, QStringLiteral("001"));
     const ServiceContext ctx {&tdb.dataModule(), &clerk, nullptr};
-    const QString before = rightsSnapshot(tdb);
+    const QString before = rowSnapshot(tdb.dataModule());
     ScriptedMessenger mess;
     DocumentStore store(ctx);
     DocumentStore::Result r = DocumentStore::Invalid;
@@ -358,13 +328,13 @@ void TestRights::documents()
         QVERIFY2(r == DocumentStore::Done, qPrintable(mess.texts().join(QLatin1Char('\n'))));
         QCOMPARE(mess.count(), 0);
         if (op != QLatin1String("load"))
-            QVERIFY(rightsSnapshot(tdb) != before);
+            QVERIFY(rowSnapshot(tdb.dataModule()) != before);
         return;
     }
     QCOMPARE(r, DocumentStore::Forbidden);
     QCOMPARE(mess.texts(), QStringList {message});
     QCOMPARE(mess.lastKind(), int(Messenger::Warning));
-    QCOMPARE(rightsSnapshot(tdb), before);
+    QCOMPARE(rowSnapshot(tdb.dataModule()), before);
 }
 
 void TestRights::transferFromAnyDepot()
@@ -436,7 +406,7 @@ void TestRights::masterData()
     QCOMPARE(clerk.operCode, QStringLiteral("001"));
     SysOptions options;
     const ServiceContext ctx {&tdb.dataModule(), &clerk, &options};
-    const QString before = rightsSnapshot(tdb);
+    const QString before = rowSnapshot(tdb.dataModule());
     const qint64 goodId = tdb.dataModule().GetSqlInt(QStringLiteral("select F_ID from t_goods where F_Code = 'G1'"));
     ScriptedMessenger mess;
     ServiceResult r = ServiceResult::Failed;
@@ -507,13 +477,13 @@ void TestRights::masterData()
         QVERIFY2(r == ServiceResult::Done, qPrintable(mess.texts().join(QLatin1Char('\n'))));
         QCOMPARE(mess.count(), 0);
         if (op != QLatin1String("cost"))
-            QVERIFY(rightsSnapshot(tdb) != before);
+            QVERIFY(rowSnapshot(tdb.dataModule()) != before);
         return;
     }
     QCOMPARE(r, ServiceResult::Forbidden);
     QCOMPARE(mess.texts(), QStringList {message});
     QCOMPARE(mess.lastKind(), int(Messenger::Warning));
-    QCOMPARE(rightsSnapshot(tdb), before);
+    QCOMPARE(rowSnapshot(tdb.dataModule()), before);
 }
 
 void TestRights::defaultContextIsTheLoggedInOperator()
