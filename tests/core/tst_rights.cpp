@@ -236,6 +236,13 @@ void TestRights::documents_data()
     QTest::newRow("delete of another depot's document") << "delete"
                                                         << "other"
                                                         << "" << other;
+    // The refusal comes before anything about the document's state is told.
+    QTest::newRow("delete of another depot's audited document") << "delete"
+                                                                << "otherAudited"
+                                                                << "" << other;
+    QTest::newRow("edit of another depot's audited document") << "edit"
+                                                              << "otherAudited>甲仓"
+                                                              << "" << other;
     QTest::newRow("delete without the kind's action") << "delete"
                                                       << "own"
                                                       << "role" << Rights::actionText(301);

@@ -242,7 +242,9 @@ int CliApp::run(const QStringList& args, const QString& programDir, const StdinR
     // The services act for this run's operator; the options are the program-wide
     // ones, which the line rules read as well.
     m_ctx = ServiceContext {&data, &m_session, &SysOptions::current()};
-    return dispatch(command, rest, password);
+    const int status = dispatch(command, rest, password);
+    m_ctx = ServiceContext(); // the data module ends with this run
+    return status;
 }
 
 bool CliApp::loadOptions(QString* error)

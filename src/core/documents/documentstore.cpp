@@ -320,10 +320,7 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
                 ShowMess(deletedText(), Messenger::Warning);
                 return NotFound;
             }
-            if (q.value(0).toInt() == 1) {
-                ShowMess(auditedText(), Messenger::Warning);
-                return Audited;
-            }
+            const bool storedAudited = q.value(0).toInt() == 1;
             work.code = q.value(1).toString();
             stored.kind = q.value(2).toInt();
             stored.depot = q.value(3).toString();
@@ -334,6 +331,10 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
             if (const Result r = permits(stored.kind, stored.depot, stored.client, true, &refusal); r != Done) {
                 tx.rollback();
                 return storeRefused(r, refusal);
+            }
+            if (storedAudited) {
+                ShowMess(auditedText(), Messenger::Warning);
+                return Audited;
             }
             if (!negative && !storedGoods(work.code, stored.goods)) {
                 ShowMess(saveFailText(), Messenger::Error);
