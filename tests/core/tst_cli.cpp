@@ -1,6 +1,7 @@
 // kelmora-test: pg
 #include "app/clock.h"
 #include "app/messenger.h"
+#include "app/rights.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "cli/cliapp.h"
@@ -120,7 +121,7 @@ void TestCli::loginAndRights()
     const CliRun post = cliRun(tdb, clerk + QStringList {QStringLiteral("post"), QStringLiteral("-")},
         cliJson(1, QStringLiteral("A"), QStringLiteral("S"), QString()));
     QCOMPARE(post.status, 2);
-    QVERIFY(post.err.contains(QStringLiteral("301")));
+    QCOMPARE(post.err, Rights::actionText(301));
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from DepotM")), 0);
     // With the role's right the clerk posts, and is the maker.
     QVERIFY(
@@ -130,7 +131,9 @@ void TestCli::loginAndRights()
     QCOMPARE(ok.status, 0);
     QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_Maker from DepotM")), QStringLiteral("clerk"));
     // Only 000 un-audits.
-    QCOMPARE(cliRun(tdb, clerk + QStringList {QStringLiteral("unaudit"), ok.out}).status, 2);
+    const CliRun unaudit = cliRun(tdb, clerk + QStringList {QStringLiteral("unaudit"), ok.out});
+    QCOMPARE(unaudit.status, 2);
+    QCOMPARE(unaudit.err, Rights::unauditText());
 }
 
 void TestCli::endToEnd()

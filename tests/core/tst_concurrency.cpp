@@ -6,6 +6,7 @@
 #include "documents/documentstore.h"
 #include "documents/stocklookup.h"
 #include "support/testdatabase.h"
+#include "support/testsession.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -108,8 +109,13 @@ private slots:
     {
         Clock::setFixedDate(QDate(2024, 1, 15));
         SysOptions::current() = SysOptions();
+        Session::current() = TestSession::admin();
     }
-    void cleanup() { Clock::setFixed(QDateTime()); }
+    void cleanup()
+    {
+        Clock::setFixed(QDateTime());
+        Session::current() = Session();
+    }
     void staleAudit_data();
     void staleAudit();
     void deleteOrEditAfterAnotherWorkstation();

@@ -4,6 +4,7 @@
 #include "documents/documentstore.h"
 #include "documents/lineediting.h"
 #include "support/testdatabase.h"
+#include "support/testsession.h"
 
 #include <QtTest>
 
@@ -38,7 +39,12 @@ class TestDocLines : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { SysOptions::current() = SysOptions(); }
+    void init()
+    {
+        SysOptions::current() = SysOptions();
+        Session::current() = TestSession::admin();
+    }
+    void cleanup() { Session::current() = Session(); }
     void typedCodeCopiesTheGood();
     void barcode_data();
     void barcode();

@@ -5,6 +5,7 @@
 #include "documents/documentstore.h"
 #include "documents/numbering.h"
 #include "support/testdatabase.h"
+#include "support/testsession.h"
 
 #include <QtTest>
 
@@ -12,8 +13,16 @@ class TestDocNumbering : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { Clock::setFixedDate(QDate(2024, 1, 15)); }
-    void cleanup() { Clock::setFixed(QDateTime()); }
+    void init()
+    {
+        Clock::setFixedDate(QDate(2024, 1, 15));
+        Session::current() = TestSession::admin();
+    }
+    void cleanup()
+    {
+        Clock::setFixed(QDateTime());
+        Session::current() = Session();
+    }
     void kindsTable();
     void nextCode_data();
     void nextCode();

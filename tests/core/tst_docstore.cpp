@@ -6,6 +6,7 @@
 #include "documents/documentstore.h"
 #include "documents/stocklookup.h"
 #include "support/testdatabase.h"
+#include "support/testsession.h"
 
 #include <QtTest>
 
@@ -59,8 +60,13 @@ private slots:
     {
         Clock::setFixedDate(QDate(2024, 1, 15));
         SysOptions::current() = SysOptions();
+        Session::current() = TestSession::admin();
     }
-    void cleanup() { Clock::setFixed(QDateTime()); }
+    void cleanup()
+    {
+        Clock::setFixed(QDateTime());
+        Session::current() = Session();
+    }
     void shortfall_data();
     void shortfall();
     void linesOfOneGoodCountTogether();

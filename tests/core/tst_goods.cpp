@@ -410,10 +410,10 @@ void TestGoods::deleteOnlyWhenUnused()
     QVERIFY(c.exec(QStringLiteral("insert into t_begDept (F_Depot, F_GoodCode, F_Amount) values ('总仓库', '0001', 1), "
                                   "('总仓库', '0002', 2)")));
     ScriptedMessenger msg;
-    QVERIFY(!GoodsService::remove(used, QStringLiteral("0001")));
+    QCOMPARE(GoodsService::remove(used, QStringLiteral("0001")), ServiceResult::Refused);
     QCOMPARE(msg.lastText(), QStringLiteral("该货品资料已经被使用，不能被删除！"));
     QCOMPARE(msg.lastKind(), 2);
-    QVERIFY(GoodsService::remove(unused, QStringLiteral("0002")));
+    QCOMPARE(GoodsService::remove(unused, QStringLiteral("0002")), ServiceResult::Done);
     DataModule& d = tdb.dataModule();
     QCOMPARE(d.GetSqlStr(QStringLiteral("select F_Code from t_goods")), QStringLiteral("0001"));
     QCOMPARE(d.GetSqlStr(QStringLiteral("select F_GoodCode from t_begDept")), QStringLiteral("0001"));
@@ -429,7 +429,7 @@ void TestGoods::batchCategoryChange()
     QVERIFY(tdb.connection().exec(QStringLiteral("insert into DepotD (F_Code, F_GoodCode, F_Type) values ('C', '0001', "
                                                  "'old')")));
     ScriptedMessenger msg;
-    QVERIFY(GoodsService::changeCategory({a, b}, QStringLiteral("\\\\新类")));
+    QCOMPARE(GoodsService::changeCategory({a, b}, QStringLiteral("\\\\新类")), ServiceResult::Done);
     DataModule& d = tdb.dataModule();
     QCOMPARE(d.GetSqlInt(QStringLiteral("select count(*) from t_goods where F_Type = :t"),
                  {{QStringLiteral("t"), QStringLiteral("\\\\新类")}}),
@@ -705,7 +705,7 @@ void TestGoods::deleteWaitsForDocumentSave()
     });
     QVERIFY(other.ready());
     ScriptedMessenger msg;
-    QVERIFY(!GoodsService::remove(id, QStringLiteral("0002")));
+    QCOMPARE(GoodsService::remove(id, QStringLiteral("0002")), ServiceResult::Refused);
     QVERIFY(other.finish());
     QCOMPARE(msg.lastText(), QStringLiteral("该货品资料已经被使用，不能被删除！"));
     QCOMPARE(msg.lastKind(), 2);
@@ -723,14 +723,14 @@ void TestGoods::deleteUsesTheRowsOwnCode()
     const qint64 id = insertGood(tdb, QStringLiteral("0003"));
     QVERIFY(c.exec(QStringLiteral("insert into DepotD (F_Code, F_GoodCode) values ('C', '0003')")));
     ScriptedMessenger msg;
-    QVERIFY(!GoodsService::remove(id, QStringLiteral("0001")));
+    QCOMPARE(GoodsService::remove(id, QStringLiteral("0001")), ServiceResult::Refused);
     QCOMPARE(msg.lastText(), QStringLiteral("该货品资料已经被使用，不能被删除！"));
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_goods")), qint64(1));
     // Unused under its own code: it goes with its opening stock, and only that.
     const qint64 other = insertGood(tdb, QStringLiteral("0004"));
     QVERIFY(c.exec(QStringLiteral("insert into t_begDept (F_Depot, F_GoodCode, F_Amount) values ('总仓库', '0004', 1), "
                                   "('总仓库', '0001', 1)")));
-    QVERIFY(GoodsService::remove(other, QStringLiteral("0001")));
+    QCOMPARE(GoodsService::remove(other, QStringLiteral("0001")), ServiceResult::Done);
     QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_GoodCode from t_begDept")), QStringLiteral("0001"));
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_goods")), qint64(1));
 }

@@ -2,6 +2,7 @@
 #include "app/messenger.h"
 #include "masterdata/partnerservice.h"
 #include "support/testdatabase.h"
+#include "support/testsession.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -10,6 +11,8 @@ class TestPartner : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { Session::current() = TestSession::admin(); }
+    void cleanup() { Session::current() = Session(); }
     void saveRules_data();
     void saveRules();
     void editKeepsCodeAndWritesFields();
@@ -139,7 +142,7 @@ void TestPartner::deleteLeavesDocuments()
     QVERIFY(tdb.connection().exec(QStringLiteral("insert into DepotM (F_Code, F_Client) values ('XSD1', '华联超市')")));
     const qint64 id = tdb.dataModule().GetSqlInt(QStringLiteral("select F_ID from t_client where F_Code = 'K01' and "
                                                                 "F_operFlag = 1"));
-    QVERIFY(PartnerService::remove(id));
+    QCOMPARE(PartnerService::remove(id), ServiceResult::Done);
     QCOMPARE(
         tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_client where F_Code = 'K01'")), qint64(1));
     QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_Client from DepotM")), QStringLiteral("华联超市"));

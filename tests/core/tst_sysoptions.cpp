@@ -7,6 +7,7 @@
 #include "app/sysoptionsservice.h"
 #include "data/datamodule.h"
 #include "support/testdatabase.h"
+#include "support/testsession.h"
 
 #include <QFile>
 #include <QtTest>
@@ -44,12 +45,14 @@ void TestSysOptions::init()
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
     m_ini = std::make_unique<IniFile>(m_db->dir() + QStringLiteral("/Options.ini"));
+    Session::current() = TestSession::admin();
 }
 
 void TestSysOptions::cleanup()
 {
     m_ini.reset();
     m_db.reset();
+    Session::current() = Session();
 }
 
 void TestSysOptions::displayFormats_data()

@@ -2,6 +2,7 @@
 #include "app/clock.h"
 #include "app/frmmain.h"
 #include "app/messenger.h"
+#include "app/rights.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "data/datagrid.h"
@@ -179,6 +180,8 @@ private slots:
     void lineRemovedBeforeSave();
     void listByDateAndLocate();
     void priceColumnsHiddenWithoutRight();
+    void refusalsComeFromTheCore_data();
+    void refusalsComeFromTheCore();
     void badEntryDateRefused();
     void cancelDiscardsLineChanges();
     void keys();
@@ -643,6 +646,8 @@ void TstEntryWindow::priceColumnsHiddenWithoutRight()
     s.operCode = QStringLiteral("001");
     s.operName = QStringLiteral("仓管员");
     s.rPrice = false;
+    s.partCode = QStringLiteral("01");
+    exec(QStringLiteral("insert into PartLimit (F_PartCode, F_LmtCode) values ('01', '301')"));
     Session::current() = s;
     auto w = open(1);
     DataGrid* g = w->lineGrid();
@@ -661,6 +666,72 @@ void TstEntryWindow::priceColumnsHiddenWithoutRight()
     click(w.get(), "tbSave");
     QCOMPARE(dm().GetSqlFloat(QStringLiteral("select F_TotalPrice from DepotM")), 6.0);
     QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_Maker from DepotM")), QStringLiteral("仓管员"));
+}
+
+// What the buttons cannot show (the role's right to the kind, the depots of the
+// document as stored) the core refuses; the window shows the refusal and stays
+// as it was, and nothing is written.
+void TstEntryWindow::refusalsComeFromTheCore_data()
+{
+    QTest::addColumn<QString>("action"); // new, edit (then save) or audit
+    QTest::addColumn<QString>("depots"); // the operator's depot list; empty: no restriction
+    QTest::addColumn<QString>("message");
+    QTest::newRow("new without the kind's action") << "new"
+                                                   << "" << Rights::actionText(301);
+    QTest::newRow("edit of a document moved to another depot meanwhile")
+        << "edit"
+        << "'A仓'" << Rights::depotText(QStringLiteral("门市仓"));
+    QTest::newRow("audit of a document moved to another depot meanwhile")
+        << "audit"
+        << "'A仓'" << Rights::depotText(QStringLiteral("门市仓"));
+}
+
+void TstEntryWindow::refusalsComeFromTheCore()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, depots);
+    QFETCH(QString, message);
+    const QString code = QStringLiteral("CGD20240115001");
+    addDocument(code, 1, QStringLiteral("G001"));
+    Session s = Session::current();
+    s.operCode = QStringLiteral("001");
+    s.operName = QStringLiteral("仓管员");
+    s.partCode = QStringLiteral("01");
+    if (!depots.isEmpty()) {
+        // The role may use the window; the document leaves the operator's depots after it was shown.
+        exec(QStringLiteral("insert into PartLimit (F_PartCode, F_LmtCode) values ('01', '301')"));
+        s.ckFlag = 1;
+        s.depotListText = depots;
+        s.permittedDepots = Session::parseDepotList(depots);
+    }
+    Session::current() = s;
+    auto w = open(1);
+    if (action == QLatin1String("new")) {
+        click(w.get(), "tbNew");
+        child<QLineEdit>(w.get(), "cbeClient")->setText(QStringLiteral("供应商甲"));
+        QVERIFY(w->addPickedGood(QStringLiteral("G001")));
+        setCell(*w, 0, "F_Amount", 3);
+    } else {
+        QCOMPARE(w->currentCode(), code);
+        if (action == QLatin1String("edit")) {
+            click(w.get(), "tbEdit");
+            setCell(*w, 0, "F_Amount", 7);
+        }
+        exec(QStringLiteral("update DepotM set F_Depot = '门市仓' where F_Code = :c"), {{QStringLiteral("c"), code}});
+    }
+    m_msg->clear();
+    m_msg->setNextAnswer(Messenger::Yes);
+    click(w.get(), action == QLatin1String("audit") ? "tbCheck" : "tbSave");
+    QCOMPARE(m_msg->lastText(), message);
+    QCOMPARE(m_msg->lastKind(), int(Messenger::Warning));
+    QCOMPARE(m_msg->count(), action == QLatin1String("audit") ? 2 : 1); // the audit asks first
+    QCOMPARE(count(QStringLiteral("select count(*) from DepotM")), 1);
+    QCOMPARE(count(QStringLiteral("select count(*) from DepotM where COALESCE(F_CheckFlag,0) = 0 and "
+                                  "COALESCE(F_Auditer,'') = '' and COALESCE(F_Maker,'') = ''")),
+        1);
+    QCOMPARE(dm().GetSqlFloat(QStringLiteral("select sum(F_Amount) from DepotD")), 1.0);
+    // A refused save keeps the window editing with what was typed; a refused audit stays browsing.
+    QCOMPARE(w->isBrowsing(), action == QLatin1String("audit"));
 }
 
 void TstEntryWindow::badEntryDateRefused()

@@ -10,24 +10,13 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    QStringList args = QCoreApplication::arguments().mid(1);
-    // "post" reads its document from standard input unless a file is named.
-    QString input;
-    const int post = int(args.indexOf(QStringLiteral("post")));
-    if (post >= 0) {
-        const QStringList after = args.mid(post + 1);
-        bool fileGiven = false;
-        for (const QString& a : after)
-            if (!a.startsWith(QLatin1String("--")) && a != QLatin1String("-"))
-                fileGiven = true;
-        if (!fileGiven) {
-            QFile in;
-            if (in.open(stdin, QIODevice::ReadOnly))
-                input = QString::fromUtf8(in.readAll());
-        }
-    }
+    // Standard input is read only by a command that asks for it ("post -", "passwd").
+    const CliApp::StdinReader readStdin = [] {
+        QFile in;
+        return in.open(stdin, QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+    };
     CliApp cli(out, err);
-    const int status = cli.run(args, QCoreApplication::applicationDirPath(), input);
+    const int status = cli.run(QCoreApplication::arguments().mid(1), QCoreApplication::applicationDirPath(), readStdin);
     out.flush();
     err.flush();
     return status;

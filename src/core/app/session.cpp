@@ -8,6 +8,38 @@ Session& Session::current()
     return s;
 }
 
+bool Session::has(Right right) const
+{
+    if (isAdmin())
+        return true;
+    switch (right) {
+    case Right::New:
+        return rNew;
+    case Right::Edit:
+        return rEdit;
+    case Right::Delete:
+        return rDel;
+    case Right::Audit:
+        return rCheck;
+    case Right::Design:
+        return rSet;
+    case Right::Employees:
+        return rYGedit;
+    case Right::Goods:
+        return rHPedit;
+    case Right::Clients:
+        return rKHedit;
+    case Right::Prices:
+        return rPrice;
+    }
+    return false;
+}
+
+bool Session::mayUseDepot(const QString& depot) const
+{
+    return !restricted() || depot.isEmpty() || permittedDepots.contains(depot);
+}
+
 QString Session::depotNameClause() const
 {
     return restricted() ? QStringLiteral("and (F_name in (:sessionDepots)) ") : QString();

@@ -23,7 +23,17 @@ struct Session
     bool isAdmin() const { return operCode == QLatin1String("000"); }
     bool restricted() const { return ckFlag == 1; }
     // "" with the price right, "1" without.
-    QString templateSuffix() const { return rPrice ? QString() : QStringLiteral("1"); }
+    QString templateSuffix() const { return maySeePrices() ? QString() : QStringLiteral("1"); }
+
+    // The nine personal rights. "000" holds every one, whatever its row says.
+    enum class Right { New, Edit, Delete, Audit, Design, Employees, Goods, Clients, Prices };
+    bool has(Right right) const;
+    // Unit prices, amounts and costs may be shown to this operator.
+    bool maySeePrices() const { return has(Right::Prices); }
+    // The depot restriction lets the operator work with the depot (exact name).
+    // A document without a depot belongs to no depot and stays visible, as the
+    // document depot clause has it.
+    bool mayUseDepot(const QString& depot) const;
 
     // The four depot clauses, as SQL text with the bound list ":sessionDepots";
     // empty when the operator sees every depot. Bind depotParams() with them.

@@ -4,6 +4,7 @@
 #include "data/transaction.h"
 #include "inifile.h"
 #include "messenger.h"
+#include "rights.h"
 #include "session.h"
 
 #include <QList>
@@ -89,13 +90,15 @@ void sysOptRestoreLocal(IniFile& config, const SysOptLocalKeys& k)
 } // namespace
 
 bool SysOptionsService::save(const SysOptions& o, const QString (&captions)[11], const bool (&shown)[11],
-    IniFile* config, SysOptions& current, Session& session)
+    IniFile* config, SysOptions& current, Session& session, const ServiceContext& ctx)
 {
+    if (!Rights::requireAction(ctx, 109))
+        return false;
     // All or nothing: KeyValue, SysInfo and Config.ini are written before the
     // transaction commits, and the values in memory change only after all of them took.
     {
-        Transaction tx(dm().connection());
-        QSqlQuery q(dm().db());
+        Transaction tx(ctx.data().connection());
+        QSqlQuery q(ctx.data().db());
         bool ok = tx.isActive();
         QList<qint64> ids;
         if (ok && (ok = sysOptExec(q, QStringLiteral("select F_ID from KeyValue order by F_ID")))) {
@@ -174,15 +177,47 @@ bool SysOptionsService::loadCompany(Company& c)
     return true;
 }
 
-bool SysOptionsService::saveCompany(const Company& c, Session& session)
+ServiceResult SysOptionsService::saveStockOptions(
+    int costingMode, bool negativeStock, int lastPriceMode, SysOptions& current, const ServiceContext& ctx)
 {
+    bool failed = false;
+    if (!Rights::requireAction(ctx, 109, &failed))
+        return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
+    const SqlParams p {{QStringLiteral("iMode"), costingMode}, {QStringLiteral("b1"), negativeStock ? 1 : 0},
+        {QStringLiteral("b3"), lastPriceMode == 2 ? 1 : 0}, {QStringLiteral("b4"), lastPriceMode == 3 ? 1 : 0}};
+    QSqlQuery q(ctx.data().db()); // freed after the rollback
+    Transaction tx(ctx.data().connection());
+    bool ok = tx.isActive()
+        && sysOptExec(q, QStringLiteral("update SysInfo Set F_b1 = :b1,F_b3 = :b3,F_b4 = :b4, F_iMode = :iMode "), p);
+    // Without a SysInfo row the options would be reported set and not be kept.
+    if (ok && q.numRowsAffected() == 0)
+        ok = sysOptExec(q,
+            QStringLiteral("insert into SysInfo (F_Code, F_iAmount, F_iPrice, F_iTotal, F_b1, F_b2, F_b3, F_b4, "
+                           "F_iMode) values ('', 2, 2, 2, :b1, 0, :b3, :b4, :iMode)"),
+            p);
+    q.finish();
+    if (!ok || !tx.commit()) {
+        ShowMess(saveFailText(), Messenger::Error);
+        return ServiceResult::Failed;
+    }
+    current.costingMode = costingMode;
+    current.negativeStock = negativeStock;
+    current.lastPrice = lastPriceMode == 2;
+    current.lastPriceClient = lastPriceMode == 3;
+    return ServiceResult::Done;
+}
+
+bool SysOptionsService::saveCompany(const Company& c, Session& session, const ServiceContext& ctx)
+{
+    if (!Rights::requireAction(ctx, 101))
+        return false;
     const SqlParams p = {{QStringLiteral("code"), c.code.trimmed()}, {QStringLiteral("name"), c.name.trimmed()},
         {QStringLiteral("manager"), c.manager.trimmed()}, {QStringLiteral("phone"), c.phone.trimmed()},
         {QStringLiteral("hand"), c.handPhone.trimmed()}, {QStringLiteral("home"), c.homepage.trimmed()},
         {QStringLiteral("email"), c.email.trimmed()}, {QStringLiteral("enroler"), c.enroler.trimmed()},
         {QStringLiteral("mem"), c.mem.trimmed()}};
-    Transaction tx(dm().connection());
-    QSqlQuery q(dm().db());
+    Transaction tx(ctx.data().connection());
+    QSqlQuery q(ctx.data().db());
     bool ok = tx.isActive()
         && sysOptExec(q,
             QStringLiteral("Update SysInfo Set F_Code = :code,F_Name = :name,F_Manager = :manager,F_Phone = "

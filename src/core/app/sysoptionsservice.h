@@ -1,5 +1,6 @@
 #pragma once
 
+#include "servicecontext.h"
 #include "sysoptions.h"
 
 #include <QDate>
@@ -28,16 +29,24 @@ public:
     // Writes the options: the eleven user-defined field captions and shown flags
     // (KeyValue rows in F_ID order), SysInfo, and iPrintNum and bTM in Config.ini.
     // All or nothing: a failure anywhere (reported) rolls the database back, puts
-    // Config.ini back as it was and leaves the values in memory unchanged.
+    // Config.ini back as it was and leaves the values in memory unchanged. The
+    // acting session needs the options window's right (action 109); refused,
+    // nothing is written.
     static bool save(const SysOptions& options, const QString (&captions)[11], const bool (&shown)[11], IniFile* config,
-        SysOptions& current, Session& session);
+        SysOptions& current, Session& session, const ServiceContext& ctx = ServiceContext());
+    // Writes the costing method, the negative-stock option and the last-price
+    // mode (1, 2 or 3) alone, in one statement, and takes them into current.
+    // Needs action 109 like the options window.
+    static ServiceResult saveStockOptions(int costingMode, bool negativeStock, int lastPriceMode, SysOptions& current,
+        const ServiceContext& ctx = ServiceContext());
 
     static bool loadCompany(Company& company);
     // Writes the company information (values trimmed); creates the SysInfo row
     // when there is none, so a save is never reported for nothing. On success the
     // session's company title becomes the company name alone, without the
-    // telephone, until the next login builds it again.
-    static bool saveCompany(const Company& company, Session& session);
+    // telephone, until the next login builds it again. The acting session needs
+    // the company window's right (action 101).
+    static bool saveCompany(const Company& company, Session& session, const ServiceContext& ctx = ServiceContext());
 
     // The exit-time backup is due: schedule 1 always, 2 on Mondays, 3 on the
     // first day of a month, anything else never.

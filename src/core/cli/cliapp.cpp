@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/loginservice.h"
 #include "app/messenger.h"
+#include "app/ownpassword.h"
 #include "app/passwordinput.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
@@ -24,7 +25,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QSqlQuery>
 
 namespace {
 // Messages of the core go to stderr; questions are answered by --yes.
@@ -78,6 +78,42 @@ bool parseCliInt(const QString& text, int& out)
     out = text.toInt(&ok);
     return ok;
 }
+
+// A service's answer as an exit status: what it refused (and has said why) is 2.
+int cliStatus(ServiceResult r)
+{
+    switch (r) {
+    case ServiceResult::Done:
+        return CliApp::Ok;
+    case ServiceResult::Failed:
+        return CliApp::DbError;
+    case ServiceResult::Forbidden:
+    case ServiceResult::Refused:
+        break;
+    }
+    return CliApp::Refused;
+}
+
+QString cliNotFoundText(const QString& code)
+{
+    return QStringLiteral("单据 ") + code + QStringLiteral(" 不存在");
+}
+
+QJsonObject cliLineJson(const DocumentLine& l, bool prices)
+{
+    QJsonObject o {{QStringLiteral("goods"), l.goodCode}, {QStringLiteral("name"), l.goodName},
+        {QStringLiteral("amount"), l.amount}, {QStringLiteral("memo"), l.mem}};
+    if (prices) {
+        o.insert(QStringLiteral("price"), l.price);
+        o.insert(QStringLiteral("total"), l.totalPrice);
+        o.insert(QStringLiteral("cost"), l.cbPrice);
+    }
+    if (l.curAmount)
+        o.insert(QStringLiteral("book"), *l.curAmount);
+    if (l.sjAmount)
+        o.insert(QStringLiteral("counted"), *l.sjAmount);
+    return o;
+}
 } // namespace
 
 CliApp::CliApp(QTextStream& out, QTextStream& err)
@@ -100,9 +136,12 @@ QString CliApp::usage()
         "  last-price GOODS KIND [--client NAME]          last price (mode 3 with --client, else mode 2)\n"
         "  next-code KIND                                 the code a new document gets now\n"
         "  post [FILE|-] [--yes]                          posts one document given as JSON; prints its code\n"
+        "  show CODE                                      prints a document as JSON\n"
         "  audit CODE | unaudit CODE | delete CODE\n"
         "  options [--costing 0|1|2] [--negative-stock 0|1] [--last-price 1|2|3]   shows or sets them\n"
-        "  money-words AMOUNT                             the amount in Chinese capital numerals\n");
+        "  money-words AMOUNT                             the amount in Chinese capital numerals\n"
+        "  passwd [--new-password-file FILE]              changes the operator's own password (new one from\n"
+        "                                                 the file, else $KELMORA_NEW_PASSWORD, else stdin)\n");
 }
 
 int CliApp::fail(int status, const QString& text)
@@ -114,6 +153,17 @@ int CliApp::fail(int status, const QString& text)
 
 int CliApp::run(const QStringList& args, const QString& programDir, const QString& stdinText)
 {
+    return run(args, programDir, StdinReader([stdinText] { return stdinText; }));
+}
+
+QString CliApp::readStdin()
+{
+    return m_stdin ? m_stdin() : QString();
+}
+
+int CliApp::run(const QStringList& args, const QString& programDir, const StdinReader& readStdin)
+{
+    m_stdin = readStdin;
     QString config = QDir(programDir).filePath(QStringLiteral("Config.ini"));
     QString oper = QStringLiteral("000");
     std::optional<QString> passwordOption, passwordFile;
@@ -161,8 +211,8 @@ int CliApp::run(const QStringList& args, const QString& programDir, const QStrin
         return Ok;
     }
     static const QSet<QString> known {QStringLiteral("stock"), QStringLiteral("cost"), QStringLiteral("last-price"),
-        QStringLiteral("next-code"), QStringLiteral("post"), QStringLiteral("audit"), QStringLiteral("unaudit"),
-        QStringLiteral("delete"), QStringLiteral("options")};
+        QStringLiteral("next-code"), QStringLiteral("post"), QStringLiteral("show"), QStringLiteral("audit"),
+        QStringLiteral("unaudit"), QStringLiteral("delete"), QStringLiteral("options"), QStringLiteral("passwd")};
     if (!known.contains(command))
         return fail(Usage, QStringLiteral("unknown command: ") + command + QLatin1Char('\n') + usage());
 
@@ -182,13 +232,19 @@ int CliApp::run(const QStringList& args, const QString& programDir, const QStrin
 
     const LoginService::Result login = LoginService::check(oper, password);
     if (login != LoginService::Ok)
-        return fail(Refused, QStringLiteral("用户名或密码不正确，请重新输入！"));
-    if (!LoginService::loadSession(oper.trimmed(), Session::current()))
+        return fail(Refused, LoginService::wrongPasswordText());
+    m_session = Session();
+    if (!LoginService::loadSession(oper.trimmed(), m_session))
         return fail(DbError, QStringLiteral("cannot load the operator's session"));
     QString err;
     if (!loadOptions(&err))
         return fail(DbError, err);
-    return dispatch(command, rest, stdinText);
+    // The services act for this run's operator; the options are the program-wide
+    // ones, which the line rules read as well.
+    m_ctx = ServiceContext {&data, &m_session, &SysOptions::current()};
+    const int status = dispatch(command, rest, password);
+    m_ctx = ServiceContext(); // the data module ends with this run
+    return status;
 }
 
 bool CliApp::loadOptions(QString* error)
@@ -200,16 +256,7 @@ bool CliApp::loadOptions(QString* error)
     return true;
 }
 
-bool CliApp::needAction(int actionCode)
-{
-    const Session& s = Session::current();
-    if (LoginService::sessionHasRight(s, actionCode))
-        return true;
-    m_err << QStringLiteral("operator %1 has no right to action %2").arg(s.operCode).arg(actionCode) << Qt::endl;
-    return false;
-}
-
-int CliApp::dispatch(const QString& command, const QStringList& rest, const QString& stdinText)
+int CliApp::dispatch(const QString& command, const QStringList& rest, const QString& password)
 {
     if (command == QLatin1String("stock"))
         return cmdStock(rest);
@@ -220,7 +267,11 @@ int CliApp::dispatch(const QString& command, const QStringList& rest, const QStr
     if (command == QLatin1String("next-code"))
         return cmdNextCode(rest);
     if (command == QLatin1String("post"))
-        return cmdPost(rest, stdinText);
+        return cmdPost(rest);
+    if (command == QLatin1String("show"))
+        return cmdShow(rest);
+    if (command == QLatin1String("passwd"))
+        return cmdPasswd(rest, password);
     if (command == QLatin1String("audit"))
         return cmdAudit(rest, 0);
     if (command == QLatin1String("unaudit"))
@@ -252,14 +303,12 @@ int CliApp::cmdCost(const QStringList& a)
     QString bad;
     if (!splitCliArgs(a, {QStringLiteral("--depot"), QStringLiteral("--leave-out")}, pos, opt, &bad) || pos.size() != 1)
         return fail(Usage, usage());
-    const Session& s = Session::current();
-    if (!s.isAdmin() && !s.rPrice)
-        return fail(Refused, QStringLiteral("operator %1 may not see prices").arg(s.operCode));
     QString err;
-    const double v = StockLookup::GetCostPrice(
-        opt.value(QStringLiteral("--depot")), pos[0], opt.value(QStringLiteral("--leave-out")), &err);
-    if (!err.isEmpty())
-        return fail(DbError, err);
+    double v = 0;
+    const ServiceResult r = StockLookup::shownCostPrice(
+        m_ctx, opt.value(QStringLiteral("--depot")), pos[0], opt.value(QStringLiteral("--leave-out")), &v, &err);
+    if (r != ServiceResult::Done)
+        return fail(cliStatus(r), err);
     m_out << number(v) << Qt::endl;
     return Ok;
 }
@@ -272,15 +321,13 @@ int CliApp::cmdLastPrice(const QStringList& a)
     int kind = 0;
     if (!splitCliArgs(a, {QStringLiteral("--client")}, pos, opt, &bad) || pos.size() != 2 || !parseCliInt(pos[1], kind))
         return fail(Usage, usage());
-    const Session& s = Session::current();
-    if (!s.isAdmin() && !s.rPrice)
-        return fail(Refused, QStringLiteral("operator %1 may not see prices").arg(s.operCode));
     const bool byClient = opt.contains(QStringLiteral("--client"));
     QString err;
-    const double v
-        = StockLookup::GetLastPrice(pos[0], opt.value(QStringLiteral("--client")), kind, byClient ? 3 : 2, &err);
-    if (!err.isEmpty())
-        return fail(DbError, err);
+    double v = 0;
+    const ServiceResult r = StockLookup::shownLastPrice(
+        m_ctx, pos[0], opt.value(QStringLiteral("--client")), kind, byClient ? 3 : 2, &v, &err);
+    if (r != ServiceResult::Done)
+        return fail(cliStatus(r), err);
     m_out << number(v) << Qt::endl;
     return Ok;
 }
@@ -301,16 +348,18 @@ int CliApp::cmdNextCode(const QStringList& a)
     return Ok;
 }
 
-int CliApp::cmdPost(const QStringList& a, const QString& stdinText)
+int CliApp::cmdPost(const QStringList& a)
 {
     if (a.size() > 1)
         return fail(Usage, usage());
-    QString text = stdinText;
+    QString text;
     if (!a.isEmpty() && a[0] != QLatin1String("-")) {
         QFile f(a[0]);
         if (!f.open(QIODevice::ReadOnly))
             return fail(Usage, QStringLiteral("cannot read ") + a[0]);
         text = QString::fromUtf8(f.readAll());
+    } else {
+        text = readStdin();
     }
     QJsonParseError perr;
     const QJsonDocument json = QJsonDocument::fromJson(text.toUtf8(), &perr);
@@ -321,11 +370,6 @@ int CliApp::cmdPost(const QStringList& a, const QString& stdinText)
     const DocumentKind* k = DocumentKinds::find(kind);
     if (!k)
         return fail(Usage, QStringLiteral("unknown document kind: %1").arg(kind));
-    const Session& s = Session::current();
-    if (!needAction(k->actionCode))
-        return Refused;
-    if (!s.isAdmin() && !s.rNew)
-        return fail(Refused, QStringLiteral("operator %1 may not create documents").arg(s.operCode));
 
     Document doc;
     doc.kind = kind;
@@ -334,21 +378,29 @@ int CliApp::cmdPost(const QStringList& a, const QString& stdinText)
     doc.empName = o.value(QStringLiteral("handler")).toString();
     doc.oldCode = o.value(QStringLiteral("oldCode")).toString();
     doc.mem = o.value(QStringLiteral("memo")).toString();
-    doc.maker = s.operName;
+    doc.maker = m_session.operName;
     const QString dateText = o.value(QStringLiteral("date")).toString();
     doc.makeDate = dateText.isEmpty() ? Clock::today() : Dates::parseDate(dateText);
     if (!doc.makeDate.isValid())
         return fail(Usage, QStringLiteral("not a date: ") + dateText);
     doc.date = Clock::today();
+    DocumentStore store(m_ctx);
+    // The store decides what this operator may post; asked before the lines are
+    // filled, so a refused operator is told that and nothing else.
+    switch (store.checkSave(doc)) {
+    case DocumentStore::Done:
+        break;
+    case DocumentStore::Failed:
+        return fail(DbError, store.errorString());
+    default:
+        return Refused;
+    }
     QString err;
     doc.code = Numbering::nextCodeFor(*k, &err);
     if (doc.code.isEmpty())
         return DbError;
     if (!DocumentStore::validateHeader(doc))
         return Refused;
-    // The entry windows offer only the operator's depots (a transfer's sending depot is free).
-    if (s.restricted() && !s.permittedDepots.contains(doc.depot.trimmed()))
-        return fail(Refused, QStringLiteral("operator %1 may not use depot %2").arg(s.operCode, doc.depot.trimmed()));
 
     const QJsonArray lines = o.value(QStringLiteral("lines")).toArray();
     for (const QJsonValue& v : lines) {
@@ -392,9 +444,8 @@ int CliApp::cmdPost(const QStringList& a, const QString& stdinText)
         doc.product = p;
     }
 
-    DocumentStore store;
     DocumentStore::SaveOptions so;
-    so.operName = s.operName;
+    so.operName = m_session.operName;
     switch (store.save(doc, so)) {
     case DocumentStore::Done:
         m_out << doc.code << Qt::endl;
@@ -406,42 +457,65 @@ int CliApp::cmdPost(const QStringList& a, const QString& stdinText)
     }
 }
 
+int CliApp::cmdShow(const QStringList& a)
+{
+    if (a.size() != 1)
+        return fail(Usage, usage());
+    const QString code = a[0].trimmed();
+    DocumentStore store(m_ctx);
+    Document doc;
+    switch (store.load(code, doc)) {
+    case DocumentStore::Done:
+        break;
+    case DocumentStore::NotFound:
+        return fail(Refused, cliNotFoundText(code));
+    case DocumentStore::Failed:
+        return fail(DbError, store.errorString());
+    default:
+        return Refused;
+    }
+    // The same shape "post" reads, with what only a stored document has; prices
+    // and amounts only for an operator who may see them.
+    const bool prices = m_session.maySeePrices();
+    QJsonObject o {{QStringLiteral("code"), doc.code}, {QStringLiteral("kind"), doc.kind},
+        {QStringLiteral("date"), Dates::sqlDate(doc.makeDate)}, {QStringLiteral("depot"), doc.depot},
+        {QStringLiteral("client"), doc.client}, {QStringLiteral("handler"), doc.empName},
+        {QStringLiteral("oldCode"), doc.oldCode}, {QStringLiteral("memo"), doc.mem},
+        {QStringLiteral("maker"), doc.maker}, {QStringLiteral("auditer"), doc.auditer},
+        {QStringLiteral("audited"), doc.checked}, {QStringLiteral("entryDate"), Dates::sqlDate(doc.date)},
+        {QStringLiteral("amount"), doc.amount}};
+    if (prices)
+        o.insert(QStringLiteral("total"), doc.totalPrice);
+    QJsonArray lines;
+    for (const DocumentLine& l : doc.lines)
+        lines.append(cliLineJson(l, prices));
+    o.insert(QStringLiteral("lines"), lines);
+    if (doc.product)
+        o.insert(QStringLiteral("product"), cliLineJson(*doc.product, prices));
+    m_out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) << Qt::endl;
+    return Ok;
+}
+
 int CliApp::cmdAudit(const QStringList& a, int which)
 {
     if (a.size() != 1)
         return fail(Usage, usage());
     const QString code = a[0].trimmed();
-    DocumentStore store;
-    const std::optional<Document> doc = store.load(code);
-    if (!doc)
-        return store.errorString().isEmpty() ? fail(Refused, QStringLiteral("单据 ") + code + QStringLiteral(" 不存在"))
-                                             : fail(DbError, store.errorString());
-    const DocumentKind* k = DocumentKinds::find(doc->kind);
-    const Session& s = Session::current();
-    if (k && !needAction(k->actionCode))
-        return Refused;
+    DocumentStore store(m_ctx);
     DocumentStore::Result r = DocumentStore::Done;
-    if (which == 0) {
-        if (!s.isAdmin() && !s.rCheck)
-            return fail(Refused, QStringLiteral("operator %1 may not audit").arg(s.operCode));
-        r = store.audit(code, s.operName);
-    } else if (which == 1) {
-        // Only the built-in administrator un-audits.
-        if (!s.isAdmin())
-            return fail(Refused, QStringLiteral("only operator 000 may un-audit"));
-        r = store.unaudit(code, s.operName);
-    } else {
-        if (!s.isAdmin() && !s.rDel)
-            return fail(Refused, QStringLiteral("operator %1 may not delete").arg(s.operCode));
+    if (which == 0)
+        r = store.audit(code, m_session.operName);
+    else if (which == 1)
+        r = store.unaudit(code, m_session.operName);
+    else
         r = store.remove(code);
-    }
     switch (r) {
     case DocumentStore::Done:
         return Ok;
     case DocumentStore::Failed:
         return fail(DbError, store.errorString());
     case DocumentStore::NotFound:
-        return fail(Refused, QStringLiteral("单据 ") + code + QStringLiteral(" 不存在"));
+        return fail(Refused, cliNotFoundText(code));
     default:
         return Refused;
     }
@@ -468,20 +542,51 @@ int CliApp::cmdOptions(const QStringList& a)
             || (opt.contains(QStringLiteral("--last-price"))
                 && (!parseCliInt(opt.value(QStringLiteral("--last-price")), last) || last < 1 || last > 3)))
             return fail(Usage, usage());
-        if (!needAction(109))
-            return Refused;
-        const SqlParams p {{QStringLiteral("iMode"), costing}, {QStringLiteral("b1"), negative},
-            {QStringLiteral("b3"), last == 2 ? 1 : 0}, {QStringLiteral("b4"), last == 3 ? 1 : 0}};
-        if (!dm().connection().exec(
-                QStringLiteral("update SysInfo Set F_b1 = :b1,F_b3 = :b3,F_b4 = :b4, F_iMode = :iMode "), p))
-            return fail(DbError, dm().connection().errorString());
-        o.costingMode = costing;
-        o.negativeStock = negative == 1;
-        o.lastPrice = last == 2;
-        o.lastPriceClient = last == 3;
+        const ServiceResult r = SysOptionsService::saveStockOptions(costing, negative == 1, last, o, m_ctx);
+        if (r != ServiceResult::Done)
+            return cliStatus(r); // the service has said why
     }
     m_out << "costing=" << o.costingMode << Qt::endl;
     m_out << "negative-stock=" << (o.negativeStock ? 1 : 0) << Qt::endl;
     m_out << "last-price=" << o.lastPriceMode() << Qt::endl;
+    return Ok;
+}
+
+int CliApp::cmdPasswd(const QStringList& a, const QString& oldPassword)
+{
+    static const QString newFileOption = QStringLiteral("--new-password-file");
+    for (const QString& arg : a)
+        if (arg == QLatin1String("--new-password") || arg.startsWith(QLatin1String("--new-password=")))
+            return fail(Usage,
+                QStringLiteral("the new password is not taken from the command line (every user of the machine can "
+                               "read it there): use --new-password-file FILE, $KELMORA_NEW_PASSWORD or standard "
+                               "input"));
+    QStringList pos;
+    QHash<QString, QString> opt;
+    QString bad;
+    if (!splitCliArgs(a, {newFileOption}, pos, opt, &bad) || !pos.isEmpty())
+        return fail(Usage, usage());
+    QString newPassword, err;
+    if (opt.contains(newFileOption)) {
+        if (!PasswordInput::readFile(opt.value(newFileOption), &newPassword, &err))
+            return fail(Usage, err);
+    } else if (qEnvironmentVariableIsSet("KELMORA_NEW_PASSWORD")) {
+        newPassword = qEnvironmentVariable("KELMORA_NEW_PASSWORD");
+    } else {
+        // The first line, as a password file gives it.
+        const QString in = readStdin();
+        newPassword = in.section(QLatin1Char('\n'), 0, 0);
+        if (newPassword.endsWith(QLatin1Char('\r')))
+            newPassword.chop(1);
+    }
+    // Passwords count trimmed: a blank one would leave the operator without any.
+    if (newPassword.trimmed().isEmpty())
+        return fail(Usage,
+            QStringLiteral("no new password given: use --new-password-file FILE, $KELMORA_NEW_PASSWORD or standard "
+                           "input"));
+    const ServiceResult r = OwnPassword::change(oldPassword, newPassword, m_ctx);
+    if (r != ServiceResult::Done)
+        return cliStatus(r);
+    m_out << OwnPassword::doneText() << Qt::endl;
     return Ok;
 }

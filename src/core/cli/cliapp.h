@@ -1,20 +1,29 @@
 #pragma once
 
+#include "app/servicecontext.h"
+#include "app/session.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <functional>
 
 // kelmora-cli: the headless commands over the core, for administrators' scripts.
 // Results go to `out`, messages to `err`. Exit status: 0 done, 1 usage,
 // 2 refused (shortfall, not found, audited, wrong operator or right), 3 database error.
+// What an operator may do is decided by the core services, which act for the
+// session of the operator logged in here; the commands present their answers.
 class CliApp
 {
 public:
     enum Status { Ok = 0, Usage = 1, Refused = 2, DbError = 3 };
+    // Standard input, read when a command asks for it ("post -", "passwd").
+    using StdinReader = std::function<QString()>;
 
     CliApp(QTextStream& out, QTextStream& err);
-    // args without the program name. programDir locates the default Config.ini;
-    // stdinText is what "post -" (or post without a file) reads.
+    // args without the program name. programDir locates the default Config.ini.
+    int run(const QStringList& args, const QString& programDir, const StdinReader& readStdin);
+    // The same with standard input given as text.
     int run(const QStringList& args, const QString& programDir, const QString& stdinText = {});
 
     static QString usage();
@@ -22,19 +31,25 @@ public:
     static QString number(double v);
 
 private:
-    int dispatch(const QString& command, const QStringList& rest, const QString& stdinText);
+    int dispatch(const QString& command, const QStringList& rest, const QString& password);
     int cmdStock(const QStringList& a);
     int cmdCost(const QStringList& a);
     int cmdLastPrice(const QStringList& a);
     int cmdNextCode(const QStringList& a);
-    int cmdPost(const QStringList& a, const QString& stdinText);
+    int cmdPost(const QStringList& a);
+    int cmdShow(const QStringList& a);
     int cmdAudit(const QStringList& a, int which);
     int cmdOptions(const QStringList& a);
+    int cmdPasswd(const QStringList& a, const QString& oldPassword);
     int fail(int status, const QString& text);
     bool loadOptions(QString* error);
-    bool needAction(int actionCode);
+    QString readStdin();
 
     QTextStream& m_out;
     QTextStream& m_err;
     bool m_yes = false;
+    StdinReader m_stdin;
+    // The operator logged in for this run, and the context the services act in.
+    Session m_session;
+    ServiceContext m_ctx;
 };

@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/messenger.h"
+#include "app/rights.h"
 #include "app/sysoptions.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
@@ -109,12 +110,77 @@ DocumentLine storeLineFromRecord(const QSqlRecord& r)
 } // namespace
 
 DocumentStore::DocumentStore(DataModule* dataModule)
-    : m_dm(dataModule)
+{
+    m_ctx.dataModule = dataModule;
+}
+
+DocumentStore::DocumentStore(const ServiceContext& context)
+    : m_ctx(context)
 { }
 
 DataModule& DocumentStore::d() const
 {
-    return m_dm ? *m_dm : dm();
+    return m_ctx.data();
+}
+
+DocumentStore::Result DocumentStore::permits(
+    int kind, const QString& depot, const QString& client, bool bothDepots, QString* refusal)
+{
+    const DocumentKind* k = DocumentKinds::find(kind);
+    bool failed = false;
+    // Kinds of an older program belong to no window's action: only "000" acts on them.
+    *refusal = k ? Rights::actionRefusal(m_ctx, k->actionCode, &failed)
+                 : (m_ctx.who().isAdmin() ? QString() : Rights::anyText());
+    if (failed)
+        return Failed;
+    if (refusal->isEmpty())
+        *refusal = Rights::depotRefusal(m_ctx, depot);
+    if (refusal->isEmpty() && bothDepots && (kind == 12 || kind == 13))
+        *refusal = Rights::depotRefusal(m_ctx, client);
+    return refusal->isEmpty() ? Done : Forbidden;
+}
+
+namespace {
+DocumentStore::Result storeRefused(DocumentStore::Result r, const QString& refusal)
+{
+    if (!refusal.isEmpty())
+        ShowMess(refusal, Messenger::Warning);
+    return r;
+}
+} // namespace
+
+DocumentStore::Result DocumentStore::checkSave(const Document& doc)
+{
+    m_error.clear();
+    if (!DocumentKinds::find(doc.kind)) {
+        m_error = QStringLiteral("unknown document kind %1").arg(doc.kind);
+        return Invalid;
+    }
+    const bool editing = !doc.isNew();
+    if (!Rights::require(m_ctx, editing ? Session::Right::Edit : Session::Right::New))
+        return Forbidden;
+    QString refusal;
+    if (const Result r = permits(doc.kind, doc.depot.trimmed(), doc.client.trimmed(), true, &refusal); r != Done)
+        return storeRefused(r, refusal);
+    if (!editing)
+        return Done;
+    // What is stored counts as much as what it becomes: an edit must not take a
+    // document of someone else's depot or kind over. Read again under the lock at save.
+    QSqlQuery q(d().db());
+    q.setForwardOnly(true);
+    if (!Sql::exec(q, QStringLiteral("select F_Flag, F_Depot, F_Client from DepotM where F_ID = :id"),
+            {{QStringLiteral("id"), doc.id}})) {
+        m_error = q.lastError().text();
+        ShowMess(saveFailText(), Messenger::Error);
+        return Failed;
+    }
+    if (!q.next())
+        return Done; // gone: the save says so
+    const int kind = q.value(0).toInt();
+    const QString depot = q.value(1).toString();
+    const QString client = q.value(2).toString();
+    q.finish();
+    return storeRefused(permits(kind, depot, client, true, &refusal), refusal);
 }
 
 bool DocumentStore::validateHeader(const Document& doc)
@@ -171,9 +237,12 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
         m_error = QStringLiteral("unknown document kind %1").arg(doc.kind);
         return Invalid;
     }
+    // Rights first: no question is asked and no code is made for a save the session may not make.
+    if (const Result r = checkSave(doc); r != Done)
+        return r;
     if (options.validateHeader && !validateHeader(doc))
         return Invalid;
-    const SysOptions& opt = SysOptions::current();
+    const SysOptions& opt = m_ctx.opts();
     const bool negative = options.negativeStock.value_or(opt.negativeStock);
     const int decimals = options.quantityDecimals.value_or(opt.iAmount);
     const bool editing = !doc.isNew();
@@ -251,15 +320,22 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
                 ShowMess(deletedText(), Messenger::Warning);
                 return NotFound;
             }
-            if (q.value(0).toInt() == 1) {
-                ShowMess(auditedText(), Messenger::Warning);
-                return Audited;
-            }
+            const bool storedAudited = q.value(0).toInt() == 1;
             work.code = q.value(1).toString();
             stored.kind = q.value(2).toInt();
             stored.depot = q.value(3).toString();
             stored.client = q.value(4).toString();
             q.finish();
+            // Another workstation may have moved it to a depot of someone else meanwhile.
+            QString refusal;
+            if (const Result r = permits(stored.kind, stored.depot, stored.client, true, &refusal); r != Done) {
+                tx.rollback();
+                return storeRefused(r, refusal);
+            }
+            if (storedAudited) {
+                ShowMess(auditedText(), Messenger::Warning);
+                return Audited;
+            }
             if (!negative && !storedGoods(work.code, stored.goods)) {
                 ShowMess(saveFailText(), Messenger::Error);
                 return Failed;
@@ -542,7 +618,9 @@ DocumentStore::Result DocumentStore::remove(const QString& code0, const SaveOpti
     m_error.clear();
     m_shortfall = {};
     const QString code = code0.trimmed();
-    const SysOptions& opt = SysOptions::current();
+    if (!Rights::require(m_ctx, Session::Right::Delete))
+        return Forbidden;
+    const SysOptions& opt = m_ctx.opts();
     const bool negative = options.negativeStock.value_or(opt.negativeStock);
     const int decimals = options.quantityDecimals.value_or(opt.iAmount);
     Connection& c = d().connection();
@@ -563,16 +641,22 @@ DocumentStore::Result DocumentStore::remove(const QString& code0, const SaveOpti
     }
     if (!q.next())
         return NotFound;
-    if (q.value(0).toInt() == 1) {
+    const bool audited = q.value(0).toInt() == 1;
+    const int kind = q.value(1).toInt();
+    const QString depot = q.value(2).toString();
+    const QString client = q.value(3).toString();
+    q.finish();
+    QString refusal;
+    if (const Result r = permits(kind, depot, client, true, &refusal); r != Done) {
+        tx.rollback();
+        return storeRefused(r, refusal);
+    }
+    if (audited) {
         ShowMess(auditedText(), Messenger::Warning);
         return Audited;
     }
     StockChange change(c);
     if (!negative) {
-        const int kind = q.value(1).toInt();
-        const QString depot = q.value(2).toString();
-        const QString client = q.value(3).toString();
-        q.finish();
         QStringList goods;
         if (!storedGoods(code, goods)) {
             ShowMess(saveFailText(), Messenger::Error);
@@ -619,6 +703,8 @@ DocumentStore::Result DocumentStore::setAudit(
 {
     m_error.clear();
     const QString code = code0.trimmed();
+    if (audited ? !Rights::require(m_ctx, Session::Right::Audit) : !Rights::requireAdmin(m_ctx, Rights::unauditText()))
+        return Forbidden;
     Connection& c = d().connection();
     // Under the lock of saves and deletes: an edit or delete in progress finishes
     // first, and the state read here is the one the update below insists on.
@@ -630,7 +716,9 @@ DocumentStore::Result DocumentStore::setAudit(
     }
     QSqlQuery q(c.db());
     q.setForwardOnly(true);
-    if (!Sql::exec(q, QStringLiteral("select COALESCE(F_CheckFlag,0), F_Flag from DepotM where F_Code = :code"),
+    if (!Sql::exec(q,
+            QStringLiteral(
+                "select COALESCE(F_CheckFlag,0), F_Flag, F_Depot, F_Client from DepotM where F_Code = :code"),
             {{QStringLiteral("code"), code}})) {
         m_error = q.lastError().text();
         ShowMess(DataModule::execFailText(), Messenger::Error);
@@ -644,7 +732,14 @@ DocumentStore::Result DocumentStore::setAudit(
     const int state = q.value(0).toInt();
     const bool isAudited = state == 1;
     const int kind = q.value(1).toInt();
+    const QString depot = q.value(2).toString();
+    const QString client = q.value(3).toString();
     q.finish();
+    QString refusal;
+    if (const Result r = permits(kind, depot, client, true, &refusal); r != Done) {
+        tx.rollback();
+        return storeRefused(r, refusal);
+    }
     if (audited && isAudited) {
         ShowMess(alreadyAuditedText(), Messenger::Warning);
         return seen && !*seen ? Changed : Audited;
@@ -692,7 +787,7 @@ DocumentStore::Result DocumentStore::unaudit(const QString& code, const QString&
     return setAudit(code, operName, false, seen);
 }
 
-std::optional<Document> DocumentStore::load(const QString& code0)
+DocumentStore::Result DocumentStore::load(const QString& code0, Document& out)
 {
     m_error.clear();
     const QString code = code0.trimmed();
@@ -700,17 +795,24 @@ std::optional<Document> DocumentStore::load(const QString& code0)
     q.setForwardOnly(true);
     if (!Sql::exec(q, QStringLiteral("select * from DepotM where F_Code = :code"), {{QStringLiteral("code"), code}})) {
         m_error = q.lastError().text();
-        return std::nullopt;
+        return Failed;
     }
     if (!q.next())
-        return std::nullopt;
+        return NotFound;
     const QSqlRecord r = q.record();
     Document doc = headerFromRecord(r);
     q.finish();
+    // Reading asks what the lists ask: the kind's action and the header depot.
+    QString refusal;
+    if (const Result allowed = permits(doc.kind, doc.depot, doc.client, false, &refusal); allowed != Done) {
+        if (allowed == Failed)
+            m_error = dm().lastDbError(); // the rights are read on the program's data module
+        return storeRefused(allowed, refusal);
+    }
     if (!Sql::exec(q, QStringLiteral("select * from DepotD where F_code = :code order by F_ID"),
             {{QStringLiteral("code"), code}})) {
         m_error = q.lastError().text();
-        return std::nullopt;
+        return Failed;
     }
     while (q.next()) {
         DocumentLine l = storeLineFromRecord(q.record());
@@ -719,6 +821,15 @@ std::optional<Document> DocumentStore::load(const QString& code0)
         else
             doc.lines.append(l);
     }
+    out = doc;
+    return Done;
+}
+
+std::optional<Document> DocumentStore::load(const QString& code)
+{
+    Document doc;
+    if (load(code, doc) != Done)
+        return std::nullopt;
     return doc;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QSqlRecord>
 
+#include "app/servicecontext.h"
 #include "availabilitycheck.h"
 #include "document.h"
 
@@ -22,6 +23,14 @@ class DataModule;
 // are written, and every change is measured again after its writes, before it
 // commits. When negative stock is allowed the questions are asked first,
 // outside the lock, so nobody waits on an answer.
+//
+// The store acts for the session of its context and refuses (Forbidden, with
+// the refusal shown, nothing written) what that session may not do: every
+// operation needs the role's right to the kind's action and a depot the
+// operator may use (the header depot; for assembly and dismantling writes the
+// components depot too); saving needs the new or edit right, deleting the
+// delete right, auditing the audit right, and only "000" un-audits. An edit is
+// judged on the document as stored as well as on what it becomes.
 class DocumentStore
 {
 public:
@@ -34,6 +43,7 @@ public:
         Audited, // audited documents cannot be edited or deleted
         Changed, // another workstation changed the audit state since the caller saw it
         Failed, // database error (reported)
+        Forbidden, // the session may not do it (refusal shown)
     };
 
     struct SaveOptions
@@ -44,7 +54,15 @@ public:
         bool validateHeader = true;
     };
 
+    // The program's session and options on the given data module (nullptr: the program's).
     explicit DocumentStore(DataModule* dataModule = nullptr);
+    explicit DocumentStore(const ServiceContext& context);
+
+    // Whether the session may save the document as it stands: Done, Forbidden
+    // (refusal shown), Invalid for an unknown kind, Failed when the rights or
+    // the stored document could not be read. save() asks the same first; a
+    // caller may ask before it prepares a document.
+    Result checkSave(const Document& doc);
 
     // Saves a new (id 0) or edited document. On success the document holds its
     // final code (a taken code is replaced by a fresh one), F_ID, line ids and
@@ -60,8 +78,10 @@ public:
     // shows the document again). Without it, the state read under the lock counts.
     Result audit(const QString& code, const QString& operName, std::optional<bool> seenChecked = std::nullopt);
     Result unaudit(const QString& code, const QString& operName, std::optional<bool> seenChecked = std::nullopt);
-    // The document with its lines in F_ID order; nullopt when there is none
-    // (or on a database error, then errorString() says so).
+    // The document with its lines in F_ID order: Done, NotFound, Forbidden
+    // (refusal shown) or Failed (errorString() says why).
+    Result load(const QString& code, Document& out);
+    // The same; nullopt unless Done (errorString() is set only on a database error).
     std::optional<Document> load(const QString& code);
 
     // Header checks of the entry window; shows the kind's message.
@@ -88,9 +108,13 @@ private:
     bool codeTaken(const QString& code, bool* ok);
     bool storedGoods(const QString& code, QStringList& goods);
     Result setAudit(const QString& code, const QString& operName, bool audited, std::optional<bool> seen);
+    // The kind's action and the depots of a document; bothDepots also the
+    // components depot of an assembly or dismantling. Done, or Forbidden with
+    // the refusal in *refusal (not shown yet), or Failed (message shown).
+    Result permits(int kind, const QString& depot, const QString& client, bool bothDepots, QString* refusal);
     DataModule& d() const;
 
-    DataModule* m_dm;
+    ServiceContext m_ctx;
     QString m_error;
     AvailabilityCheck::Shortfall m_shortfall;
 };

@@ -1,5 +1,6 @@
 #include "stocklookup.h"
 
+#include "app/rights.h"
 #include "app/sysoptions.h"
 #include "data/datamodule.h"
 
@@ -225,4 +226,30 @@ double StockLookup::GetLastPrice(const QString& goodsCode, const QString& client
     q->finish();
     clearLookupError(error);
     return v;
+}
+
+ServiceResult StockLookup::shownCostPrice(const ServiceContext& ctx, const QString& depot, const QString& goodsCode,
+    const QString& leaveOutCode, double* price, QString* error)
+{
+    *price = 0.0;
+    if (!Rights::require(ctx, Session::Right::Prices))
+        return ServiceResult::Forbidden;
+    QString err;
+    *price = GetCostPrice(ctx.opts().costingMode, depot, goodsCode, leaveOutCode, &err);
+    if (error)
+        *error = err;
+    return err.isEmpty() ? ServiceResult::Done : ServiceResult::Failed;
+}
+
+ServiceResult StockLookup::shownLastPrice(const ServiceContext& ctx, const QString& goodsCode, const QString& client,
+    int kind, int mode, double* price, QString* error)
+{
+    *price = 0.0;
+    if (!Rights::require(ctx, Session::Right::Prices))
+        return ServiceResult::Forbidden;
+    QString err;
+    *price = GetLastPrice(goodsCode, client, kind, mode, &err);
+    if (error)
+        *error = err;
+    return err.isEmpty() ? ServiceResult::Done : ServiceResult::Failed;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/servicecontext.h"
+
 #include <QString>
 
 class Connection;
@@ -34,6 +36,15 @@ public:
     // kind; mode 3 only this client's documents, mode 2 everybody's. 0 when none.
     static double GetLastPrice(
         const QString& goodsCode, const QString& client, int kind, int mode, QString* error = nullptr);
+
+    // The cost price and the last price for a caller that shows them (a look-up
+    // of its own, not a line being filled): without the price right the session
+    // is refused (Forbidden, refusal shown) and nothing is read. Failed: *error
+    // holds the database's message. The costing method is the context's.
+    static ServiceResult shownCostPrice(const ServiceContext& ctx, const QString& depot, const QString& goodsCode,
+        const QString& leaveOutCode, double* price, QString* error = nullptr);
+    static ServiceResult shownLastPrice(const ServiceContext& ctx, const QString& goodsCode, const QString& client,
+        int kind, int mode, double* price, QString* error = nullptr);
 
     // The three sums the cost price is made of.
     struct Totals

@@ -1,6 +1,7 @@
 #include "goodsservice.h"
 
 #include "app/messenger.h"
+#include "app/rights.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "data/datamodule.h"
@@ -121,34 +122,38 @@ GoodsService::Field GoodsService::validate(const GoodsRecord& g, qint64 editingI
     return f;
 }
 
-GoodsService::Field GoodsService::check(const GoodsRecord& g, qint64 editingId, bool duplicateTest, QString* message)
+namespace {
+// The save's checks on the data module and with the captions of the session given.
+GoodsService::Field goodsCheck(
+    DataModule& d, const Session& session, const GoodsRecord& g, qint64 editingId, bool duplicateTest, QString* message)
 {
+    using F = GoodsService;
     const QString code = g.code.trimmed();
     if (code.isEmpty()) {
         *message = QStringLiteral("当前货品编号不能为空！");
-        return CodeField;
+        return F::CodeField;
     }
     for (const QChar ch : code.right(4))
         if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) {
             *message = QStringLiteral("采用自动编号，货品编号最后四位必须全为数字！");
-            return CodeField;
+            return F::CodeField;
         }
     if (g.name.trimmed().isEmpty()) {
         *message = QStringLiteral("当前货品名称不能为空！");
-        return NameField;
+        return F::NameField;
     }
     if (duplicateTest) {
-        QSqlQuery q(dm().db());
+        QSqlQuery q(d.db());
         if (!Sql::exec(
                 q, QStringLiteral("Select F_ID From t_Goods Where F_Code = :code"), {{QStringLiteral("code"), code}})) {
             *message = DataModule::execFailText();
-            return CodeField;
+            return F::CodeField;
         }
         while (q.next()) {
             const qint64 id = q.value(0).toLongLong();
             if (id > 0 && id != editingId) {
-                *message = duplicateText();
-                return CodeField;
+                *message = GoodsService::duplicateText();
+                return F::CodeField;
             }
         }
     }
@@ -158,17 +163,17 @@ GoodsService::Field GoodsService::check(const GoodsRecord& g, qint64 editingId, 
         QString text;
         const char* column;
         const char* label;
-        Field field;
+        GoodsService::Field field;
     };
     const Check checks[] = {
-        {code, "F_Code", "货品编码", CodeField},
-        {g.name.trimmed(), "F_Name", "货品名称", NameField},
-        {g.type.trimmed(), "F_Type", "货品类型", TypeField},
-        {g.spec.trimmed(), "F_Spec", "商品规格", SpecField},
-        {g.unit.trimmed(), "F_Unit", "计量单位", UnitField},
-        {g.barcode.trimmed(), "F_Barcode", "货品条码", BarcodeField},
-        {g.depot.trimmed(), "F_Depot", "默认仓库", DepotField},
-        {g.address.trimmed(), "F_address", "产地", AddressField},
+        {code, "F_Code", "货品编码", F::CodeField},
+        {g.name.trimmed(), "F_Name", "货品名称", F::NameField},
+        {g.type.trimmed(), "F_Type", "货品类型", F::TypeField},
+        {g.spec.trimmed(), "F_Spec", "商品规格", F::SpecField},
+        {g.unit.trimmed(), "F_Unit", "计量单位", F::UnitField},
+        {g.barcode.trimmed(), "F_Barcode", "货品条码", F::BarcodeField},
+        {g.depot.trimmed(), "F_Depot", "默认仓库", F::DepotField},
+        {g.address.trimmed(), "F_address", "产地", F::AddressField},
     };
     for (const Check& c : checks)
         if (goodsTooLong(c.text, QStringLiteral("t_goods"), QString::fromLatin1(c.column))) {
@@ -179,19 +184,26 @@ GoodsService::Field GoodsService::check(const GoodsRecord& g, qint64 editingId, 
         }
     for (int i = 0; i < 5; ++i)
         if (goodsTooLong(g.zf[i], QStringLiteral("t_goods"), QStringLiteral("F_ZF%1").arg(i + 1))) {
-            const QString caption = Session::current().zfCaptions[i];
+            const QString caption = session.zfCaptions[i];
             *message
                 = QStringLiteral("%1太长，最多255个字符！").arg(caption.isEmpty() ? QStringLiteral("字符项") : caption);
-            return UserField;
+            return F::UserField;
         }
-    return NoField;
+    return F::NoField;
+}
+} // namespace
+
+GoodsService::Field GoodsService::check(const GoodsRecord& g, qint64 editingId, bool duplicateTest, QString* message)
+{
+    return goodsCheck(dm(), Session::current(), g, editingId, duplicateTest, message);
 }
 
-bool GoodsService::openingLines(const QString& code, QList<OpeningStockLine>& lines)
+bool GoodsService::openingLines(const QString& code, QList<OpeningStockLine>& lines, const ServiceContext& ctx)
 {
     lines.clear();
-    QSqlQuery q(dm().db());
-    if (!dm().OpenQry(q, QStringLiteral("select * from t_begDept where F_goodcode = :code order by F_ID"),
+    DataModule& d = ctx.data();
+    QSqlQuery q(d.db());
+    if (!d.OpenQry(q, QStringLiteral("select * from t_begDept where F_goodcode = :code order by F_ID"),
             {{QStringLiteral("code"), code}}))
         return false;
     while (q.next()) {
@@ -203,9 +215,9 @@ bool GoodsService::openingLines(const QString& code, QList<OpeningStockLine>& li
         lines << l;
     }
     QStringList missing;
-    if (!dm().FillList(QStringLiteral("select f_name from t_code where F_type = ('depot') and (not (f_name in (select "
-                                      "f_depot from t_begDept where f_goodcode = :code and f_depot is not null))) "
-                                      "order by F_ID"),
+    if (!d.FillList(QStringLiteral("select f_name from t_code where F_type = ('depot') and (not (f_name in (select "
+                                   "f_depot from t_begDept where f_goodcode = :code and f_depot is not null))) "
+                                   "order by F_ID"),
             missing, {{QStringLiteral("code"), code}}))
         return false;
     for (const QString& depot : missing) {
@@ -213,9 +225,8 @@ bool GoodsService::openingLines(const QString& code, QList<OpeningStockLine>& li
         l.depot = depot;
         lines << l;
     }
-    const Session& s = Session::current();
-    if (s.restricted())
-        lines.removeIf([&](const OpeningStockLine& l) { return !s.permittedDepots.contains(l.depot); });
+    const Session& s = ctx.who();
+    lines.removeIf([&](const OpeningStockLine& l) { return !s.mayUseDepot(l.depot); });
     return true;
 }
 
@@ -234,13 +245,28 @@ bool goodsUniqueViolation(const QSqlError& e)
 enum class GoodsWrite { Done, Refused, Duplicate, Failed };
 } // namespace
 
-bool GoodsService::save(
-    GoodsRecord& g, const QList<OpeningStockLine>& lines, const QString& previousCode, bool autoCode, Field* badField)
+bool GoodsService::save(GoodsRecord& g, const QList<OpeningStockLine>& lines, const QString& previousCode,
+    bool autoCode, Field* badField, const ServiceContext& ctx)
 {
     const bool editMode = g.id > 0;
+    if (badField)
+        *badField = NoField;
+    // A line the save would write must lie in a depot the operator may use; the
+    // lines of other depots are not shown to him and stay as they are.
+    bool allowed = Rights::require(ctx, Session::Right::Goods);
+    for (const OpeningStockLine& l : lines)
+        if (allowed && (l.id > 0 || l.amount != 0))
+            allowed = Rights::requireDepot(ctx, l.depot);
+    if (!allowed) {
+        if (badField)
+            *badField = Forbidden;
+        return false;
+    }
+    DataModule& data = ctx.data();
+    const Session& session = ctx.who();
     QString message;
     // The checks that need no database come first; the duplicate test runs in the transaction.
-    Field f = check(g, g.id, false, &message);
+    Field f = goodsCheck(data, session, g, g.id, false, &message);
     if (f != NoField)
         ShowMess(message, Messenger::Information);
     QStringList depots;
@@ -268,7 +294,7 @@ bool GoodsService::save(
 
     const QString code = g.code.trimmed();
     const bool codeChanged = editMode && !previousCode.isEmpty() && previousCode != code;
-    Connection& c = dm().connection();
+    Connection& c = data.connection();
     qint64 newId = g.id;
     double begAmount = g.begAmount;
     // Runs in its own scope so the transaction has ended before any message is shown.
@@ -283,7 +309,7 @@ bool GoodsService::save(
         Transaction tx(c, Transaction::Serialized);
         if (!tx.isActive())
             return GoodsWrite::Failed;
-        f = check(g, g.id, true, &message);
+        f = goodsCheck(data, session, g, g.id, true, &message);
         if (f != NoField)
             return message == DataModule::execFailText() ? GoodsWrite::Failed : GoodsWrite::Refused;
 
@@ -443,12 +469,15 @@ bool GoodsService::isUsed(const QString& code)
     return q.next() && q.value(0).toLongLong() > 0;
 }
 
-bool GoodsService::remove(qint64 id, const QString& code)
+ServiceResult GoodsService::remove(qint64 id, const QString& code, const ServiceContext& ctx)
 {
     // The row's own code decides, not the one the list showed: the good may have
     // been renumbered since the list was read.
     Q_UNUSED(code);
-    Connection& c = dm().connection();
+    bool failed = false;
+    if (!Rights::requireAction(ctx, 203, &failed))
+        return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
+    Connection& c = ctx.data().connection();
     enum { Deleted, Used, Failed } outcome = Failed;
     {
         // The use test and the deletes in one transaction, ordered with the
@@ -478,20 +507,27 @@ bool GoodsService::remove(qint64 id, const QString& code)
             }
         }
     }
-    if (outcome == Used)
+    if (outcome == Used) {
         ShowMess(usedText(), Messenger::Warning);
-    else if (outcome == Failed)
+        return ServiceResult::Refused;
+    }
+    if (outcome == Failed) {
         ShowMess(DataModule::deleteFailText(), Messenger::Error);
-    return outcome == Deleted;
+        return ServiceResult::Failed;
+    }
+    return ServiceResult::Done;
 }
 
-bool GoodsService::changeCategory(const QList<qint64>& ids, const QString& path)
+ServiceResult GoodsService::changeCategory(const QList<qint64>& ids, const QString& path, const ServiceContext& ctx)
 {
+    bool failed = false;
+    if (!Rights::requireAction(ctx, 203, &failed))
+        return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
     if (goodsTooLong(path, QStringLiteral("t_goods"), QStringLiteral("F_Type"))) {
         ShowMess(QStringLiteral("货品类型太长，最多255个字符！"), Messenger::Information);
-        return false;
+        return ServiceResult::Refused;
     }
-    Connection& c = dm().connection();
+    Connection& c = ctx.data().connection();
     Transaction tx(c);
     bool ok = tx.isActive();
     for (qint64 id : ids) {
@@ -502,9 +538,9 @@ bool GoodsService::changeCategory(const QList<qint64>& ids, const QString& path)
     }
     if (!ok || !tx.commit()) {
         ShowMess(saveFailText(), Messenger::Error);
-        return false;
+        return ServiceResult::Failed;
     }
-    return true;
+    return ServiceResult::Done;
 }
 
 QString GoodsService::categoryClause(

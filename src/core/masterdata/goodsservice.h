@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/servicecontext.h"
 #include "data/sqlparams.h"
 
 #include <optional>
@@ -63,7 +64,8 @@ public:
         DepotField,
         AddressField,
         UserField,
-        OpeningField
+        OpeningField,
+        Forbidden // the session may not save the good (refusal shown)
     };
 
     // Proposed code from the most recently inserted good: its last four digits
@@ -86,7 +88,8 @@ public:
 
     // Opening stock lines shown for a code: its stored lines plus a zero line
     // for every depot without one, limited to the operator's depots.
-    static bool openingLines(const QString& code, QList<OpeningStockLine>& lines);
+    static bool openingLines(
+        const QString& code, QList<OpeningStockLine>& lines, const ServiceContext& ctx = ServiceContext());
 
     // Validates and writes the good with its opening stock lines in one
     // transaction, which also holds the duplicate-code test (and orders the save
@@ -95,20 +98,23 @@ public:
     // for a new good, is stored as the automatic-code option. A stored opening
     // line whose quantity and unit cost equal the stored ones is not written.
     // On failure nothing is written; the message is shown and badField says
-    // which box to focus.
+    // which box to focus. The session needs the goods-editing right, and an
+    // opening line it writes must lie in a depot it may use (badField Forbidden).
     static bool save(GoodsRecord& g, const QList<OpeningStockLine>& lines, const QString& previousCode, bool autoCode,
-        Field* badField = nullptr);
+        Field* badField = nullptr, const ServiceContext& ctx = ServiceContext());
 
     // True when a document line uses the code (or the look-up failed).
     static bool isUsed(const QString& code);
     // Deletes a good that no document uses, with its opening stock; the use
     // test and the deletes run in one transaction, ordered with the document
     // writers. The good's code is read from its row there. Shows the refusal or
-    // failure message.
-    static bool remove(qint64 id, const QString& code);
-    // Sets the category of the goods in one transaction; false (message shown)
-    // when nothing was changed.
-    static bool changeCategory(const QList<qint64>& ids, const QString& path);
+    // failure message: Refused when a document uses the good, Forbidden when the
+    // session may not use the goods window (action 203).
+    static ServiceResult remove(qint64 id, const QString& code, const ServiceContext& ctx = ServiceContext());
+    // Sets the category of the goods in one transaction (the goods window's
+    // right, action 203); anything but Done leaves them as they were.
+    static ServiceResult changeCategory(
+        const QList<qint64>& ids, const QString& path, const ServiceContext& ctx = ServiceContext());
 
     // The list statement for the filter.
     static QString searchSql(const GoodsFilter& filter, SqlParams& params);

@@ -1,6 +1,7 @@
 #include "partnerservice.h"
 
 #include "app/messenger.h"
+#include "app/rights.h"
 #include "data/datamodule.h"
 #include "data/schema.h"
 #include "data/transaction.h"
@@ -53,7 +54,7 @@ PartnerRecord PartnerRecord::fromRecord(const QSqlRecord& r)
     return p;
 }
 
-bool PartnerService::save(PartnerRecord& p, int kind, Field* badField)
+bool PartnerService::save(PartnerRecord& p, int kind, Field* badField, const ServiceContext& ctx)
 {
     auto refuse = [&](const QString& text, Field f) {
         ShowMess(text, Messenger::Information);
@@ -63,14 +64,20 @@ bool PartnerService::save(PartnerRecord& p, int kind, Field* badField)
     };
     if (badField)
         *badField = NoField;
+    if (!Rights::require(ctx, Session::Right::Clients)) {
+        if (badField)
+            *badField = Forbidden;
+        return false;
+    }
+    DataModule& d = ctx.data();
     // A stored partner keeps its code: the edit window shows it read-only.
     const QString code = p.id > 0
-        ? dm().GetSqlStr(QStringLiteral("select F_Code from t_client where F_ID = :id"), {{QStringLiteral("id"), p.id}})
+        ? d.GetSqlStr(QStringLiteral("select F_Code from t_client where F_ID = :id"), {{QStringLiteral("id"), p.id}})
               .trimmed()
         : p.code.trimmed();
     if (code.isEmpty())
         return refuse(QStringLiteral("当前客户编号不能为空！"), CodeField);
-    QSqlQuery q(dm().db());
+    QSqlQuery q(d.db());
     if (!Sql::exec(q,
             QStringLiteral("Select F_ID From t_client Where F_Code = :code and COALESCE(F_operFlag,0) = :kind "),
             {{QStringLiteral("code"), code}, {QStringLiteral("kind"), kind}})) {
@@ -124,7 +131,7 @@ bool PartnerService::save(PartnerRecord& p, int kind, Field* badField)
         {QStringLiteral("homepage"), p.homepage.trimmed()}, {QStringLiteral("Email"), p.email.trimmed()},
         {QStringLiteral("Enrol"), p.enrol.trimmed()}, {QStringLiteral("EmpName"), p.empName.trimmed()},
         {QStringLiteral("kind"), kind}};
-    Connection& c = dm().connection();
+    Connection& c = d.connection();
     Transaction tx(c);
     bool ok = tx.isActive();
     qint64 id = p.id;
@@ -155,9 +162,21 @@ bool PartnerService::save(PartnerRecord& p, int kind, Field* badField)
     return true;
 }
 
-bool PartnerService::remove(qint64 id)
+ServiceResult PartnerService::remove(qint64 id, const ServiceContext& ctx)
 {
-    return dm().DelRecord(QStringLiteral("t_client"), id);
+    DataModule& d = ctx.data();
+    QSqlQuery q(d.db());
+    if (!d.OpenQry(q, QStringLiteral("select COALESCE(F_operFlag,0) from t_client where F_ID = :id"),
+            {{QStringLiteral("id"), id}}))
+        return ServiceResult::Failed;
+    if (!q.next())
+        return ServiceResult::Done; // already gone
+    const int kind = q.value(0).toInt() == Client ? Client : Supplier;
+    q.finish();
+    bool failed = false;
+    if (!Rights::requireAction(ctx, actionCode(kind), &failed))
+        return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
+    return d.DelRecord(QStringLiteral("t_client"), id) ? ServiceResult::Done : ServiceResult::Failed;
 }
 
 QString PartnerService::deleteQuestion(int kind, const QString& name)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/servicecontext.h"
 #include "data/sqlparams.h"
 
 #include <optional>
@@ -34,7 +35,7 @@ class PartnerService
 {
 public:
     enum Kind { Supplier = 0, Client = 1 };
-    enum Field { NoField, CodeField, NameField, OtherField };
+    enum Field { NoField, CodeField, NameField, OtherField, Forbidden };
 
     static QString kindName(int kind) { return kind == Client ? QStringLiteral("客户") : QStringLiteral("供应商"); }
     // The code list of partner types: clttype or suptype.
@@ -45,10 +46,15 @@ public:
 
     // Validates and writes a partner in one transaction (insert when id is 0,
     // else update; the code of a stored partner does not change). Shows the
-    // message; badField tells which box to focus.
-    static bool save(PartnerRecord& p, int kind, Field* badField = nullptr);
-    // Deletes a partner (the delete service's message on failure).
-    static bool remove(qint64 id);
+    // message; badField tells which box to focus. The session needs the
+    // partner-editing right (badField Forbidden).
+    static bool save(
+        PartnerRecord& p, int kind, Field* badField = nullptr, const ServiceContext& ctx = ServiceContext());
+    // Deletes a partner (the delete service's message on failure). The session
+    // needs the window of its kind: supplier list (action 202) or client list (206).
+    static ServiceResult remove(qint64 id, const ServiceContext& ctx = ServiceContext());
+    // The main window action of the list of the kind.
+    static int actionCode(int kind) { return kind == Client ? 206 : 202; }
     // "真的要删除当前客户名称为：“name”的资料吗？"
     static QString deleteQuestion(int kind, const QString& name);
 

@@ -27,8 +27,7 @@ FileOpener g_fileOpener;
 
 bool gsOperatorSeesPrices()
 {
-    const Session& s = Session::current();
-    return s.isAdmin() || s.rPrice;
+    return Session::current().maySeePrices();
 }
 
 bool gsDefaultSaveDialog(

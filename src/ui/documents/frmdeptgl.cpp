@@ -493,7 +493,7 @@ void TFrmDeptGl::applyShowSettings()
         loaded == GridLayout::LoadResult::NoRows ? designed : EntryLineFields::layoutOver(designed, stored));
     GridServices::formatGrid(m_grid, 1, 3);
     GridServices::applyUserFields(m_grid);
-    const bool seesPrices = s.rPrice || s.isAdmin();
+    const bool seesPrices = s.maySeePrices();
     if (!seesPrices) {
         // Without the price right only the template without prices and amounts is offered.
         m_printEntries.at(0)->setVisible(false);
@@ -508,12 +508,11 @@ void TFrmDeptGl::SetBrowseMode(bool browse)
 {
     m_browse = browse;
     const Session& s = Session::current();
-    const bool admin = s.isAdmin();
-    tbNew->setEnabled(browse && (admin || s.rNew));
-    tbEdit->setEnabled(browse && (admin || s.rEdit));
-    tbDel->setEnabled(browse && (admin || s.rDel));
-    tbCheck->setEnabled(browse && (admin || s.rCheck));
-    tbSet->setEnabled(browse && (admin || s.rSet));
+    tbNew->setEnabled(browse && s.has(Session::Right::New));
+    tbEdit->setEnabled(browse && s.has(Session::Right::Edit));
+    tbDel->setEnabled(browse && s.has(Session::Right::Delete));
+    tbCheck->setEnabled(browse && s.has(Session::Right::Audit));
+    tbSet->setEnabled(browse && s.has(Session::Right::Design));
     for (QToolButton* b : {tbFirst, tbPrior, tbNext, tbLast, tbExit, tbPrint, tbFcheck})
         b->setEnabled(browse);
     m_dtpDate->setEnabled(browse);

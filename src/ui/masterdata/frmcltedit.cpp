@@ -134,7 +134,7 @@ TfrmCltEdit::TfrmCltEdit(int kind, Mode mode, RecordNavigator* navigator, QWidge
     m_ok = new QPushButton(QStringLiteral("确定"), this);
     m_ok->setObjectName(QStringLiteral("btnOK"));
     m_ok->setAutoDefault(false);
-    m_ok->setEnabled(Session::current().rKHedit || Session::current().isAdmin());
+    m_ok->setEnabled(Session::current().has(Session::Right::Clients));
     connect(m_ok, &QPushButton::clicked, this, &TfrmCltEdit::btnOKClick);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setObjectName(QStringLiteral("btnCancel"));

@@ -256,8 +256,8 @@ void TfrmCltMan::tbDelClick()
             PartnerService::deleteQuestion(m_kind, r.value(QStringLiteral("F_Name")).toString()), Messenger::Question)
         != Messenger::Yes)
         return;
-    if (!PartnerService::remove(r.value(QStringLiteral("F_ID")).toLongLong()))
-        return;
+    if (PartnerService::remove(r.value(QStringLiteral("F_ID")).toLongLong()) != ServiceResult::Done)
+        return; // the refusal or failure has been shown
     search();
     setCurrentRow(qMin(row, rowCount() - 1));
 }

@@ -278,7 +278,7 @@ void TFrmGoodEdit::buildUi()
 void TFrmGoodEdit::applyRights()
 {
     const Session& s = Session::current();
-    m_ok->setEnabled(s.rHPedit || s.isAdmin());
+    m_ok->setEnabled(s.has(Session::Right::Goods));
     for (int i = 0; i < 11; ++i) {
         m_userLabels[i]->setText(s.zfCaptions[i] + QStringLiteral("："));
         m_userLabels[i]->setVisible(s.zfShown[i]);
@@ -295,7 +295,7 @@ void TFrmGoodEdit::applyRights()
         m_rqOn[i]->setVisible(s.zfShown[8 + i]);
         m_rq[i]->setVisible(s.zfShown[8 + i]);
     }
-    const bool prices = s.rPrice || s.isAdmin();
+    const bool prices = s.maySeePrices();
     for (QWidget* w : {static_cast<QWidget*>(m_priceLabels[0]), static_cast<QWidget*>(m_priceLabels[1]),
              static_cast<QWidget*>(m_enterPrice), static_cast<QWidget*>(m_salePrice)})
         w->setVisible(prices);

@@ -185,7 +185,7 @@ void TFrmGoodGl::applyFormats()
         const int c = m_grid->columnOf(QString::fromLatin1(f));
         if (c < 0)
             continue;
-        if (s.rPrice || s.isAdmin())
+        if (s.maySeePrices())
             m_grid->setColumnDisplayFormat(c, o.priceFormat());
         else
             m_grid->removeColumn(c);
@@ -263,8 +263,8 @@ void TFrmGoodGl::tbDelClick()
             Messenger::Question)
         != Messenger::Yes)
         return;
-    if (!GoodsService::remove(r.value(QStringLiteral("F_ID")).toLongLong(), code))
-        return;
+    if (GoodsService::remove(r.value(QStringLiteral("F_ID")).toLongLong(), code) != ServiceResult::Done)
+        return; // the refusal or failure has been shown
     search();
     setCurrentRow(qMin(row, rowCount() - 1));
 }
@@ -285,7 +285,7 @@ void TFrmGoodGl::changeSelectedCategory()
     for (const QModelIndex& i : rows)
         ids << recordAt(i.row()).value(QStringLiteral("F_ID")).toLongLong();
     const QString code = recordAt(currentRow()).value(QStringLiteral("F_Code")).toString();
-    if (GoodsService::changeCategory(ids, path))
+    if (GoodsService::changeCategory(ids, path) == ServiceResult::Done)
         reopenAt(code);
 }
 
