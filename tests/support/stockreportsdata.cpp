@@ -112,7 +112,12 @@ bool generate(Connection& c, quint32 seed, Business& b, QString* error)
     const QDate first(2024, 1, 10);
     int seq = 0;
     for (int n = 0; n < nDocs; ++n) {
-        const KindRow& k = n < int(kinds.size()) ? kinds[n] : kinds[rng.bounded(int(kinds.size()))];
+        const KindRow* pick = n < int(kinds.size()) ? &kinds[n] : &kinds[rng.bounded(int(kinds.size()))];
+        // An assembly and a dismantling written with the other stock direction.
+        for (const KindRow& kr : kinds)
+            if ((n == 50 && kr.kind == 12) || (n == 51 && kr.kind == 13))
+                pick = &kr;
+        const KindRow& k = *pick;
         QDate day = first.addDays(rng.bounded(70));
         // Documents on both edges of the period and just outside it.
         switch (n % 9) {
@@ -153,7 +158,7 @@ bool generate(Connection& c, quint32 seed, Business& b, QString* error)
             depot = nullText;
         if (n == 45)
             makeDate = QVariant(QMetaType(QMetaType::QString));
-        if (n == 50 && (k.kind == 12 || k.kind == 13))
+        if (n == 50 || n == 51)
             operFlag = -operFlag;
         if (n == 52)
             operFlag = 0;
@@ -201,7 +206,11 @@ bool generate(Connection& c, quint32 seed, Business& b, QString* error)
                 return false;
         }
     }
-    // A line whose header is gone.
+    // A good known only from a line whose header is gone, and a line of a known good.
+    if (!run(QStringLiteral("insert into t_goods(F_Code,F_Name,F_Flag,F_DeptUp,F_DeptDown) values('N1','N1',0,9,1)"))
+        || !run(QStringLiteral("insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,"
+                               "F_CBprice) values('LOST002','N1','N1',1,1,1,1)")))
+        return false;
     return run(QStringLiteral("insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,F_CBprice)"
                               " values('LOST001',:g,:n,3,2,6,6)"),
         {{QStringLiteral("g"), goods[2].code}, {QStringLiteral("n"), goods[2].name}});

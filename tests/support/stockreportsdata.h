@@ -12,7 +12,7 @@ class Connection;
 // NULL, opening stock (also of a good the master lacks), and documents of every
 // kind dated around a period, some of them on its first and last day. A good is
 // renamed after some of its lines were written. Odd rows that a database may
-// hold are there too: a line without a header, a header without a date, a
+// hold are there too: lines without a header, a header without a date, a
 // document with a depot name left empty, and assembly and dismantling documents
 // with the other stock direction.
 //
