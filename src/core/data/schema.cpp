@@ -139,6 +139,8 @@ QList<Index> buildIndexes()
     return {
         i("ux_DepotM_Code", "DepotM", {QStringLiteral("F_Code")}, true),
         i("ix_DepotM_Flag_Date", "DepotM", {QStringLiteral("F_Flag"), QStringLiteral("F_Date")}),
+        // Reports of a period read the documents of its dates.
+        i("ix_DepotM_MakeDate", "DepotM", {QStringLiteral("F_MakeDate")}),
         i("ix_DepotD_Code", "DepotD", {QStringLiteral("F_Code")}),
         i("ix_DepotD_GoodCode", "DepotD", {QStringLiteral("F_GoodCode")}),
         i("ix_begDept_Good_Depot", "t_begDept", {QStringLiteral("F_GoodCode"), QStringLiteral("F_Depot")}),
@@ -153,7 +155,7 @@ QList<Index> buildIndexes()
 
 int currentVersion()
 {
-    return 5;
+    return 6;
 }
 
 const QList<Table>& tables()
@@ -397,6 +399,12 @@ bool migrate(Connection& connection, QString* error, QString* notice)
                     if (!runStep(connection, sql, error))
                         return false;
         reached = 5;
+    }
+    if (reached == 5) {
+        if (!runStep(connection,
+                QStringLiteral("CREATE INDEX IF NOT EXISTS ix_DepotM_MakeDate ON DepotM (F_MakeDate)"), error))
+            return false;
+        reached = 6;
     }
     if (reached != v
         && !connection.exec(

@@ -1,0 +1,352 @@
+// Benchmarks of the stock reports on a generated business, each beside the best
+// hand-written single statement for the same rows on the same engine:
+//   bench_reports [--backend sqlite|pg] [--pg "host=...;port=...;user=...;password="] [--dir DIR]
+//                 [--goods N] [--depots N] [--lines N] [--samples N] [--regenerate]
+// The database is the one bench_documents generates for the same size, kept for later runs.
+#include "app/messenger.h"
+#include "app/session.h"
+#include "app/sysoptions.h"
+#include "data/connection.h"
+#include "data/databasesetup.h"
+#include "data/datamodule.h"
+#include "data/dates.h"
+#include "datagen.h"
+#include "reports/reportregistry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTextStream>
+#include <algorithm>
+#include <functional>
+
+namespace {
+QTextStream& out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+double medianOf(QList<double> v)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double msOf(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}
+
+// Runs a select and reads every value of every row, as a grid being filled would;
+// the number of rows, -1 on failure.
+qint64 readAll(Connection& c, const QString& sql, const SqlParams& p)
+{
+    QSqlQuery q(c.db());
+    q.setForwardOnly(true);
+    if (!Sql::exec(q, sql, p)) {
+        out() << "hand-written statement failed: " << q.lastError().text() << Qt::endl;
+        return -1;
+    }
+    qint64 rows = 0;
+    qint64 chars = 0;
+    while (q.next()) {
+        ++rows;
+        const int n = q.record().count();
+        for (int i = 0; i < n; ++i)
+            chars += q.value(i).toString().size();
+    }
+    return chars >= 0 ? rows : -1;
+}
+
+QString hq(const char* s)
+{
+    return QString::fromLatin1(s);
+}
+
+// Lines of classes A, B and C: their depot and sign.
+const QString kDepot
+    = hq("(case when d.F_flag = 1 then m.F_Depot when m.F_Flag in (12,13) then m.F_Client else m.F_Depot end)");
+const QString kSign = hq("(case when d.F_flag = 1 then -m.F_OperFlag else m.F_OperFlag end)");
+
+// Movement summary valued at summed cost: the opening stock, every line once and
+// transfer lines once more, summed per depot and descriptive columns; rows with
+// some quantity. :f first day, :t day after the last, :s the later of both.
+QString handSummary()
+{
+    auto m3 = [](const QString& cond, const QString& sign, const char* name) {
+        return QStringLiteral("case when %1 then %2d.F_Amount end as %3q,case when %1 then %2d.F_CBprice end as "
+                              "%3c")
+            .arg(cond, sign, QString::fromLatin1(name));
+    };
+    const QString rc = hq("m.F_MakeDate >= :f and m.F_MakeDate < :t and (d.F_flag = 1 and m.F_OperFlag = -1 or "
+                          "d.F_flag is null and m.F_OperFlag = 1 and m.F_Flag <> 12)");
+    const QString is = hq("m.F_MakeDate >= :f and m.F_MakeDate < :t and (d.F_flag = 1 and m.F_OperFlag = 1 or "
+                          "d.F_flag is null and m.F_OperFlag = -1 and m.F_Flag <> 13)");
+    const QString lines = QStringLiteral("select ") + kDepot
+        + hq(" as dp,d.F_GoodCode as gc,d.F_GoodName as gn,d.F_Type as ty,d.F_Spec as sp,d.F_Address as ad,d.F_Unit "
+             "as un,")
+        + m3(hq("m.F_MakeDate < :f"), kSign + hq("*"), "b") + QLatin1Char(',') + m3(rc, QString(), "i")
+        + QLatin1Char(',') + m3(is, QString(), "o") + QLatin1Char(',')
+        + m3(hq("m.F_MakeDate < :t"), kSign + hq("*"), "e")
+        + hq(" from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_MakeDate < :s");
+    const QString transfers = hq(
+        "select m.F_Client,d.F_GoodCode,d.F_GoodName,d.F_Type,d.F_Spec,d.F_Address,d.F_Unit,case when m.F_MakeDate < "
+        ":f then -d.F_Amount end,case when m.F_MakeDate < :f then -d.F_CBprice end,null,null,case when m.F_MakeDate >= "
+        ":f and m.F_MakeDate < :t then d.F_Amount end,case when m.F_MakeDate >= :f and m.F_MakeDate < :t then "
+        "d.F_CBprice end,case when m.F_MakeDate < :t then -d.F_Amount end,case when m.F_MakeDate < :t then "
+        "-d.F_CBprice end from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_Flag = 10 and m.F_MakeDate < "
+        ":s");
+    const QString stock
+        = hq("select b.F_Depot,g.F_Code,g.F_Name,g.F_Type,g.F_Spec,g.F_address,g.F_Unit,b.F_Amount,"
+             "b.F_totalPrice,null,null,null,null,b.F_Amount,b.F_totalPrice from t_begDept b join t_goods "
+             "g on g.F_Code = b.F_GoodCode");
+    return hq("select s.* from (select dp,gc,gn,ty,sp,ad,un,sum(bq) as bq,sum(bc) as bc,sum(iq) as iq,sum(ic) as ic,"
+              "sum(oq) as oq,sum(oc) as oc,sum(eq) as eq,sum(ec) as ec from (")
+        + lines + hq(" union all ") + transfers + hq(" union all ") + stock
+        + hq(") x group by dp,gc,gn,ty,sp,ad,un) s join t_goods g on g.F_Code = s.gc where g.F_Flag = 0 and (s.bq <> 0 "
+             "or s.iq <> 0 or s.oq <> 0 or s.eq <> 0) order by s.dp,s.gc,s.gn,s.ty,s.sp,s.ad,s.un");
+}
+
+const QString kUserFields
+    = hq("g.F_ZF1,g.F_ZF2,g.F_ZF3,g.F_ZF4,g.F_ZF5,g.F_SZ1,g.F_SZ2,g.F_SZ3,g.F_RQ1,g.F_RQ2,g.F_RQ3");
+
+// Stock on hand per depot and good in use, valued at summed cost.
+QString handStock()
+{
+    return QStringLiteral("select s.gc,g.F_Name,g.F_Type,g.F_Spec,g.F_Address,g.F_Unit,s.dp,s.q,s.c/(case when s.q "
+                          "= 0 then 1 else s.q end),s.c,")
+        + kUserFields + hq(" from (select dp,gc,sum(q) as q,sum(c) as c from (select ") + kDepot
+        + hq(" as dp,d.F_GoodCode as gc,") + kSign + hq("*d.F_Amount as q,") + kSign
+        + hq("*d.F_CBprice as c from DepotD d join DepotM m on m.F_Code = d.F_Code union all select m.F_Client,"
+             "d.F_GoodCode,-d.F_Amount,-d.F_CBprice from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_Flag "
+             "= 10 union all select F_Depot,F_GoodCode,F_Amount,F_totalPrice from t_begDept) x group by dp,gc) s join "
+             "t_goods g on g.F_Code = s.gc where g.F_Flag = 0 and s.q <> 0 order by s.gc,s.dp");
+}
+
+// Stock over all depots of goods with a limit.
+QString handAlarm()
+{
+    return QStringLiteral("select s.gc,g.F_Name,g.F_Type,g.F_Spec,g.F_Address,g.F_Unit,s.q,g.F_DeptUp,g.F_DeptDown,")
+        + kUserFields + hq(" from (select gc,sum(q) as q from (select d.F_GoodCode as gc,") + kSign
+        + hq("*d.F_Amount + case when m.F_Flag = 10 then -d.F_Amount else 0 end as q from DepotD d join DepotM m on "
+             "m.F_Code = d.F_Code union all select F_GoodCode,F_Amount from t_begDept) x group by gc) s join t_goods g "
+             "on g.F_Code = s.gc where COALESCE(g.F_Flag,0) = 0 and not (g.F_DeptUp = 0 and g.F_DeptDown = 0) order "
+             "by s.gc");
+}
+
+// Movement detail valued at summed cost: balance rows per good, document rows of
+// the period grouped per document, good, price and counterpart. :p the goods code
+// prefix ("%" for every good).
+QString handDetail(Connection& c)
+{
+    auto day = [&](const char* d) {
+        return c.isPostgres() ? QStringLiteral("CAST('%1' AS TIMESTAMP)").arg(QLatin1String(d))
+                              : QStringLiteral("'%1'").arg(QLatin1String(d));
+    };
+    const QString balance = hq("select F_GoodCode as gc,F_Amount as oq,F_totalPrice as oc,F_Amount as cq,F_totalPrice "
+                               "as cc from t_begDept where F_GoodCode like :p union all select d.F_GoodCode,case when "
+                               "m.F_MakeDate < :f then ")
+        + kSign + hq("*d.F_Amount end,case when m.F_MakeDate < :f then ") + kSign
+        + hq("*d.F_CBprice end,case when m.F_MakeDate < :t then ") + kSign
+        + hq("*d.F_Amount end,case when m.F_MakeDate < :t then ") + kSign
+        + hq("*d.F_CBprice end from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_MakeDate < :s and "
+             "d.F_GoodCode like :p union all select d.F_GoodCode,case when m.F_MakeDate < :f then -d.F_Amount end,case "
+             "when m.F_MakeDate < :f then -d.F_CBprice end,case when m.F_MakeDate < :t then -d.F_Amount end,case when "
+             "m.F_MakeDate < :t then -d.F_CBprice end from DepotD d join DepotM m on m.F_Code = d.F_Code where "
+             "m.F_Flag = 10 and m.F_MakeDate < :s and d.F_GoodCode like :p");
+    const QString docs = hq("select d.F_GoodCode as gc,d.F_Code as code,m.F_MakeDate as md,m.F_Flag as kind,") + kSign
+        + hq("*d.F_Amount as q,d.F_Price as pr,") + kSign
+        + hq("*d.F_TotalPrice as tp,case when d.F_flag is null and m.F_Flag in (12,13) then m.F_Depot else m.F_Client "
+             "end as cl,d.F_Address as ad,m.F_Date as dt from DepotD d join DepotM m on m.F_Code = d.F_Code where "
+             "m.F_MakeDate >= :f and m.F_MakeDate < :t and d.F_GoodCode like :p union all select d.F_GoodCode,"
+             "d.F_Code,m.F_MakeDate,m.F_Flag,-d.F_Amount,d.F_Price,-d.F_TotalPrice,m.F_Depot,d.F_Address,m.F_Date from "
+             "DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_Flag = 10 and m.F_MakeDate >= :f and "
+             "m.F_MakeDate < :t and d.F_GoodCode like :p");
+    return hq("select r.gc,g.F_Name,g.F_Type,g.F_Spec,g.F_Address,g.F_Unit,r.kind,r.md,r.code,r.cl,r.q,r.pr,r.tp,r.dt "
+              "from (select b.gc,k.t as kind,case k.t when -100 then ")
+        + day("1900-08-14") + hq(" when 100 then ") + day("3000-08-14") + hq(" else ") + day("3001-08-14")
+        + hq(" end as md,'' as code,'' as cl,case k.t when -100 then b.oq when 100 then b.cq else 0 end as q,case k.t "
+             "when -100 then b.oc/(case when b.oq = 0 then 1 else b.oq end) when 100 then b.cc/(case when b.cq = 0 "
+             "then 1 else b.cq end) else 0 end as pr,case k.t when -100 then b.oc when 100 then b.cc else 0 end as tp,"
+             "'' as ad,null as dt from (select gc,COALESCE(sum(oq),0) as oq,COALESCE(sum(oc),0) as oc,"
+             "COALESCE(sum(cq),0) as cq,COALESCE(sum(cc),0) as cc from (")
+        + balance
+        + hq(") x group by gc) b join (select -100 as t union all select 100 union all select 101) k on 1 = 1 union "
+             "all select gc,kind,md,code,cl,sum(q),pr,sum(tp),ad,dt from (")
+        + docs
+        + hq(") y group by gc,code,md,kind,pr,cl,ad,dt) r left join t_goods g on g.F_Code = r.gc order by r.gc,r.md,"
+             "r.code,r.kind,r.pr,r.cl,r.ad,r.dt");
+}
+
+struct Figure
+{
+    QString name;
+    double ours, hand;
+    qint64 oursRows, handRows;
+    double target; // ms; 0 when there is none
+};
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    auto opt = [&](const QString& name, const QString& def) {
+        const int i = int(args.indexOf(name));
+        return i >= 0 && i + 1 < args.size() ? args[i + 1] : def;
+    };
+    const bool pg = opt(QStringLiteral("--backend"), QStringLiteral("sqlite")) == QLatin1String("pg");
+    DataGenerator::Size size;
+    size.goods = opt(QStringLiteral("--goods"), QStringLiteral("100000")).toInt();
+    size.depots = opt(QStringLiteral("--depots"), QStringLiteral("20")).toInt();
+    size.lines = opt(QStringLiteral("--lines"), QStringLiteral("1000000")).toLongLong();
+    const int samples = qMax(1, opt(QStringLiteral("--samples"), QStringLiteral("3")).toInt());
+    const QString name = QStringLiteral("kbench_%1_%2_%3").arg(size.goods).arg(size.depots).arg(size.lines);
+    ConnectionSettings settings;
+    if (pg) {
+        settings = ConnectionSettings::fromKeyValues(
+            opt(QStringLiteral("--pg"), QStringLiteral("host=127.0.0.1;port=54329;user=postgres;password=")), name);
+    } else {
+        const QString dir = opt(QStringLiteral("--dir"), QDir::temp().filePath(QStringLiteral("kelmora-bench")));
+        QDir().mkpath(dir);
+        settings.backend = ConnectionSettings::SQLite;
+        settings.server = QStringLiteral("(Local)");
+        settings.database = name;
+        settings.sqlitePath = QDir(dir).absoluteFilePath(name + QStringLiteral(".db"));
+    }
+    ScriptedMessenger messenger;
+    DataModule data;
+    DataModule::setInstance(&data);
+    const bool have = !args.contains(QStringLiteral("--regenerate")) && data.connect(settings)
+        && data.GetSqlInt(QStringLiteral("select count(*) from DepotD")) > 0;
+    if (!have) {
+        data.disconnect();
+        DatabaseSetup setup;
+        DatabaseSetup::Options o;
+        o.force = true;
+        if (!setup.create(settings, o)) {
+            out() << "cannot create the database: " << setup.errorString() << Qt::endl;
+            return 1;
+        }
+        if (!data.connect(settings)) {
+            out() << "cannot connect: " << data.errorString() << Qt::endl;
+            return 1;
+        }
+        DataGenerator gen;
+        out() << "generating " << name << " ..." << Qt::endl;
+        if (!gen.generate(data.connection(), size)) {
+            out() << "generation failed: " << gen.errorString() << Qt::endl;
+            return 1;
+        }
+        out() << gen.summary() << Qt::endl;
+    }
+    Connection& c = data.connection();
+    out() << (pg ? "PostgreSQL " : "SQLite ") << name << ": "
+          << data.GetSqlInt(QStringLiteral("select count(*) from DepotD")) << " lines, "
+          << data.GetSqlInt(QStringLiteral("select count(*) from DepotM")) << " documents" << Qt::endl;
+
+    // "This month" is the month of the newest document; "a year" the twelve months up to it.
+    const QDate last = Dates::toDate(data.GetSqlStr(QStringLiteral("select max(F_MakeDate) from DepotM")));
+    const QDate monthStart(last.year(), last.month(), 1);
+    const QDate yearStart = last.addYears(-1).addDays(1);
+    // The good with the most lines, as the one an operator looks into.
+    const QString busyGood = data.GetSqlStr(
+        QStringLiteral("select F_GoodCode from DepotD group by F_GoodCode order by count(*) desc, F_GoodCode")
+        + c.dialect().limit(1));
+    out() << "month " << monthStart.toString(Qt::ISODate) << " to " << last.toString(Qt::ISODate) << ", good "
+          << busyGood << Qt::endl;
+
+    Session session;
+    session.operCode = QStringLiteral("000");
+    session.rPrice = true;
+    SysOptions options;
+    options.costingMode = 1;
+
+    struct Case
+    {
+        QString name, key;
+        ReportFilter filter;
+        QString hand;
+        double target;
+    };
+    auto periodParams = [](const QDate& from, const QDate& to) {
+        const QDate f = from.isValid() ? from : QDate(1900, 8, 14);
+        const QDate t = (to.isValid() ? to : QDate(3000, 8, 14)).addDays(1);
+        return SqlParams {{QStringLiteral("f"), Dates::sqlDate(f)}, {QStringLiteral("t"), Dates::sqlDate(t)},
+            {QStringLiteral("s"), Dates::sqlDate(qMax(f, t))}};
+    };
+    QList<Case> cases;
+    {
+        Case k {QStringLiteral("703 summary, no dates"), QStringLiteral("depotchangefx"), {}, handSummary(),
+            pg ? 0.0 : 2000.0};
+        cases << k;
+        k.name = QStringLiteral("703 summary, this month");
+        k.filter.from = monthStart;
+        k.filter.to = last;
+        k.target = 0;
+        cases << k;
+        Case d {
+            QStringLiteral("704 detail, one good over a year"), QStringLiteral("depotdetailfx"), {}, handDetail(c), 0};
+        d.filter.from = yearStart;
+        d.filter.to = last;
+        d.filter.goodCode = busyGood;
+        cases << d;
+        d.name = QStringLiteral("704 detail, every good over a month");
+        d.filter.from = monthStart;
+        d.filter.goodCode.clear();
+        cases << d;
+        cases << Case {
+            QStringLiteral("705 stock query"), QStringLiteral("depotbegtj"), {}, handStock(), pg ? 0.0 : 1500.0};
+        cases << Case {QStringLiteral("706 stock alarm"), QStringLiteral("depotalarmtj"), {}, handAlarm(), 0};
+    }
+
+    QList<Figure> figures;
+    for (const Case& k : cases) {
+        SqlParams p = periodParams(k.filter.from, k.filter.to);
+        p.insert(QStringLiteral("p"),
+            k.filter.goodCode.isEmpty() ? QStringLiteral("%") : k.filter.goodCode + QLatin1Char('%'));
+        QList<double> ours, hand;
+        qint64 oursRows = -1, handRows = -1;
+        // One unmeasured run of each warms the caches alike.
+        for (int i = 0; i <= samples; ++i) {
+            ReportResult r;
+            QString error;
+            const double a = msOf([&] {
+                if (!ReportRegistry::run(k.key, c, session, options, k.filter, r, &error))
+                    out() << k.name << " failed: " << error << Qt::endl;
+            });
+            oursRows = r.rows.size();
+            const double b = msOf([&] { handRows = readAll(c, k.hand, p); });
+            if (i > 0) {
+                ours << a;
+                hand << b;
+            }
+        }
+        figures << Figure {k.name, medianOf(ours), medianOf(hand), oursRows, handRows, k.target};
+        out() << k.name << ": " << medianOf(ours) << " ms vs " << medianOf(hand) << " ms" << Qt::endl;
+    }
+
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        out() << "load average: " << QString::fromLatin1(load.readAll()).trimmed() << Qt::endl;
+    out() << Qt::endl
+          << "| " << (pg ? "PostgreSQL" : "SQLite")
+          << " | ours (ms) | hand-written (ms) | ratio | rows (ours / hand) | target (ms) |" << Qt::endl;
+    out() << "|---|---|---|---|---|---|" << Qt::endl;
+    for (const Figure& f : figures)
+        out() << "| " << f.name << " | " << QString::number(f.ours, 'f', 1) << " | " << QString::number(f.hand, 'f', 1)
+              << " | " << QString::number(f.hand > 0 ? f.ours / f.hand : 0, 'f', 2) << " | " << f.oursRows << " / "
+              << f.handRows << " | " << (f.target > 0 ? QString::number(f.target) : QStringLiteral("-")) << " |"
+              << Qt::endl;
+    return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+// What the filter panel of a report window holds, named after its boxes. A box
+// that a report does not have is ignored by it; a blank text box adds no
+// condition. Text is matched as typed: wildcards and quotes in it match
+// themselves.
+struct ReportFilter
+{
+    QDate from; // dtpFromDate; invalid: not ticked
+    QDate to; // dtpToDate; invalid: not ticked
+    QString depot; // cbbDepot
+    QString goodCode; // cbeGoodCode
+    QString goodName; // edtGoodName
+    QString category; // cbeType: a category path, the category and everything below it
+    QString spec; // edtSpec
+    QString client; // cbeClient
+    QString employee; // cbbempName
+    QString oldCode; // edtOldcode
+    QString outDepot; // the other depot of a transfer
+    int group = 0; // RadioGroup1: the chosen item, from 0
+    int page = 0; // the chosen page of a paged window, from 0
+    bool all = false; // CheckBox1: rows without anything to show are shown too
+};

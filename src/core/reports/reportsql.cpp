@@ -1,0 +1,90 @@
+#include "reportsql.h"
+
+#include "app/session.h"
+#include "data/connection.h"
+#include "data/dates.h"
+#include "masterdata/goodsservice.h"
+#include "masterdata/likepattern.h"
+
+#include <cmath>
+
+QString ReportSql::like(const QString& column, const QString& name, const QString& text, Match match, SqlParams& params)
+{
+    if (text.trimmed().isEmpty())
+        return QString();
+    params.insert(name, match == Prefix ? LikePattern::prefix(text) : LikePattern::contains(text));
+    return QStringLiteral("and COALESCE(") + column + QStringLiteral(",'') like :") + name
+        + LikePattern::escapeClause();
+}
+
+QString ReportSql::category(const QString& column, const QString& name, const QString& path, SqlParams& params)
+{
+    const QString p = path.trimmed();
+    if (p.isEmpty())
+        return QString();
+    return GoodsService::categoryClause(column, p, params, name);
+}
+
+QString ReportSql::permittedDepot(const QString& column, const Session& session, SqlParams& params)
+{
+    if (!session.restricted())
+        return QString();
+    params.insert(session.depotParams());
+    return QStringLiteral("and ((%1 in (:sessionDepots)) or COALESCE(%1,'') = '') ").arg(column);
+}
+
+QString ReportSql::dateConstant(const Connection& connection, const QDate& day)
+{
+    const QString text = QLatin1Char('\'') + Dates::sqlDate(day) + QLatin1Char('\'');
+    return connection.isPostgres() ? QStringLiteral("CAST(") + text + QStringLiteral(" AS TIMESTAMP)") : text;
+}
+
+QStringList ReportSql::userFieldNames()
+{
+    QStringList out;
+    for (int i = 1; i <= 5; ++i)
+        out << QStringLiteral("F_ZF%1").arg(i);
+    for (int i = 1; i <= 3; ++i)
+        out << QStringLiteral("F_SZ%1").arg(i);
+    for (int i = 1; i <= 3; ++i)
+        out << QStringLiteral("F_RQ%1").arg(i);
+    return out;
+}
+
+QList<ReportColumn> ReportSql::userFieldColumns(const Session& session)
+{
+    QList<ReportColumn> out;
+    const QStringList names = userFieldNames();
+    for (int i = 0; i < 11; ++i) {
+        ReportColumn c = ReportColumn::make(names[i], session.zfCaptions[i],
+            i < 5 ? ReportColumn::Text : (i < 8 ? ReportColumn::Number : ReportColumn::Date));
+        c.shown = session.zfShown[i];
+        out << c;
+    }
+    return out;
+}
+
+double ReportSql::money(double value)
+{
+    return std::round(value * 10000.0) / 10000.0;
+}
+
+QVariant ReportSql::number(const QVariant& v)
+{
+    if (v.isNull())
+        return QVariant(QMetaType(QMetaType::Double));
+    return v.toDouble();
+}
+
+QVariant ReportSql::date(const QVariant& v)
+{
+    if (v.isNull())
+        return QVariant(QMetaType(QMetaType::QDate));
+    const QDate d = Dates::toDate(v);
+    return d.isValid() ? QVariant(d) : v;
+}
+
+bool ReportSql::isZero(double quantity)
+{
+    return std::abs(quantity) < 1e-9;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class Connection;
+
+// Stock figures per depot and good summed in one pass over the document lines
+// of an embedded database, by the line classes of the balance rule: what the
+// stock summary and the stock query compute with a grouping statement, for
+// the case without text filters. Every line is read once; headers, goods and
+// opening stock once each. Values keep the statements' meaning exactly: a
+// group exists as soon as a line or an opening-stock row names it, NULL
+// figures count as nothing, and text keys compare byte for byte with NULL
+// apart from the empty text.
+class StockLineScan
+{
+public:
+    struct Setup
+    {
+        // Dated: lines count by their document date into the opening (before
+        // from), the period's receipts and issues, and the closing (up to to);
+        // lines of documents without a date count nowhere. Otherwise every line
+        // counts into the closing group, lines without a header included.
+        bool dated = false;
+        QDate from, to; // both valid when dated
+        // Also group by the descriptive columns (name, category, spec, place of
+        // origin, unit) as the lines carry them.
+        bool descriptive = false;
+        // The value summed beside the quantity: 0 none, 1 line cost, 2 line amount.
+        int valueKind = 0;
+    };
+
+    // Figure groups: 0 opening, 1 receipts, 2 issues, 3 closing.
+    struct Group
+    {
+        int depot = 0; // text ids; 0 is NULL
+        int good = 0;
+        int text[5] = {}; // name, category, spec, place of origin, unit (descriptive only)
+        double quantity[4] = {};
+        double value[4] = {};
+    };
+
+    static bool available(Connection& connection);
+
+    // False with *error on a database error.
+    bool run(Connection& connection, const Setup& setup, QString* error);
+
+    const QList<Group>& groups() const { return m_groups; }
+    // The text of an id: NULL for 0.
+    QVariant text(int id) const;
+    const QByteArray& bytes(int id) const { return m_texts[id]; }
+    // The place of a text in the engine's order of text: NULL first, then byte by
+    // byte. Valid after run().
+    int rank(int id) const { return m_ranks[id]; }
+
+private:
+    int intern(QByteArrayView text, bool null);
+
+    QList<Group> m_groups;
+    QList<int> m_ranks;
+    QHash<QByteArray, int> m_ids;
+    QList<QByteArray> m_texts;
+    mutable QList<QVariant> m_strings;
+};

@@ -1,0 +1,218 @@
+#include "stockreportsdata.h"
+
+#include "data/connection.h"
+#include "data/dates.h"
+#include "documents/documentkinds.h"
+
+#include <QRandomGenerator>
+#include <QVariant>
+#include <cmath>
+
+namespace StockReportsData {
+namespace {
+QString U(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+double cents(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
+
+struct GoodRow
+{
+    QString code, name, type, spec, unit, address;
+    double price;
+};
+} // namespace
+
+bool generate(Connection& c, quint32 seed, Business& b, QString* error)
+{
+    QRandomGenerator rng(seed);
+    auto run = [&](const QString& sql, const SqlParams& p = {}) {
+        if (c.exec(sql, p))
+            return true;
+        if (error)
+            *error = c.errorString() + QStringLiteral(" in: ") + sql;
+        return false;
+    };
+    const QVariant nullText(QMetaType(QMetaType::QString)), nullInt(QMetaType(QMetaType::Int)),
+        nullDouble(QMetaType(QMetaType::Double));
+    b.depots = {U("A仓"), U("B仓"), U("C'仓"), U("D_5%仓")};
+    b.periodFrom = QDate(2024, 2, 1);
+    b.periodTo = QDate(2024, 2, 29);
+    for (const QString& d : b.depots)
+        if (!run(QStringLiteral("insert into t_code(F_Name,F_type) values(:n,'depot')"), {{QStringLiteral("n"), d}}))
+            return false;
+    // "饮料类" begins like "饮料" but is not below it.
+    const QStringList types {
+        U("\\\\食品\\饮料"), U("\\\\食品\\饮料类"), U("\\\\食品"), U("\\\\五金\\工具"), U("\\\\五金\\工具\\手动")};
+    const QStringList specs {QStringLiteral("500ml"), QStringLiteral("1L"), U("10寸"), QString()};
+    QList<GoodRow> goods;
+    const int nGoods = 14;
+    for (int i = 0; i < nGoods; ++i) {
+        GoodRow g;
+        g.code = i == 7 ? QStringLiteral("G'07") : QStringLiteral("G%1").arg(i, 2, 10, QLatin1Char('0'));
+        g.name = i == 8 ? U("五折50%装") : U("货品") + QString::number(i);
+        g.type = types[i % types.size()];
+        g.spec = specs[i % specs.size()];
+        g.unit = U("箱");
+        g.address = i % 3 ? U("杭州") : QString();
+        g.price = cents(1 + rng.generateDouble() * 40);
+        goods << g;
+        b.goods << g.code;
+        // Good 3 is stopped, good 4 has no stop flag at all, good 5 no reference price.
+        const QVariant flag = i == 3 ? QVariant(1) : (i == 4 ? nullInt : QVariant(0));
+        const QVariant up = i == 6 ? QVariant(0.0) : (i == 9 ? nullDouble : QVariant(double(20 + rng.bounded(40))));
+        const QVariant down = i == 6 ? QVariant(0.0) : QVariant(double(rng.bounded(3) * 5));
+        if (!run(QStringLiteral("insert into t_goods(F_Code,F_Name,F_Type,F_Spec,F_Unit,F_EnterPrice,F_DeptUp,"
+                                "F_DeptDown,F_Flag,F_address,F_ZF1,F_SZ1,F_RQ1) values(:c,:n,:t,:s,:u,:p,:up,:down,:f,"
+                                ":a,:z,:sz,:rq)"),
+                {{QStringLiteral("c"), g.code}, {QStringLiteral("n"), g.name}, {QStringLiteral("t"), g.type},
+                    {QStringLiteral("s"), g.spec}, {QStringLiteral("u"), g.unit},
+                    {QStringLiteral("p"), i == 5 ? nullDouble : QVariant(g.price)}, {QStringLiteral("up"), up},
+                    {QStringLiteral("down"), down}, {QStringLiteral("f"), flag}, {QStringLiteral("a"), g.address},
+                    {QStringLiteral("z"), U("备注") + QString::number(i % 3)}, {QStringLiteral("sz"), i * 1.5},
+                    {QStringLiteral("rq"), Dates::sqlDate(i % 2 ? QDate(2023, 5, 1) : Dates::emptyDate())}}))
+            return false;
+    }
+    b.renamedGood = goods[1].code;
+
+    // Opening stock, also of a good the master lacks and in a depot without a name.
+    auto opening = [&](const QString& depot, const QString& good, double amount, double total) {
+        return run(
+            QStringLiteral("insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) values(:d,:g,"
+                           ":a,0,:t)"),
+            {{QStringLiteral("d"), depot}, {QStringLiteral("g"), good}, {QStringLiteral("a"), amount},
+                {QStringLiteral("t"), total}});
+    };
+    for (const GoodRow& g : goods)
+        for (const QString& d : b.depots)
+            if (rng.bounded(100) < 35) {
+                const double a = (1 + rng.bounded(80)) * 0.5;
+                if (!opening(d, g.code, a, cents(a * g.price)))
+                    return false;
+            }
+    if (!opening(U("A仓"), QStringLiteral("ZZ9"), 4, 40) || !opening(QString(), goods[0].code, 2, 7))
+        return false;
+
+    struct KindRow
+    {
+        int kind, operFlag;
+        QString prefix;
+    };
+    QList<KindRow> kinds;
+    for (const DocumentKind& k : DocumentKinds::all())
+        kinds << KindRow {k.kind, k.operFlag, k.prefix};
+    // Kinds an older database may still hold.
+    kinds << KindRow {6, 1, QStringLiteral("OLD")} << KindRow {-6, -1, QStringLiteral("OLD")};
+    const QStringList partners {U("华联超市"), U("O'Brien商行"), U("生产车间"), QString()};
+    const int nDocs = 70;
+    const QDate first(2024, 1, 10);
+    int seq = 0;
+    for (int n = 0; n < nDocs; ++n) {
+        const KindRow* pick = n < int(kinds.size()) ? &kinds[n] : &kinds[rng.bounded(int(kinds.size()))];
+        // An assembly and a dismantling written with the other stock direction.
+        for (const KindRow& kr : kinds)
+            if ((n == 50 && kr.kind == 12) || (n == 51 && kr.kind == 13))
+                pick = &kr;
+        const KindRow& k = *pick;
+        QDate day = first.addDays(rng.bounded(70));
+        // Documents on both edges of the period and just outside it.
+        switch (n % 9) {
+        case 0:
+            day = b.periodFrom;
+            break;
+        case 1:
+            day = b.periodTo;
+            break;
+        case 2:
+            day = b.periodFrom.addDays(-1);
+            break;
+        case 3:
+            day = b.periodTo.addDays(1);
+            break;
+        default:
+            break;
+        }
+        if (n == nDocs / 2
+            && !run(QStringLiteral("update t_goods set F_Name = :n where F_Code = :c"),
+                {{QStringLiteral("n"), goods[1].name + U("(新)")}, {QStringLiteral("c"), goods[1].code}}))
+            return false;
+        if (n == nDocs / 2)
+            goods[1].name += U("(新)");
+        const int d = rng.bounded(int(b.depots.size()));
+        const int d2 = (d + 1 + rng.bounded(int(b.depots.size()) - 1)) % int(b.depots.size());
+        QVariant depot = b.depots[d];
+        QVariant client = partners[rng.bounded(int(partners.size()))];
+        if (k.kind == 10 || k.kind == 12 || k.kind == 13)
+            client = b.depots[d2];
+        else if (k.kind == 11)
+            client = QString();
+        int operFlag = k.operFlag;
+        QVariant makeDate = Dates::sqlDate(day);
+        if (n == 40)
+            depot = QString(); // a depot name left empty
+        if (n == 41)
+            depot = nullText;
+        if (n == 45)
+            makeDate = QVariant(QMetaType(QMetaType::QString));
+        if (n == 50 || n == 51)
+            operFlag = -operFlag;
+        if (n == 52)
+            operFlag = 0;
+        const QString code = k.prefix + day.toString(QStringLiteral("yyyyMMdd"))
+            + QStringLiteral("%1").arg(++seq, 3, 10, QLatin1Char('0'));
+        const bool audited = rng.bounded(3) == 0;
+        if (!run(QStringLiteral("insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Maker,F_Date,F_Auditer,"
+                                "F_CheckFlag,F_Flag,F_OperFlag,F_TotalPrice) values(:code,:d,:cl,:md,'t',:dt,:au,:ck,"
+                                ":k,:o,0)"),
+                {{QStringLiteral("code"), code}, {QStringLiteral("d"), depot}, {QStringLiteral("cl"), client},
+                    {QStringLiteral("md"), makeDate}, {QStringLiteral("dt"), Dates::sqlDate(day.addDays(1))},
+                    {QStringLiteral("au"), audited ? QStringLiteral("t") : QString()},
+                    {QStringLiteral("ck"), audited ? QVariant(1) : nullInt}, {QStringLiteral("k"), k.kind},
+                    {QStringLiteral("o"), n == 53 ? nullInt : QVariant(operFlag)}}))
+            return false;
+        const int nLines = 1 + rng.bounded(4);
+        int lastGood = -1;
+        double lastPrice = 0;
+        for (int l = 0; l < nLines + ((k.kind == 12 || k.kind == 13) ? 1 : 0); ++l) {
+            const bool product = (k.kind == 12 || k.kind == 13) && l == 0;
+            // Now and then a second line of the same good at the same price.
+            const bool repeat = lastGood >= 0 && rng.bounded(4) == 0;
+            const int g = repeat ? lastGood : rng.bounded(nGoods);
+            const GoodRow& gr = goods[g];
+            double amount = (1 + rng.bounded(40)) * 0.25;
+            if (k.kind == 11 && rng.bounded(2))
+                amount = -amount;
+            const double price = repeat && rng.bounded(2) ? lastPrice : cents(gr.price * (0.8 + rng.bounded(5) * 0.1));
+            lastGood = g;
+            lastPrice = price;
+            const double total = cents(amount * price);
+            const double cost = cents(amount * gr.price);
+            const QVariant zf = rng.bounded(3) == 0 ? QVariant(U("批次") + QString::number(rng.bounded(2))) : nullText;
+            if (!run(
+                    QStringLiteral("insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Type,F_Spec,F_Unit,F_Amount,"
+                                   "F_Price,F_TotalPrice,F_CBprice,F_Address,F_flag,F_ZF1,F_SZ1,F_RQ1) values(:c,:g,:n,"
+                                   ":t,:s,:u,:a,:p,:tp,:cb,:ad,:f,:z,:sz,:rq)"),
+                    {{QStringLiteral("c"), code}, {QStringLiteral("g"), gr.code}, {QStringLiteral("n"), gr.name},
+                        {QStringLiteral("t"), gr.type}, {QStringLiteral("s"), gr.spec}, {QStringLiteral("u"), gr.unit},
+                        {QStringLiteral("a"), amount}, {QStringLiteral("p"), price}, {QStringLiteral("tp"), total},
+                        {QStringLiteral("cb"), cost}, {QStringLiteral("ad"), l % 2 ? gr.address : QString()},
+                        {QStringLiteral("f"), product ? QVariant(1) : (l % 3 ? nullInt : QVariant(0))},
+                        {QStringLiteral("z"), zf}, {QStringLiteral("sz"), rng.bounded(2) ? QVariant(2.5) : nullDouble},
+                        {QStringLiteral("rq"), Dates::sqlDate(QDate(2024, 1, 1 + rng.bounded(2)))}}))
+                return false;
+        }
+    }
+    // A good known only from a line whose header is gone, and a line of a known good.
+    if (!run(QStringLiteral("insert into t_goods(F_Code,F_Name,F_Flag,F_DeptUp,F_DeptDown) values('N1','N1',0,9,1)"))
+        || !run(QStringLiteral("insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,"
+                               "F_CBprice) values('LOST002','N1','N1',1,1,1,1)")))
+        return false;
+    return run(QStringLiteral("insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,F_CBprice)"
+                              " values('LOST001',:g,:n,3,2,6,6)"),
+        {{QStringLiteral("g"), goods[2].code}, {QStringLiteral("n"), goods[2].name}});
+}
+} // namespace StockReportsData

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class Connection;
+
+// A small business for the stock report tests, made from a seed: goods in a
+// category tree (with a sibling whose path begins like another's, names and
+// depots holding quotes and wildcards), stopped goods and one whose stop flag is
+// NULL, opening stock (also of a good the master lacks), and documents of every
+// kind dated around a period, some of them on its first and last day. A good is
+// renamed after some of its lines were written. Odd rows that a database may
+// hold are there too: lines without a header, a header without a date, a
+// document with a depot name left empty, and assembly and dismantling documents
+// with the other stock direction.
+//
+// Quantities are halves and quarters and amounts whole cents, so sums come out
+// the same in any order.
+namespace StockReportsData {
+struct Business
+{
+    QStringList depots;
+    QStringList goods; // codes
+    QString renamedGood; // its lines carry the old name up to the rename
+    QDate periodFrom, periodTo; // documents lie on both days
+};
+
+bool generate(Connection& c, quint32 seed, Business& out, QString* error);
+} // namespace StockReportsData
