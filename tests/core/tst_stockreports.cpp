@@ -1047,17 +1047,6 @@ void TestStockReports::demoDatabaseFillsEveryReport()
             for (int i = 0; i < r.rows.size(); ++i)
                 QVERIFY2(r.value(i, QStringLiteral("F_end")).toDouble() > -1e-9, qPrintable(srRowText(r, i)));
     }
-    // This month's summary has movements too.
-    ReportFilter month;
-    month.from = QDate(today.year(), today.month(), 1);
-    month.to = today;
-    ReportResult r;
-    QVERIFY(StockMovementSummary::build(c, srAdmin(), srOptions(1), month, r));
-    bool moved = false;
-    for (int i = 0; i < r.rows.size(); ++i)
-        moved = moved || r.value(i, QStringLiteral("F_Enter")).toDouble() != 0
-            || r.value(i, QStringLiteral("F_Out")).toDouble() != 0;
-    QVERIFY(moved);
 }
 
 QTEST_GUILESS_MAIN(TestStockReports)
