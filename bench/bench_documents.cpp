@@ -4,6 +4,7 @@
 // The database is generated once per size and kept for later runs.
 #include "app/messenger.h"
 #include "app/sysoptions.h"
+#include "benchutil.h"
 #include "data/connection.h"
 #include "data/databasesetup.h"
 #include "data/datamodule.h"
@@ -26,27 +27,9 @@
 #include <functional>
 
 namespace {
-QTextStream& out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-double medianOf(QList<double> v)
-{
-    if (v.isEmpty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double msOf(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
-}
+using Bench::medianOf;
+using Bench::msOf;
+using Bench::out;
 
 // The hand-written statements are prepared once too, as the look-ups are.
 QSqlQuery* runPrepared(const QString& sql, const SqlParams& p)

@@ -6,6 +6,7 @@
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
+#include "benchutil.h"
 #include "data/connection.h"
 #include "data/databasesetup.h"
 #include "data/datamodule.h"
@@ -25,27 +26,9 @@
 #include <functional>
 
 namespace {
-QTextStream& out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-double medianOf(QList<double> v)
-{
-    if (v.isEmpty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double msOf(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
-}
+using Bench::medianOf;
+using Bench::msOf;
+using Bench::out;
 
 // Runs a select and reads every value of every row, as a grid being filled would;
 // the number of rows, -1 on failure.

@@ -383,16 +383,8 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
             return Failed;
         }
         if (!negative) {
-            const auto outcome = change.compare(decimals, &m_shortfall, &m_error);
-            if (outcome != AvailabilityCheck::Passed) {
-                tx.rollback();
-                if (outcome == AvailabilityCheck::Refused) {
-                    ShowMess(AvailabilityCheck::refusalText(m_shortfall, decimals), Messenger::Error);
-                    return Refused;
-                }
-                ShowMess(saveFailText(), Messenger::Error);
-                return Failed;
-            }
+            if (const Result r = stockAfterChange(change, tx, decimals); r != Done)
+                return r;
         }
         if (!tx.commit()) {
             m_error = tx.errorString();
@@ -608,6 +600,20 @@ bool DocumentStore::writeProduct(Document& doc, bool editing)
     return true;
 }
 
+DocumentStore::Result DocumentStore::stockAfterChange(StockChange& change, Transaction& tx, int decimals)
+{
+    const auto outcome = change.compare(decimals, &m_shortfall, &m_error);
+    if (outcome == AvailabilityCheck::Passed)
+        return Done;
+    tx.rollback();
+    if (outcome == AvailabilityCheck::Refused) {
+        ShowMess(AvailabilityCheck::refusalText(m_shortfall, decimals), Messenger::Error);
+        return Refused;
+    }
+    ShowMess(saveFailText(), Messenger::Error);
+    return Failed;
+}
+
 DocumentStore::Result DocumentStore::remove(const QString& code)
 {
     return remove(code, SaveOptions());
@@ -679,16 +685,8 @@ DocumentStore::Result DocumentStore::remove(const QString& code0, const SaveOpti
     }
     if (!negative) {
         // Deleting a receipt takes back what it brought in.
-        const auto outcome = change.compare(decimals, &m_shortfall, &m_error);
-        if (outcome != AvailabilityCheck::Passed) {
-            tx.rollback();
-            if (outcome == AvailabilityCheck::Refused) {
-                ShowMess(AvailabilityCheck::refusalText(m_shortfall, decimals), Messenger::Error);
-                return Refused;
-            }
-            ShowMess(saveFailText(), Messenger::Error);
-            return Failed;
-        }
+        if (const Result r = stockAfterChange(change, tx, decimals); r != Done)
+            return r;
     }
     if (!tx.commit()) {
         m_error = tx.errorString();

@@ -11,6 +11,7 @@
 #include <optional>
 
 class DataModule;
+class Transaction;
 
 // Saves, deletes, audits and un-audits documents and loads them by code. Every
 // write of a document happens in one transaction; messages go through ShowMess.
@@ -102,6 +103,9 @@ public:
     static QString deletedText() { return QStringLiteral("此单据已被其他用户删除，请刷新后重试！"); }
 
 private:
+    // Under the lock, before the commit: refuses (and rolls back) a change that
+    // leaves a good below zero in a depot it lowered.
+    Result stockAfterChange(StockChange& change, Transaction& tx, int decimals);
     bool writeLines(Document& doc, bool editing);
     bool writeHeader(Document& doc, bool editing);
     bool writeProduct(Document& doc, bool editing);

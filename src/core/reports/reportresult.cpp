@@ -1,9 +1,12 @@
 #include "reportresult.h"
 
+#include "app/session.h"
 #include "app/sysoptions.h"
 #include "data/gridformat.h"
 
 #include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
 
 int ReportResult::columnOf(const QString& field) const
 {
@@ -114,4 +117,23 @@ QString ReportResult::kindLabel(int kind)
         {100, QStringLiteral("期末结存")},
     };
     return labels.value(kind);
+}
+
+void ReportResult::applyPriceRight(const Session& session)
+{
+    if (!session.maySeePrices())
+        removeValueColumns();
+}
+
+bool ReportResult::finish(const QSqlQuery& q, const Session& session, QString* error)
+{
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = q.lastError().text();
+        rows.clear();
+        marks.clear();
+        return false;
+    }
+    applyPriceRight(session);
+    return true;
 }

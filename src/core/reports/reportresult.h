@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+class QSqlQuery;
+struct Session;
 struct SysOptions;
 
 // One column of a report grid.
@@ -71,6 +73,11 @@ struct ReportResult
 
     // Drops the price and amount columns, for an operator without the price right.
     void removeValueColumns();
+    // Drops them unless the session may see prices.
+    void applyPriceRight(const Session& session);
+    // The end of a build that read q: on a read error nothing half read is kept
+    // (false, with the database's message); else the price right is applied.
+    bool finish(const QSqlQuery& q, const Session& session, QString* error);
 
     // The business label of a document kind in a stock detail; empty for kinds without one.
     static QString kindLabel(int kind);

@@ -191,14 +191,5 @@ bool StockMovementDetail::build(Connection& c, const Session& session, const Sys
         out.rows << row + user;
         out.marks << mark;
     }
-    if (q.lastError().isValid()) {
-        if (error)
-            *error = q.lastError().text();
-        out.rows.clear();
-        out.marks.clear();
-        return false;
-    }
-    if (!(session.rPrice || session.isAdmin()))
-        out.removeValueColumns();
-    return true;
+    return out.finish(q, session, error);
 }

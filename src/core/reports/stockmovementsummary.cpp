@@ -122,8 +122,7 @@ bool smsFromScan(Connection& c, const Session& session, int mode, const ReportFi
         out.marks << (g.quantity[3] < 0 && !ReportSql::isZero(g.quantity[3]) ? ReportResult::NegativeStock
                                                                              : ReportResult::Plain);
     }
-    if (!(session.rPrice || session.isAdmin()))
-        out.removeValueColumns();
+    out.applyPriceRight(session);
     return true;
 }
 } // namespace
@@ -278,14 +277,5 @@ bool StockMovementSummary::build(Connection& c, const Session& session, const Sy
         out.rows << row;
         out.marks << (qty[3] < 0 && !ReportSql::isZero(qty[3]) ? ReportResult::NegativeStock : ReportResult::Plain);
     }
-    if (q.lastError().isValid()) {
-        if (error)
-            *error = q.lastError().text();
-        out.rows.clear();
-        out.marks.clear();
-        return false;
-    }
-    if (!(session.rPrice || session.isAdmin()))
-        out.removeValueColumns();
-    return true;
+    return out.finish(q, session, error);
 }

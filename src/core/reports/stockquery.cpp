@@ -111,8 +111,7 @@ bool sqFromScan(
         out.rows << row;
         out.marks << (qty < 0 && !ReportSql::isZero(qty) ? ReportResult::NegativeStock : ReportResult::Plain);
     }
-    if (!(session.rPrice || session.isAdmin()))
-        out.removeValueColumns();
+    out.applyPriceRight(session);
     return true;
 }
 } // namespace
@@ -214,14 +213,5 @@ bool StockQuery::build(Connection& c, const Session& session, const SysOptions& 
         out.rows << row;
         out.marks << (qty < 0 && !ReportSql::isZero(qty) ? ReportResult::NegativeStock : ReportResult::Plain);
     }
-    if (q.lastError().isValid()) {
-        if (error)
-            *error = q.lastError().text();
-        out.rows.clear();
-        out.marks.clear();
-        return false;
-    }
-    if (!(session.rPrice || session.isAdmin()))
-        out.removeValueColumns();
-    return true;
+    return out.finish(q, session, error);
 }
