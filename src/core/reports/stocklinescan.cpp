@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
+#include <unordered_map>
 
 namespace {
 struct ScanHeader
@@ -16,29 +16,6 @@ struct ScanHeader
     bool directionNull = true;
     double direction = 0; // F_OperFlag
     bool opening = false, period = false, closing = false;
-};
-
-// The groups and descriptive variants of one good: a handful each.
-struct ScanSlot
-{
-    int depot, variant, group;
-};
-struct ScanVariant
-{
-    int text[5];
-};
-// Most goods have one variant and a few groups: those sit in the good itself.
-struct ScanGood
-{
-    int variants = 0;
-    ScanVariant first {};
-    quint32 firstKey = 0, firstKeySize = 0; // the variant's texts in one piece, in the key arena
-    char firstInline[112]; // the same, kept here when it fits
-    std::vector<ScanVariant> moreVariants;
-    std::vector<std::pair<quint32, quint32>> moreKeys;
-    int groups = 0;
-    ScanSlot slot[4] {};
-    std::vector<ScanSlot> moreSlots;
 };
 
 std::string_view slView(QByteArrayView v)
@@ -55,6 +32,99 @@ quint64 slHash(std::string_view text)
     }
     return h | 1; // never 0: an empty slot
 }
+
+// The groups and descriptive variants of one good: a handful each.
+struct ScanSlot
+{
+    int depot, variant, group;
+};
+struct ScanVariant
+{
+    int text[5];
+};
+// Most goods have one variant and a few groups: those sit in the good itself,
+// kept small so a million look-ups stay in the caches; the rest lies beside.
+struct ScanGood
+{
+    int text = 0; // the code's text id
+    int variants = 0;
+    int groups = 0;
+    quint32 firstKey = 0, firstKeySize = 0; // the first variant's texts in one piece, in the key arena
+    ScanVariant first {};
+    ScanSlot slot[3] {};
+};
+struct ScanMore
+{
+    std::vector<ScanVariant> variants;
+    std::vector<std::pair<quint32, quint32>> keys;
+    std::vector<ScanSlot> groups;
+};
+
+// Goods codes to their place in the scan: the table a line looks into first.
+class ScanGoods
+{
+public:
+    // The place of the code, and whether it is new.
+    std::pair<int, bool> place(std::string_view code)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        const quint64 hash = slHash(code);
+        Entry* e = slot(code, hash);
+        if (e->hash != 0)
+            return {e->index, false};
+        e->hash = hash;
+        e->size = quint32(code.size());
+        e->index = int(m_count++);
+        if (code.size() <= sizeof e->inlined) {
+            std::memcpy(e->inlined, code.data(), code.size());
+        } else {
+            e->at = quint32(m_long.size());
+            m_long.append(code);
+        }
+        return {e->index, true};
+    }
+
+private:
+    struct Entry
+    {
+        quint64 hash = 0;
+        quint32 size = 0;
+        int index = -1;
+        quint32 at = 0;
+        char inlined[12];
+    };
+    Entry* slot(std::string_view code, quint64 hash)
+    {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Entry& e = m_slots[i];
+            if (e.hash == 0)
+                return &e;
+            if (e.hash == hash && e.size == code.size()
+                && std::memcmp(e.size <= sizeof e.inlined ? e.inlined : m_long.data() + e.at, code.data(), e.size) == 0)
+                return &e;
+        }
+    }
+    void grow()
+    {
+        std::vector<Entry> old;
+        old.swap(m_slots);
+        m_slots.assign(old.empty() ? 4096 : old.size() * 2, Entry());
+        const size_t mask = m_slots.size() - 1;
+        for (const Entry& e : old) {
+            if (e.hash == 0)
+                continue;
+            size_t i = e.hash & mask;
+            while (m_slots[i].hash != 0)
+                i = (i + 1) & mask;
+            m_slots[i] = e;
+        }
+    }
+    std::vector<Entry> m_slots;
+    std::string m_long;
+    size_t m_count = 0;
+};
 
 // The header of each document code: one slot holds the header, its code lies in
 // an arena, so a line finds its header with few cache misses.
@@ -293,13 +363,54 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
             return fail(r);
     }
 
-    std::deque<ScanGood> goods; // in the order met; texts point at their place
+    ScanGoods codes;
+    std::vector<ScanGood> goods; // by place
+    std::unordered_map<int, ScanMore> more; // goods with more variants or groups than fit
     ScanVariant current {};
     std::string lineKey, keys; // keys: the arena of variant keys
     // The variant of the good's descriptive texts in the row, from column first on.
-    auto variantOf = [&](const SqliteReader& r, ScanGood& g, int first) {
+    auto variantOf = [&](const SqliteReader& r, int place, int first) {
         if (!setup.descriptive)
             return 0;
+        ScanGood& g = goods[size_t(place)];
+        // Compares the row's texts with a stored key (per text: 0 for NULL, or 1,
+        // the length and the bytes) without copying them.
+        auto matches = [&](quint32 at, quint32 size) {
+            const char* p = keys.data() + at;
+            const char* end = p + size;
+            for (int i = 0; i < 5; ++i) {
+                if (p >= end)
+                    return false;
+                const bool null = r.isNull(first + i);
+                if (*p == '\0') {
+                    if (!null)
+                        return false;
+                    ++p;
+                    continue;
+                }
+                if (null || end - p < 5)
+                    return false;
+                quint32 n;
+                std::memcpy(&n, p + 1, sizeof n);
+                const QByteArrayView t = r.text(first + i);
+                if (quint32(t.size()) != n || quint32(end - p - 5) < n || std::memcmp(p + 5, t.data(), n) != 0)
+                    return false;
+                p += 5 + n;
+            }
+            return p == end;
+        };
+        if (g.variants > 0 && matches(g.firstKey, g.firstKeySize)) {
+            current = g.first;
+            return 0;
+        }
+        if (g.variants > 1) {
+            const ScanMore& m = more[place];
+            for (size_t v = 0; v < m.keys.size(); ++v)
+                if (matches(m.keys[v].first, m.keys[v].second)) {
+                    current = m.variants[v];
+                    return int(v) + 1;
+                }
+        }
         lineKey.clear();
         for (int i = 0; i < 5; ++i) {
             if (r.isNull(first + i)) {
@@ -312,21 +423,6 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
             lineKey.append(reinterpret_cast<const char*>(&n), sizeof n);
             lineKey.append(t.data(), size_t(t.size()));
         }
-        auto same = [&](quint32 at, quint32 size) {
-            return size == lineKey.size() && std::memcmp(keys.data() + at, lineKey.data(), size) == 0;
-        };
-        if (g.variants > 0
-            && (lineKey.size() <= sizeof g.firstInline ? g.firstKeySize == lineKey.size()
-                        && std::memcmp(g.firstInline, lineKey.data(), lineKey.size()) == 0
-                                                       : same(g.firstKey, g.firstKeySize))) {
-            current = g.first;
-            return 0;
-        }
-        for (size_t v = 0; v < g.moreKeys.size(); ++v)
-            if (same(g.moreKeys[v].first, g.moreKeys[v].second)) {
-                current = g.moreVariants[v];
-                return int(v) + 1;
-            }
         for (int i = 0; i < 5; ++i)
             current.text[i] = intern(slView(r.text(first + i)), r.isNull(first + i));
         const quint32 at = quint32(keys.size());
@@ -335,43 +431,50 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
             g.first = current;
             g.firstKey = at;
             g.firstKeySize = quint32(lineKey.size());
-            if (lineKey.size() <= sizeof g.firstInline)
-                std::memcpy(g.firstInline, lineKey.data(), lineKey.size());
         } else {
-            g.moreVariants.push_back(current);
-            g.moreKeys.push_back({at, quint32(lineKey.size())});
+            ScanMore& m = more[place];
+            m.variants.push_back(current);
+            m.keys.push_back({at, quint32(lineKey.size())});
         }
         return g.variants++;
     };
-    ScanGood nullGood; // lines without a goods code
-    auto goodOf = [&](const SqliteReader& r, int column) -> std::pair<int, ScanGood*> {
-        if (r.isNull(column))
-            return {0, &nullGood};
-        Slot* slot = internSlot(slView(r.text(column)));
-        if (slot->aux < 0) {
-            slot->aux = int(goods.size());
-            goods.emplace_back();
+    int nullPlace = -1; // lines without a goods code group together too
+    auto goodOf = [&](const SqliteReader& r, int column) {
+        if (r.isNull(column)) {
+            if (nullPlace < 0) {
+                nullPlace = int(goods.size());
+                goods.emplace_back();
+            }
+            return nullPlace;
         }
-        return {slot->id, &goods[size_t(slot->aux)]};
+        const QByteArrayView code = r.text(column);
+        const auto [place, added] = codes.place(slView(code));
+        if (added) {
+            goods.emplace_back();
+            goods.back().text = intern(slView(code), false);
+        }
+        return place;
     };
-    auto groupOf = [&](int depot, int good, ScanGood& g, int variant) -> Group& {
-        for (int i = 0; i < g.groups && i < 4; ++i)
+    auto groupOf = [&](int depot, int place, int variant) -> Group& {
+        ScanGood& g = goods[size_t(place)];
+        for (int i = 0; i < g.groups && i < 3; ++i)
             if (g.slot[i].depot == depot && g.slot[i].variant == variant)
                 return m_groups[g.slot[i].group];
-        for (const ScanSlot& e : g.moreSlots)
-            if (e.depot == depot && e.variant == variant)
-                return m_groups[e.group];
+        if (g.groups > 3)
+            for (const ScanSlot& e : more[place].groups)
+                if (e.depot == depot && e.variant == variant)
+                    return m_groups[e.group];
         Group n;
         n.depot = depot;
-        n.good = good;
+        n.good = g.text;
         for (int i = 0; i < 5; ++i)
             n.text[i] = setup.descriptive ? current.text[i] : 0;
         m_groups << n;
         const ScanSlot e {depot, variant, int(m_groups.size()) - 1};
-        if (g.groups < 4)
+        if (g.groups < 3)
             g.slot[g.groups] = e;
         else
-            g.moreSlots.push_back(e);
+            more[place].groups.push_back(e);
         ++g.groups;
         return m_groups.last();
     };
@@ -404,8 +507,8 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
                     continue; // a line without a dated header counts nowhere
                 h = &none; // without a header every figure of the line is NULL
             }
-            const auto [good, goodSlots] = goodOf(r, 1);
-            const int variant = variantOf(r, *goodSlots, 5);
+            const int place = goodOf(r, 1);
+            const int variant = variantOf(r, place, 5);
             const bool qNull = r.isNull(2), vNull = r.isNull(3);
             const double quantity = r.real(2), value = r.real(3);
             const bool product = !r.isNull(4) && r.real(4) == 1;
@@ -416,7 +519,7 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
             // opposite sign, assembly components against the other depot.
             const int depot = product ? h->depot : ((kind == 12 || kind == 13) ? h->client : h->depot);
             const double sign = (product ? -1.0 : 1.0) * h->direction;
-            Group& g = groupOf(depot, good, *goodSlots, variant);
+            Group& g = groupOf(depot, place, variant);
             if (!setup.dated) {
                 if (!signNull)
                     add(g, 3, sign, qNull, quantity, vNull, value);
@@ -434,7 +537,7 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
             }
             // Class D: a transfer line leaves its sending depot.
             if (kind == 10 && h != &none) {
-                Group& d = groupOf(h->client, good, *goodSlots, variant);
+                Group& d = groupOf(h->client, place, variant);
                 if (!setup.dated) {
                     add(d, 3, -1, qNull, quantity, vNull, value);
                 } else {
@@ -449,7 +552,7 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
             // An assembly or dismantling with the other stock direction books its
             // receipts and issues of the period on its header depot.
             if (setup.dated && h->period && !product && ((kind == 12 && dir == 1) || (kind == 13 && dir == -1))) {
-                Group& o = groupOf(h->depot, good, *goodSlots, variant);
+                Group& o = groupOf(h->depot, place, variant);
                 add(o, dir == 1 ? 1 : 2, 1, qNull, quantity, vNull, value);
             }
         }
@@ -469,9 +572,9 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
             return fail(r);
         while (r.next()) {
             const int depot = intern(slView(r.text(0)), r.isNull(0));
-            const auto [good, goodSlots] = goodOf(r, 1);
-            const int variant = variantOf(r, *goodSlots, 5);
-            Group& g = groupOf(depot, good, *goodSlots, variant);
+            const int place = goodOf(r, 1);
+            const int variant = variantOf(r, place, 5);
+            Group& g = groupOf(depot, place, variant);
             const bool qNull = r.isNull(2), vNull = r.isNull(3);
             if (setup.dated)
                 add(g, 0, 1, qNull, r.real(2), vNull, r.real(3));
