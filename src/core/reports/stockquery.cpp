@@ -171,11 +171,11 @@ bool StockQuery::build(Connection& c, const Session& session, const SysOptions& 
         + ReportSql::userFieldNames().join(QStringLiteral(",g."))
         + QStringLiteral(" from (select dp,gc,sum(q) as q,sum(v) as v from (select ") + abc.depot
         + QStringLiteral(" as dp,d.F_GoodCode as gc,") + abc.signedColumn(QStringLiteral("d.F_Amount"))
-        + QStringLiteral(" as q,") + (mode == 0 ? QStringLiteral("null") : abc.signedColumn(valueColumn))
+        + QStringLiteral(" as q,") + (mode == 0 ? QStringLiteral("0") : abc.signedColumn(valueColumn))
         + QStringLiteral(" as v from DepotD as d left join DepotM as m on d.F_Code = m.F_Code where (1=1) ") + lineGoods
         + depotOf(abc.depot) + QStringLiteral(" union all select m.F_Client,d.F_GoodCode,")
         + cd.signedColumn(QStringLiteral("d.F_Amount")) + QLatin1Char(',')
-        + (mode == 0 ? QStringLiteral("null") : cd.signedColumn(valueColumn))
+        + (mode == 0 ? QStringLiteral("0") : cd.signedColumn(valueColumn))
         + QStringLiteral(" from DepotD as d join DepotM as m on d.F_Code = m.F_Code where m.F_Flag = 10 ") + lineGoods
         + depotOf(QStringLiteral("m.F_Client"))
         + QStringLiteral(" union all select d.F_Depot,d.F_GoodCode,d.F_Amount,d.F_totalPrice from t_begDept as d left "
