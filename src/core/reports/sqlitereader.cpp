@@ -9,7 +9,9 @@
 #include <type_traits>
 
 // The library functions, taken from the SQLite library already loaded for the
-// connection's driver (the driver links it; nothing is loaded here).
+// connection's driver: the system's Qt SQLite driver links the system library,
+// so the connection handle and these functions belong to the same library.
+// Nothing is loaded here; without that library callers keep to plain SQL.
 struct SqliteApi
 {
     decltype(&sqlite3_prepare_v2) prepare = nullptr;
