@@ -39,6 +39,7 @@ bool sqFromScan(
         return false;
     // Goods in use, by the scan's text id of their code.
     QHash<int, SqGood> goods;
+    ReportSql::DateReader dates;
     {
         SqliteReader r(c);
         if (!r.exec(QStringLiteral("select F_Code,F_Name,F_Type,F_Spec,F_Address,F_Unit,F_EnterPrice,")
@@ -65,7 +66,7 @@ bool sqFromScan(
                 else if (i < 8)
                     g.user << (r.isNull(col) ? QVariant(QMetaType(QMetaType::Double)) : QVariant(r.real(col)));
                 else
-                    g.user << ReportSql::date(sqText(r, col));
+                    g.user << dates(sqText(r, col));
             }
             goods.insert(id, g);
         }
@@ -191,6 +192,7 @@ bool StockQuery::build(Connection& c, const Session& session, const SysOptions& 
             *error = q.lastError().text();
         return false;
     }
+    ReportSql::DateReader dates;
     while (q.next()) {
         const double qty = q.value(7).toDouble();
         if (!f.all && ReportSql::isZero(qty))
@@ -210,8 +212,7 @@ bool StockQuery::build(Connection& c, const Session& session, const SysOptions& 
         QVariantList row {
             q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6), q.value(0), qty, unit, value};
         for (int i = 0; i < 11; ++i)
-            row << (i < 5 ? q.value(10 + i)
-                          : (i < 8 ? ReportSql::number(q.value(10 + i)) : ReportSql::date(q.value(10 + i))));
+            row << (i < 5 ? q.value(10 + i) : (i < 8 ? ReportSql::number(q.value(10 + i)) : dates(q.value(10 + i))));
         out.rows << row;
         out.marks << (qty < 0 && !ReportSql::isZero(qty) ? ReportResult::NegativeStock : ReportResult::Plain);
     }
