@@ -401,8 +401,8 @@ bool migrate(Connection& connection, QString* error, QString* notice)
         reached = 5;
     }
     if (reached == 5) {
-        if (!runStep(connection,
-                QStringLiteral("CREATE INDEX IF NOT EXISTS ix_DepotM_MakeDate ON DepotM (F_MakeDate)"), error))
+        if (!runStep(connection, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_DepotM_MakeDate ON DepotM (F_MakeDate)"),
+                error))
             return false;
         reached = 6;
     }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 namespace {
 struct ScanHeader
@@ -49,6 +48,7 @@ struct ScanGood
     int text = 0; // the code's text id
     int variants = 0;
     int groups = 0;
+    int more = -1; // where the variants and groups that do not fit here lie
     quint32 firstKey = 0, firstKeySize = 0; // the first variant's texts in one piece, in the key arena
     ScanVariant first {};
     ScanSlot slot[3] {};
@@ -365,7 +365,14 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
 
     ScanGoods codes;
     std::vector<ScanGood> goods; // by place
-    std::unordered_map<int, ScanMore> more; // goods with more variants or groups than fit
+    std::vector<ScanMore> mores; // of goods with more variants or groups than fit
+    auto more = [&](ScanGood& g) -> ScanMore& {
+        if (g.more < 0) {
+            g.more = int(mores.size());
+            mores.emplace_back();
+        }
+        return mores[size_t(g.more)];
+    };
     ScanVariant current {};
     std::string lineKey, keys; // keys: the arena of variant keys
     // The variant of the good's descriptive texts in the row, from column first on.
@@ -404,7 +411,7 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
             return 0;
         }
         if (g.variants > 1) {
-            const ScanMore& m = more[place];
+            const ScanMore& m = more(g);
             for (size_t v = 0; v < m.keys.size(); ++v)
                 if (matches(m.keys[v].first, m.keys[v].second)) {
                     current = m.variants[v];
@@ -432,7 +439,7 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
             g.firstKey = at;
             g.firstKeySize = quint32(lineKey.size());
         } else {
-            ScanMore& m = more[place];
+            ScanMore& m = more(g);
             m.variants.push_back(current);
             m.keys.push_back({at, quint32(lineKey.size())});
         }
@@ -461,7 +468,7 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
             if (g.slot[i].depot == depot && g.slot[i].variant == variant)
                 return m_groups[g.slot[i].group];
         if (g.groups > 3)
-            for (const ScanSlot& e : more[place].groups)
+            for (const ScanSlot& e : more(g).groups)
                 if (e.depot == depot && e.variant == variant)
                     return m_groups[e.group];
         Group n;
@@ -474,7 +481,7 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
         if (g.groups < 3)
             g.slot[g.groups] = e;
         else
-            more[place].groups.push_back(e);
+            more(g).groups.push_back(e);
         ++g.groups;
         return m_groups.last();
     };
