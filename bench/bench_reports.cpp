@@ -1,7 +1,8 @@
 // Benchmarks of the stock reports on a generated business, each beside the best
 // hand-written single statement for the same rows on the same engine:
 //   bench_reports [--backend sqlite|pg] [--pg "host=...;port=...;user=...;password="] [--dir DIR]
-//                 [--goods N] [--depots N] [--lines N] [--samples N] [--regenerate]
+//                 [--goods N] [--depots N] [--lines N] [--samples N] [--only TEXT] [--side ours|hand]
+//                 [--regenerate]
 // The database is the one bench_documents generates for the same size, kept for later runs.
 #include "app/messenger.h"
 #include "app/session.h"
@@ -147,28 +148,36 @@ QString handDetail(Connection& c)
              "when m.F_MakeDate < :f then -d.F_CBprice end,case when m.F_MakeDate < :t then -d.F_Amount end,case when "
              "m.F_MakeDate < :t then -d.F_CBprice end from DepotD d join DepotM m on m.F_Code = d.F_Code where "
              "m.F_Flag = 10 and m.F_MakeDate < :s and d.F_GoodCode like :p");
+    const QString uf = hq("F_ZF1,F_ZF2,F_ZF3,F_ZF4,F_ZF5,F_SZ1,F_SZ2,F_SZ3,F_RQ1,F_RQ2,F_RQ3");
+    const QString duf = hq("d.F_ZF1,d.F_ZF2,d.F_ZF3,d.F_ZF4,d.F_ZF5,d.F_SZ1,d.F_SZ2,d.F_SZ3,d.F_RQ1,d.F_RQ2,d.F_RQ3");
     const QString docs = hq("select d.F_GoodCode as gc,d.F_Code as code,m.F_MakeDate as md,m.F_Flag as kind,") + kSign
         + hq("*d.F_Amount as q,d.F_Price as pr,") + kSign
         + hq("*d.F_TotalPrice as tp,case when d.F_flag is null and m.F_Flag in (12,13) then m.F_Depot else m.F_Client "
-             "end as cl,d.F_Address as ad,m.F_Date as dt from DepotD d join DepotM m on m.F_Code = d.F_Code where "
-             "m.F_MakeDate >= :f and m.F_MakeDate < :t and d.F_GoodCode like :p union all select d.F_GoodCode,"
-             "d.F_Code,m.F_MakeDate,m.F_Flag,-d.F_Amount,d.F_Price,-d.F_TotalPrice,m.F_Depot,d.F_Address,m.F_Date from "
-             "DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_Flag = 10 and m.F_MakeDate >= :f and "
+             "end as cl,d.F_Address as ad,m.F_Date as dt,")
+        + duf
+        + hq(" from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_MakeDate >= :f and m.F_MakeDate < :t and "
+             "d.F_GoodCode like :p union all select d.F_GoodCode,d.F_Code,m.F_MakeDate,m.F_Flag,-d.F_Amount,d.F_Price,"
+             "-d.F_TotalPrice,m.F_Depot,d.F_Address,m.F_Date,")
+        + duf
+        + hq(" from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_Flag = 10 and m.F_MakeDate >= :f and "
              "m.F_MakeDate < :t and d.F_GoodCode like :p");
-    return hq("select r.gc,g.F_Name,g.F_Type,g.F_Spec,g.F_Address,g.F_Unit,r.kind,r.md,r.code,r.cl,r.q,r.pr,r.tp,r.dt "
-              "from (select b.gc,k.t as kind,case k.t when -100 then ")
-        + day("1900-08-14") + hq(" when 100 then ") + day("3000-08-14") + hq(" else ") + day("3001-08-14")
+    return hq("select r.gc,g.F_Name,g.F_Type,g.F_Spec,g.F_Address,g.F_Unit,r.kind,r.md,r.code,r.cl,r.q,r.pr,r.tp,r.dt,"
+              "r.")
+        + uf.split(QLatin1Char(',')).join(QStringLiteral(",r."))
+        + hq(" from (select b.gc,k.t as kind,case k.t when -100 then ") + day("1900-08-14") + hq(" when 100 then ")
+        + day("3000-08-14") + hq(" else ") + day("3001-08-14")
         + hq(" end as md,'' as code,'' as cl,case k.t when -100 then b.oq when 100 then b.cq else 0 end as q,case k.t "
              "when -100 then b.oc/(case when b.oq = 0 then 1 else b.oq end) when 100 then b.cc/(case when b.cq = 0 "
              "then 1 else b.cq end) else 0 end as pr,case k.t when -100 then b.oc when 100 then b.cc else 0 end as tp,"
-             "'' as ad,null as dt from (select gc,COALESCE(sum(oq),0) as oq,COALESCE(sum(oc),0) as oc,"
+             "'' as ad,null as dt,'' as F_ZF1,'' as F_ZF2,'' as F_ZF3,'' as F_ZF4,'' as F_ZF5,0 as F_SZ1,0 as F_SZ2,0 "
+             "as F_SZ3,null as F_RQ1,null as F_RQ2,null as F_RQ3 from (select gc,COALESCE(sum(oq),0) as oq,"
+             "COALESCE(sum(oc),0) as oc,"
              "COALESCE(sum(cq),0) as cq,COALESCE(sum(cc),0) as cc from (")
         + balance
         + hq(") x group by gc) b join (select -100 as t union all select 100 union all select 101) k on 1 = 1 union "
-             "all select gc,kind,md,code,cl,sum(q),pr,sum(tp),ad,dt from (")
-        + docs
-        + hq(") y group by gc,code,md,kind,pr,cl,ad,dt) r left join t_goods g on g.F_Code = r.gc order by r.gc,r.md,"
-             "r.code,r.kind,r.pr,r.cl,r.ad,r.dt");
+             "all select gc,kind,md,code,cl,sum(q),pr,sum(tp),ad,dt,")
+        + uf + hq(" from (") + docs + hq(") y group by gc,code,md,kind,pr,cl,ad,dt,") + uf
+        + hq(") r left join t_goods g on g.F_Code = r.gc order by r.gc,r.md,r.code,r.kind,r.pr,r.cl,r.ad,r.dt");
 }
 
 struct Figure
@@ -293,8 +302,12 @@ int main(int argc, char* argv[])
         cases << Case {QStringLiteral("706 stock alarm"), QStringLiteral("depotalarmtj"), {}, handAlarm(), 0};
     }
 
+    const QString only = opt(QStringLiteral("--only"), QString());
+    const QString side = opt(QStringLiteral("--side"), QString()); // "ours" or "hand" alone, for profiling
     QList<Figure> figures;
     for (const Case& k : cases) {
+        if (!only.isEmpty() && !k.name.contains(only))
+            continue;
         SqlParams p = periodParams(k.filter.from, k.filter.to);
         p.insert(QStringLiteral("p"),
             k.filter.goodCode.isEmpty() ? QStringLiteral("%") : k.filter.goodCode + QLatin1Char('%'));
@@ -304,12 +317,12 @@ int main(int argc, char* argv[])
         for (int i = 0; i <= samples; ++i) {
             ReportResult r;
             QString error;
-            const double a = msOf([&] {
+            const double a = side == QLatin1String("hand") ? 0.0 : msOf([&] {
                 if (!ReportRegistry::run(k.key, c, session, options, k.filter, r, &error))
                     out() << k.name << " failed: " << error << Qt::endl;
             });
             oursRows = r.rows.size();
-            const double b = msOf([&] { handRows = readAll(c, k.hand, p); });
+            const double b = side == QLatin1String("ours") ? 0.0 : msOf([&] { handRows = readAll(c, k.hand, p); });
             if (i > 0) {
                 ours << a;
                 hand << b;

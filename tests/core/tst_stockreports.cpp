@@ -336,6 +336,16 @@ void TestStockReports::buildsMatchTheStatementLists()
                         qPrintable(what + QStringLiteral(": ") + e2));
                     const QString diff = srDiff(fast, slow);
                     QVERIFY2(diff.isEmpty(), qPrintable(what + QStringLiteral(": ") + diff));
+                    // The window builds with its tick box's rows and hides them on the client.
+                    const ReportRegistry::Entry* entry = ReportRegistry::find(key);
+                    if (!filter.all && entry->rowShown) {
+                        ReportFilter withAll = filter;
+                        withAll.all = true;
+                        ReportResult hidden;
+                        QVERIFY(ReportRegistry::run(key, c, sessions[s], srOptions(mode), withAll, hidden, &e1));
+                        ReportRegistry::applyRowFilter(*entry, hidden);
+                        QVERIFY2(srDiff(hidden, fast).isEmpty(), qPrintable(what + QStringLiteral(", client filter")));
+                    }
                     nonEmpty += fast.rows.isEmpty() ? 0 : 1;
                 }
             }
@@ -980,9 +990,13 @@ void TestStockReports::cellTexts()
 void TestStockReports::registryAndErrors()
 {
     QStringList keys;
-    for (const ReportRegistry::Entry& e : ReportRegistry::all())
-        keys << e.key;
+    for (const ReportRegistry::Entry* e : ReportRegistry::built())
+        keys << e->key;
     QCOMPARE(keys, kStockKeys);
+    QCOMPARE(ReportRegistry::all().size(), 26);
+    // A window still to come is not run.
+    QVERIFY(!ReportRegistry::find(QStringLiteral("caigoutotaltj")));
+    QCOMPARE(ReportRegistry::findAction(601)->className, QStringLiteral("TFrmCaigouTotalTj"));
     QCOMPARE(ReportRegistry::find(QStringLiteral("DepotBegTj"))->action, 705);
     QVERIFY(!ReportRegistry::find(QStringLiteral("nothing")));
     TestDatabase tdb;
@@ -1047,6 +1061,19 @@ void TestStockReports::demoDatabaseFillsEveryReport()
             for (int i = 0; i < r.rows.size(); ++i)
                 QVERIFY2(r.value(i, QStringLiteral("F_end")).toDouble() > -1e-9, qPrintable(srRowText(r, i)));
     }
+    // The last month's summary has receipts and issues too.
+    ReportFilter month;
+    month.from = today.addDays(-30);
+    month.to = today;
+    ReportResult r;
+    QVERIFY(StockMovementSummary::build(c, srAdmin(), srOptions(1), month, r));
+    bool entered = false, issued = false;
+    for (int i = 0; i < r.rows.size(); ++i) {
+        entered = entered || r.value(i, QStringLiteral("F_Enter")).toDouble() != 0;
+        issued = issued || r.value(i, QStringLiteral("F_Out")).toDouble() != 0;
+    }
+    QVERIFY(entered);
+    QVERIFY(issued);
 }
 
 QTEST_GUILESS_MAIN(TestStockReports)

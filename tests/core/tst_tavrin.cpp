@@ -1,7 +1,11 @@
 // kelmora-test: pg
 #include "app/inifile.h"
+#include "app/session.h"
+#include "app/sysoptions.h"
 #include "data/connection.h"
 #include "data/connectionsettings.h"
+#include "data/dates.h"
+#include "reports/reportregistry.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
@@ -17,6 +21,7 @@ class TestTavrin : public QObject
     Q_OBJECT
 private slots:
     void createsDatabaseAndConfig();
+    void demoDocuments();
     void refusesExistingWithoutForce();
     void readOnlyFolderLeavesNothing();
     void embeddedPathDatabase();
@@ -91,6 +96,70 @@ void TestTavrin::createsDatabaseAndConfig()
     QVERIFY(q.value(0).toInt() >= 5);
     q.finish();
     c.close();
+    dropIfPostgres(s);
+}
+
+void TestTavrin::demoDocuments()
+{
+    if (TestDatabase::wantPostgres() && qEnvironmentVariableIsEmpty("KELMORA_TEST_PG"))
+        KELMORA_SKIP_OR_FAIL(QStringLiteral("KELMORA_TEST_PG is not set"));
+    QTemporaryDir dir;
+    const QString cfg = dir.filePath(QStringLiteral("Config.ini"));
+    const ConnectionSettings want = TestDatabase::freshSettings(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KELMORA_TODAY"), QStringLiteral("2024-03-15"));
+    QString err;
+    QCOMPARE(
+        run(QStringList {QStringLiteral("--config"), cfg, QStringLiteral("--demo")} + backendArgs(want), &err, env), 0);
+    const ConnectionSettings s = ConnectionSettings::fromIni(IniFile(cfg));
+    {
+        Connection c;
+        QVERIFY2(c.open(s), qPrintable(c.errorString()));
+        QSqlQuery q(c.db());
+        // Every kind of document, over the months up to the day the database was made.
+        QVERIFY(q.exec(QStringLiteral("select F_Flag, count(*), min(F_MakeDate), max(F_MakeDate), sum(F_CheckFlag) "
+                                      "from DepotM group by F_Flag order by F_Flag")));
+        QList<int> kinds;
+        QDate first = QDate(9999, 1, 1), last;
+        int audited = 0, documents = 0;
+        while (q.next()) {
+            kinds << q.value(0).toInt();
+            documents += q.value(1).toInt();
+            first = qMin(first, Dates::toDate(q.value(2)));
+            last = qMax(last, Dates::toDate(q.value(3)));
+            audited += q.value(4).toInt();
+        }
+        QCOMPARE(kinds, (QList<int> {-5, -3, -2, -1, 1, 2, 3, 4, 5, 10, 11, 12, 13}));
+        QCOMPARE(last, QDate(2024, 3, 15));
+        QVERIFY(first >= QDate(2023, 11, 15) && first < QDate(2024, 1, 1));
+        QVERIFY(audited > 0 && audited < documents);
+        // Header totals are those of their lines (assembly and dismantling: the components').
+        QVERIFY(q.exec(QStringLiteral("select m.F_Code from DepotM m where abs(m.F_TotalPrice - (select "
+                                      "sum(d.F_TotalPrice) from DepotD d where d.F_Code = m.F_Code and "
+                                      "COALESCE(d.F_flag,0) <> 1)) > 0.005")));
+        const QString wrongTotal = q.next() ? q.value(0).toString() : QString();
+        QVERIFY2(wrongTotal.isEmpty(), qPrintable(wrongTotal));
+        // Stocktaking lines hold the counted minus the book quantity.
+        QVERIFY(q.exec(QStringLiteral("select count(*) from DepotD d join DepotM m on m.F_Code = d.F_Code where "
+                                      "m.F_Flag = 11 and abs(d.F_SJamount - d.F_curAmount - d.F_Amount) > 1e-9")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        q.finish();
+        // No depot ever holds less than nothing.
+        Session admin;
+        admin.operCode = QStringLiteral("000");
+        admin.rPrice = true;
+        ReportFilter all;
+        all.all = true;
+        ReportResult stock;
+        QVERIFY2(ReportRegistry::run(QStringLiteral("depotbegtj"), c, admin, SysOptions(), all, stock, &err),
+            qPrintable(err));
+        QVERIFY(stock.rows.size() > 30);
+        for (int i = 0; i < stock.rows.size(); ++i)
+            QVERIFY2(stock.value(i, QStringLiteral("F_end")).toDouble() >= 0,
+                qPrintable(stock.value(i, QStringLiteral("F_goodcode")).toString()));
+        c.close();
+    }
     dropIfPostgres(s);
 }
 

@@ -12,10 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <cmath>
 
 namespace {
 QString S(const char* s)
@@ -32,6 +34,95 @@ bool run(Connection& c, const QString& sql, const SqlParams& p, QString* error)
     }
     return true;
 }
+
+struct DemoGood
+{
+    QString code, name, barcode, type, spec, unit, address;
+    double enterPrice = 0, salePrice = 0;
+};
+
+struct DemoLine
+{
+    DemoLine(int g, double a, double p, int f = 0)
+        : good(g)
+        , amount(a)
+        , price(p)
+        , flag(f)
+    { }
+    int good; // index into the goods
+    double amount, price;
+    int flag; // 1 the product of an assembly or dismantling
+    double cost = 0; // F_CBprice
+    QVariant book, counted; // stocktaking
+};
+
+// A few months of a small business's documents, written in date order the way the
+// entry windows write them: line costs from the cost price of the moment, issues
+// never beyond the stock of their depot, header totals from the lines.
+class DemoDocuments
+{
+public:
+    DemoDocuments(Connection& c, QString* error)
+        : m_c(c)
+        , m_error(error)
+        , m_rng(20240901)
+    { }
+
+    bool write();
+
+private:
+    double stock(const QString& depot, int good) const { return m_stock.value(key(depot, good)); }
+    static QString key(const QString& depot, int good) { return depot + QLatin1Char('\n') + QString::number(good); }
+    // Cost price of a unit (moving average): over all depots, or in one depot.
+    double costPrice(int good, const QString& depot = {}) const
+    {
+        const QPair<double, double> t = depot.isEmpty() ? m_all.value(good) : m_depotCost.value(key(depot, good));
+        return t.first == 0 ? m_goods[good].enterPrice : t.second / t.first;
+    }
+    void move(const QString& depot, int good, double amount, double cost)
+    {
+        m_stock[key(depot, good)] += amount;
+        auto& d = m_depotCost[key(depot, good)];
+        d.first += amount;
+        d.second += cost;
+        auto& a = m_all[good];
+        a.first += amount;
+        a.second += cost;
+    }
+    // Goods with at least one unit in the depot, in a shuffled order.
+    QList<int> stocked(const QString& depot)
+    {
+        QList<int> out;
+        for (int g = 0; g < m_goods.size(); ++g)
+            if (stock(depot, g) >= 1)
+                out << g;
+        for (int i = int(out.size()) - 1; i > 0; --i)
+            out.swapItemsAt(i, m_rng.bounded(i + 1));
+        return out;
+    }
+    QList<int> anyGoods(int n)
+    {
+        QList<int> out;
+        while (out.size() < n) {
+            const int g = m_rng.bounded(int(m_goods.size()));
+            if (!out.contains(g))
+                out << g;
+        }
+        return out;
+    }
+    double round2(double v) const { return std::round(v * 100.0) / 100.0; }
+    bool document(int kind, const QDate& day, const QString& depot, const QString& client, QList<DemoLine> lines);
+
+    Connection& m_c;
+    QString* m_error;
+    QRandomGenerator m_rng;
+    QList<DemoGood> m_goods;
+    QHash<QString, double> m_stock;
+    QHash<int, QPair<double, double>> m_all; // quantity and cost over all depots
+    QHash<QString, QPair<double, double>> m_depotCost;
+    QHash<QString, int> m_sequence;
+    QStringList m_employees;
+};
 } // namespace
 
 bool DatabaseSetup::populate(Connection& connection, bool demo, QString* error)
@@ -349,10 +440,279 @@ bool DatabaseSetup::seedDemo(Connection& c, QString* error)
                     {QStringLiteral("b"), Dates::sqlDate(Clock::today())}},
                 error))
             return false;
-    return run(c, QStringLiteral("update SysInfo set F_Code = :n, F_Name = :a, F_Manager = :m, F_Phone = :p"),
-        {{QStringLiteral("n"), S("杭州示范商贸有限公司")}, {QStringLiteral("a"), S("杭州市滨江区江南大道1088号")},
-            {QStringLiteral("m"), S("张伟")}, {QStringLiteral("p"), S("0571-88886666")}},
-        error);
+    if (!run(c, QStringLiteral("update SysInfo set F_Code = :n, F_Name = :a, F_Manager = :m, F_Phone = :p"),
+            {{QStringLiteral("n"), S("杭州示范商贸有限公司")}, {QStringLiteral("a"), S("杭州市滨江区江南大道1088号")},
+                {QStringLiteral("m"), S("张伟")}, {QStringLiteral("p"), S("0571-88886666")}},
+            error))
+        return false;
+    return DemoDocuments(c, error).write();
+}
+
+bool DemoDocuments::document(
+    int kind, const QDate& day, const QString& depot, const QString& client, QList<DemoLine> lines)
+{
+    static const QHash<int, QPair<const char*, int>> kinds {{1, {"CGD", 1}}, {-1, {"CTD", -1}}, {2, {"XTD", 1}},
+        {-2, {"XSD", -1}}, {3, {"SCD", 1}}, {4, {"LTD", 1}}, {-3, {"LCD", -1}}, {5, {"JHD", 1}}, {-5, {"CRD", -1}},
+        {10, {"DBD", 1}}, {11, {"PDD", 1}}, {12, {"ZZD", -1}}, {13, {"CXD", 1}}};
+    if (lines.isEmpty())
+        return true;
+    const QString prefix = QString::fromLatin1(kinds[kind].first);
+    const int operFlag = kinds[kind].second;
+    const bool assembly = kind == 12 || kind == 13;
+    // Line costs as the entry windows set them when the quantity is typed.
+    for (DemoLine& l : lines) {
+        if (kind == 1 || kind == -1)
+            l.cost = l.amount * l.price;
+        else if (assembly)
+            l.cost = l.flag == 1 ? round2(l.amount * l.price) : l.amount * costPrice(l.good, depot);
+        else
+            l.cost = l.amount * costPrice(l.good);
+        l.cost = std::round(l.cost * 10000.0) / 10000.0;
+    }
+    // The stock each line moves, by the balance rule.
+    for (const DemoLine& l : lines) {
+        if (kind == 10) {
+            move(depot, l.good, l.amount, l.cost);
+            move(client, l.good, -l.amount, -l.cost);
+        } else if (assembly) {
+            if (l.flag == 1)
+                move(depot, l.good, -operFlag * l.amount, -operFlag * l.cost);
+            else
+                move(client, l.good, operFlag * l.amount, operFlag * l.cost);
+        } else {
+            move(depot, l.good, operFlag * l.amount, operFlag * l.cost);
+        }
+    }
+    const QString code = prefix + day.toString(QStringLiteral("yyyyMMdd"))
+        + QStringLiteral("%1").arg(++m_sequence[prefix + day.toString(Qt::ISODate)], 3, 10, QLatin1Char('0'));
+    double total = 0, amount = 0;
+    for (const DemoLine& l : lines)
+        if (l.flag != 1) {
+            total += round2(l.amount * l.price);
+            amount += l.amount;
+        }
+    // Older documents are mostly audited; this fortnight's mostly not yet.
+    const bool audited = day.daysTo(Clock::today()) > 14 ? m_rng.bounded(10) < 7 : m_rng.bounded(10) < 2;
+    const QString maker = S("系统管理员");
+    const QVariant noText(QMetaType(QMetaType::QString)), noNumber(QMetaType(QMetaType::Double));
+    if (!run(m_c,
+            QStringLiteral("insert into DepotM (F_Code, F_Depot, F_Client, F_MakeDate, F_Maker, F_Date, F_Auditer, "
+                           "F_EmpName, F_TotalPrice, F_CheckFlag, F_OldCode, F_Flag, F_OperFlag, F_Mem, F_amount) "
+                           "values (:code, :depot, :client, :day, :maker, :day, :auditer, :emp, :total, :checked, "
+                           ":old, :kind, :oper, '', :amount)"),
+            {{QStringLiteral("code"), code}, {QStringLiteral("depot"), depot}, {QStringLiteral("client"), client},
+                {QStringLiteral("day"), Dates::sqlDate(day)}, {QStringLiteral("maker"), maker},
+                {QStringLiteral("auditer"), audited ? maker : QString()},
+                {QStringLiteral("emp"),
+                    assembly ? noText : QVariant(m_employees[m_rng.bounded(int(m_employees.size()))])},
+                {QStringLiteral("total"), total}, {QStringLiteral("checked"), audited ? 1 : 0},
+                {QStringLiteral("old"), assembly ? noText : QVariant(QString())}, {QStringLiteral("kind"), kind},
+                {QStringLiteral("oper"), operFlag}, {QStringLiteral("amount"), assembly ? noNumber : QVariant(amount)}},
+            m_error))
+        return false;
+    for (const DemoLine& l : lines) {
+        const DemoGood& g = m_goods[l.good];
+        const bool product = l.flag == 1;
+        if (!run(m_c,
+                QStringLiteral(
+                    "insert into DepotD (F_Code, F_GoodCode, F_GoodName, F_TMcode, F_Type, F_Spec, F_Unit, "
+                    "F_Amount, F_Price, F_Rate, F_TotalPrice, F_Mem, F_CBprice, F_Address, F_RQ1, F_RQ2, "
+                    "F_RQ3, F_flag, F_curAmount, F_SJamount) values (:code, :good, :name, :bar, :type, "
+                    ":spec, :unit, :amount, :price, :rate, :total, '', :cost, :address, :rq, :rq, :rq, :flag, "
+                    ":book, :counted)"),
+                {{QStringLiteral("code"), code}, {QStringLiteral("good"), g.code}, {QStringLiteral("name"), g.name},
+                    {QStringLiteral("bar"), assembly ? QString() : g.barcode}, {QStringLiteral("type"), g.type},
+                    {QStringLiteral("spec"), g.spec}, {QStringLiteral("unit"), g.unit},
+                    {QStringLiteral("amount"), l.amount}, {QStringLiteral("price"), l.price},
+                    {QStringLiteral("rate"), assembly && !product ? QVariant(1.0) : noNumber},
+                    {QStringLiteral("total"), round2(l.amount * l.price)}, {QStringLiteral("cost"), l.cost},
+                    {QStringLiteral("address"), g.address},
+                    {QStringLiteral("rq"), assembly ? noText : QVariant(Dates::sqlDate(Dates::emptyDate()))},
+                    {QStringLiteral("flag"), product ? QVariant(1) : QVariant(QMetaType(QMetaType::Int))},
+                    {QStringLiteral("book"), l.book.isValid() ? l.book : noNumber},
+                    {QStringLiteral("counted"), l.counted.isValid() ? l.counted : noNumber}},
+                m_error))
+            return false;
+    }
+    return true;
+}
+
+bool DemoDocuments::write()
+{
+    {
+        QSqlQuery q(m_c.db());
+        if (!q.exec(QStringLiteral("select F_Code, F_Name, F_Barcode, F_Type, F_Spec, F_Unit, F_address, "
+                                   "F_EnterPrice, F_SalePrice from t_goods order by F_Code"))) {
+            if (m_error)
+                *m_error = q.lastError().text();
+            return false;
+        }
+        while (q.next())
+            m_goods << DemoGood {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                q.value(3).toString(), q.value(4).toString(), q.value(5).toString(), q.value(6).toString(),
+                q.value(7).toDouble(), q.value(8).toDouble()};
+        QHash<QString, int> byCode;
+        for (int i = 0; i < m_goods.size(); ++i)
+            byCode.insert(m_goods[i].code, i);
+        if (!q.exec(QStringLiteral("select F_Depot, F_GoodCode, F_Amount, F_totalPrice from t_begDept"))) {
+            if (m_error)
+                *m_error = q.lastError().text();
+            return false;
+        }
+        while (q.next())
+            move(q.value(0).toString(), byCode.value(q.value(1).toString()), q.value(2).toDouble(),
+                q.value(3).toDouble());
+        if (!q.exec(QStringLiteral("select F_Name from t_employee order by F_Code"))) {
+            if (m_error)
+                *m_error = q.lastError().text();
+            return false;
+        }
+        while (q.next())
+            m_employees << q.value(0).toString();
+    }
+    if (m_goods.size() < 10 || m_employees.isEmpty())
+        return true;
+    const QString main = S("总仓库"), shop = S("门市仓"), raw = S("原料仓");
+    const QStringList suppliers {
+        S("杭州清泉饮品有限公司"), S("永康精工工具厂"), S("温州东海标准件厂"), S("日照晨鸣纸业")};
+    const QStringList clients {S("华联超市"), S("家乐福便利店"), S("金鑫五金商行"), S("晨光文具店"), S("恒达建材公司")};
+    const QString workshop = S("生产车间");
+    const QStringList departments {S("销售部"), S("仓储部"), workshop};
+    auto pick = [&](const QStringList& l) { return l[m_rng.bounded(int(l.size()))]; };
+    // An issue of up to n goods of the depot, each at most what is there.
+    auto issueLines = [&](const QString& depot, int n, int most, bool sale) {
+        QList<DemoLine> out;
+        for (int g : stocked(depot)) {
+            if (out.size() >= n)
+                break;
+            const double a = qMin(stock(depot, g), double(1 + m_rng.bounded(most)));
+            const double price = sale ? m_goods[g].salePrice : round2(costPrice(g));
+            out << DemoLine(g, std::floor(a), price);
+        }
+        return out;
+    };
+    auto receiptLines = [&](int n, int most, bool purchase) {
+        QList<DemoLine> out;
+        for (int g : anyGoods(n)) {
+            const double price
+                = purchase ? round2(m_goods[g].enterPrice * (0.95 + m_rng.bounded(11) / 100.0)) : round2(costPrice(g));
+            out << DemoLine(g, double(5 + m_rng.bounded(most)), price);
+        }
+        return out;
+    };
+    // Three and a half months up to today, every kind of document several times.
+    const QDate today = Clock::today();
+    const QDate first = today.addDays(-105);
+    const int kindsCycle[] = {1, -2, 10, -2, 3, -3, 1, -2, 2, -1, 5, -5, 4, 11, 12, 13, -2, 1, 10, -2};
+    const int count = 80;
+    for (int i = 0; i < count; ++i) {
+        const QDate day = i >= count - 3 ? today : first.addDays(i * 105 / count);
+        int kind = kindsCycle[i % (sizeof kindsCycle / sizeof kindsCycle[0])];
+        if (i == 0)
+            kind = 1; // the raw-material depot is stocked first
+        QList<DemoLine> lines;
+        QString depot = main, client;
+        switch (kind) {
+        case 1:
+            depot = i % 3 == 0 ? raw : main;
+            client = pick(suppliers);
+            lines = receiptLines(3 + m_rng.bounded(3), 60, true);
+            break;
+        case -1:
+            client = pick(suppliers);
+            lines = issueLines(main, 1 + m_rng.bounded(2), 5, false);
+            for (DemoLine& l : lines)
+                l.price = round2(m_goods[l.good].enterPrice);
+            break;
+        case -2:
+            depot = m_rng.bounded(10) < 7 ? shop : main;
+            client = pick(clients);
+            lines = issueLines(depot, 2 + m_rng.bounded(4), 12, true);
+            break;
+        case 2: {
+            depot = shop;
+            client = pick(clients);
+            for (int g : anyGoods(1 + m_rng.bounded(2)))
+                lines << DemoLine(g, double(1 + m_rng.bounded(3)), m_goods[g].salePrice);
+            break;
+        }
+        case 3:
+            client = workshop;
+            lines = receiptLines(2 + m_rng.bounded(2), 30, false);
+            break;
+        case -3:
+            depot = m_rng.bounded(2) ? raw : main;
+            client = pick(departments);
+            lines = issueLines(depot, 1 + m_rng.bounded(3), 8, false);
+            break;
+        case 4:
+            depot = raw;
+            client = workshop;
+            lines = receiptLines(1, 4, false);
+            break;
+        case 5:
+            client = pick(clients);
+            lines = receiptLines(1 + m_rng.bounded(2), 10, false);
+            break;
+        case -5:
+            client = pick(clients);
+            lines = issueLines(main, 1 + m_rng.bounded(2), 6, false);
+            break;
+        case 10:
+            depot = shop;
+            client = main;
+            lines = issueLines(main, 3 + m_rng.bounded(4), 20, false);
+            break;
+        case 11: {
+            depot = m_rng.bounded(2) ? shop : main;
+            for (int g : stocked(depot)) {
+                if (lines.size() >= 3)
+                    break;
+                const double book = stock(depot, g);
+                const double counted = qMax(0.0, book + (m_rng.bounded(2) ? 1 : -1) * (1 + m_rng.bounded(2)));
+                DemoLine l(g, counted - book, round2(costPrice(g)));
+                l.book = book;
+                l.counted = counted;
+                lines << l;
+            }
+            break;
+        }
+        case 12: {
+            // A gift set made in the main depot from what lies in the raw-material depot.
+            client = raw;
+            const QList<DemoLine> parts = issueLines(raw, 2 + m_rng.bounded(2), 3, false);
+            if (parts.isEmpty())
+                break;
+            const int product = anyGoods(1).first();
+            const double qty = 1 + m_rng.bounded(2);
+            double cost = 0;
+            for (const DemoLine& p : parts) {
+                DemoLine l(p.good, p.amount, round2(costPrice(p.good, depot)));
+                cost += l.amount * costPrice(p.good, depot);
+                lines << l;
+            }
+            lines.prepend(DemoLine(product, qty, round2(cost / qty), 1));
+            break;
+        }
+        case 13: {
+            // A set taken apart in the main depot, its parts going to the raw-material depot.
+            client = raw;
+            const QList<DemoLine> product = issueLines(main, 1, 1, false);
+            if (product.isEmpty())
+                break;
+            lines << DemoLine(product.first().good, 1, round2(costPrice(product.first().good, depot)), 1);
+            for (int g : anyGoods(2))
+                if (g != product.first().good)
+                    lines << DemoLine(g, double(1 + m_rng.bounded(3)), round2(costPrice(g, depot)));
+            break;
+        }
+        default:
+            break;
+        }
+        if (!document(kind, day, depot, client, lines))
+            return false;
+    }
+    return true;
 }
 
 bool DatabaseSetup::create(const ConnectionSettings& settings, const Options& options)

@@ -1,31 +1,140 @@
 #include "reportregistry.h"
 
+#include "app/session.h"
+#include "reportsql.h"
 #include "stockalarm.h"
 #include "stockmovementdetail.h"
 #include "stockmovementsummary.h"
 #include "stockquery.h"
 
+namespace {
+bool registryNonZero(const ReportResult& r, int row, const char* field)
+{
+    return !ReportSql::isZero(r.value(row, QString::fromLatin1(field)).toDouble());
+}
+
+// 包含未发生 cleared: a row whose four quantities are all zero is hidden.
+bool registryMovementShown(const ReportResult& r, int row)
+{
+    return registryNonZero(r, row, "F_Begin") || registryNonZero(r, row, "F_Enter")
+        || registryNonZero(r, row, "F_Out") || registryNonZero(r, row, "F_End");
+}
+
+// 显示零库存 cleared: rows without stock are hidden.
+bool registryStockShown(const ReportResult& r, int row)
+{
+    return registryNonZero(r, row, "F_end");
+}
+
+QString registryText(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+} // namespace
+
 const QList<ReportRegistry::Entry>& ReportRegistry::all()
 {
+    // action, caption, class, grid key, export name, template, "+1", format two, header text of format two,
+    // builder, result filter
     static const QList<Entry> entries {
-        {StockMovementSummary::key(), 703, QStringLiteral("仓库本期发生汇总表"), QStringLiteral("仓库本期发生汇总统计"),
-            &StockMovementSummary::build},
-        {StockMovementDetail::key(), 704, QStringLiteral("仓库本期发生明细"), QStringLiteral("仓库本期货品发生明细"),
-            &StockMovementDetail::build},
-        {StockQuery::key(), 705, QStringLiteral("货品当前库存统计"), QStringLiteral("货品当前库存统计"),
-            &StockQuery::build},
-        {StockAlarm::key(), 706, QStringLiteral("库存商品报警统计"), QStringLiteral("仓库本期货品发生明细"),
-            &StockAlarm::build},
+        {601, registryText("采购进货汇总统计"), QStringLiteral("TFrmCaigouTotalTj"), QStringLiteral("caigoutotaltj"),
+            registryText("供应商供货汇总统计"), QStringLiteral("frCaigouTotalTJ"), true, false, false, nullptr, nullptr},
+        {602, registryText("采购进货明细统计"), QStringLiteral("TfrmCaigouDetailTJ"), QStringLiteral("caigoudetailtj"),
+            registryText("供应商供货明细统计"), QStringLiteral("frCaigouDetailTJ"), true, false, false, nullptr, nullptr},
+        {603, registryText("销售出库汇总统计"), QStringLiteral("TFrmXiaoshouTotalTJ"), QStringLiteral("xiaoshoutotaltj"),
+            registryText("销售出库汇总统计"), QStringLiteral("frXiaoShouTotalTJ"), true, false, false, nullptr, nullptr},
+        {604, registryText("销售出库明细统计"), QStringLiteral("TfrmXiaoshouDetailTJ"),
+            QStringLiteral("xiaoshoudetailtj"), registryText("销售出库明细统计"), QStringLiteral("frXiaoshouDetailTJ"),
+            true, false, false, nullptr, nullptr},
+        {605, registryText("生产入库汇总统计"), QStringLiteral("TFrmShengChanTotalTj"),
+            QStringLiteral("shengchantotaltj"), registryText("生产入库汇总统计"), QStringLiteral("frShengchanInTotal"),
+            true, false, false, nullptr, nullptr},
+        {606, registryText("生产入库明细统计"), QStringLiteral("TFrmShengChanDetailTj"),
+            QStringLiteral("shengchandetailtj"), registryText("生产入库明细统计"), QStringLiteral("frShengchanDetailTJ"),
+            true, false, false, nullptr, nullptr},
+        {607, registryText("部门领用汇总统计"), QStringLiteral("TfrmLingyongTotalTJ"), QStringLiteral("lingyongtotaltj"),
+            registryText("库存领用汇总统计"), QStringLiteral("frLingYongTotalTJ"), true, false, false, nullptr, nullptr},
+        {608, registryText("部门领用明细统计"), QStringLiteral("TFrmLingyongDetailTj"),
+            QStringLiteral("lingyongdetailtj"), registryText("采购进货明细"), QStringLiteral("frLingyongDetailTJ"), true,
+            false, false, nullptr, nullptr},
+        // The export name of 609 and 611 is prefixed with the grouping caption by the window.
+        {609, registryText("其他出入库汇总统计"), QStringLiteral("TFrmJieHuoTotalTj"), QStringLiteral("jiehuototaltj"),
+            registryText("其他出入库汇总统计"), QStringLiteral("frJieHuoInTotal"), true, false, false, nullptr, nullptr},
+        {610, registryText("其他出入库明细统计"), QStringLiteral("TFrmJieHuoDetailTJ"), QStringLiteral("jiehuodetailtj"),
+            registryText("其他出入库明细统计"), QStringLiteral("frJieHuoDetailTJ"), true, false, false, nullptr, nullptr},
+        {611, registryText("库存调拨汇总统计"), QStringLiteral("TfrmDiaoboTotalTJ"), QStringLiteral("diaobototaltj"),
+            registryText("库存调拨汇总统计"), QStringLiteral("frDiaoboInTotal"), true, false, false, nullptr, nullptr},
+        {612, registryText("库存调拨明细统计"), QStringLiteral("TfrmDiaoboDetailTJ"), QStringLiteral("diaobodetailtj"),
+            registryText("采购进货明细统计"), QStringLiteral("frDiaoboDetailTJ"), true, false, false, nullptr, nullptr},
+        {613, registryText("库存盘点汇总统计"), QStringLiteral("TfrmPandianTotalTJ"), QStringLiteral("pandiantotal"),
+            registryText("库存盘点汇总统计"), QStringLiteral("frPandianTotal"), true, false, false, nullptr, nullptr},
+        {614, registryText("库存盘点明细统计"), QStringLiteral("TfrmPandianDetailTJ"), QStringLiteral("pandiandetailtj"),
+            registryText("库存盘点明细统计"), QStringLiteral("frPandianDetailTJ"), true, false, false, nullptr, nullptr},
+        {615, registryText("组装拆卸汇总统计"), QStringLiteral("TfrmZzcxTotalTJ"), QStringLiteral("zzcxtotaltj"),
+            registryText("组装拆卸汇总统计"), QStringLiteral("frZzcxTotal"), false, false, false, nullptr, nullptr},
+        {616, registryText("组装拆卸明细统计"), QStringLiteral("TfrmZzcxDetailTJ"), QStringLiteral("zzcxdetailtj"),
+            registryText("销售订货汇总统计"), QStringLiteral("frZzcxDetail"), false, false, false, nullptr, nullptr},
+        {701, registryText("销售利润汇总统计"), QStringLiteral("TFrmLirunTotalTj"), QStringLiteral("liruntotaltj"),
+            registryText("销售利润汇总统计"), QStringLiteral("frLirunTotalTJ"), false, true, true, nullptr, nullptr},
+        {702, registryText("销售利润明细统计"), QStringLiteral("TFrmLirunDetailTj"), QStringLiteral("lirundetailtj"),
+            registryText("销售利润明细统计"), QStringLiteral("frLirunDetailTJ"), false, true, true, nullptr, nullptr},
+        {703, registryText("仓库本期发生汇总表"), QStringLiteral("TFrmDepotChangeFx"), StockMovementSummary::key(),
+            registryText("仓库本期发生汇总统计"), QStringLiteral("frDeptChangeTotal"), true, true, true,
+            &StockMovementSummary::build, &registryMovementShown},
+        {704, registryText("仓库本期发生明细"), QStringLiteral("TFrmDepotDetailFx"), StockMovementDetail::key(),
+            registryText("仓库本期货品发生明细"), QStringLiteral("frDeptChangeDetail"), true, true, true,
+            &StockMovementDetail::build, nullptr},
+        {705, registryText("货品当前库存统计"), QStringLiteral("TfrmDepotBegTj"), StockQuery::key(),
+            registryText("货品当前库存统计"), QStringLiteral("frDepotBegTJ"), true, true, false, &StockQuery::build,
+            &registryStockShown},
+        {706, registryText("库存商品报警统计"), QStringLiteral("TFrmDepotalarmTj"), StockAlarm::key(),
+            registryText("仓库本期货品发生明细"), QStringLiteral("frDepotAlarmTJ"), false, false, false,
+            &StockAlarm::build, nullptr},
+        {707, registryText("商品销售毛利润分析"), QStringLiteral("TFrmSaleLiRunFx"), QStringLiteral("salelirunfx"),
+            QString(), QStringLiteral("frSaleLiRunFx"), false, false, false, nullptr, nullptr},
+        {708, registryText("营业综合统计详单"), QStringLiteral("TfrmJingYingTotalTJ"), QString(), QString(),
+            QStringLiteral("frJingYingTotalTJ"), false, false, false, nullptr, nullptr},
+        {709, registryText("货品销售排行统计"), QStringLiteral("TfrmGoodXSdetailTJ"), QStringLiteral("goodxsdetailtj"),
+            registryText("应付帐款本期发生明细"), QStringLiteral("frGoodXSdetailTJ"), true, true, true, nullptr,
+            nullptr},
+        {711, registryText("货品进销存发生汇总统计"), QStringLiteral("TfrmGoodJXCdetailTJ"),
+            QStringLiteral("goodjxcdetailtj"), registryText("仓库本期发生汇总"), QStringLiteral("frGoodJXCdetailTJ"),
+            true, true, true, nullptr, nullptr},
     };
     return entries;
 }
 
+QList<const ReportRegistry::Entry*> ReportRegistry::built()
+{
+    QList<const Entry*> out;
+    for (const Entry& e : all())
+        if (e.build)
+            out << &e;
+    return out;
+}
+
 const ReportRegistry::Entry* ReportRegistry::find(const QString& key)
 {
+    const QString k = key.trimmed();
+    if (k.isEmpty())
+        return nullptr;
     for (const Entry& e : all())
-        if (e.key.compare(key.trimmed(), Qt::CaseInsensitive) == 0)
+        if (e.build && e.key.compare(k, Qt::CaseInsensitive) == 0)
             return &e;
     return nullptr;
+}
+
+const ReportRegistry::Entry* ReportRegistry::findAction(int action)
+{
+    for (const Entry& e : all())
+        if (e.action == action)
+            return &e;
+    return nullptr;
+}
+
+QString ReportRegistry::templateFor(const Entry& entry, const Session& session)
+{
+    return entry.priceSuffix ? entry.templateName + session.templateSuffix() : entry.templateName;
 }
 
 bool ReportRegistry::run(const QString& key, Connection& connection, const Session& session, const SysOptions& options,
@@ -38,5 +147,25 @@ bool ReportRegistry::run(const QString& key, Connection& connection, const Sessi
             *error = QStringLiteral("unknown report: %1").arg(key);
         return false;
     }
-    return e->build(connection, session, options, filter, out, error);
+    if (!e->build(connection, session, options, filter, out, error))
+        return false;
+    if (!filter.all)
+        applyRowFilter(*e, out);
+    return true;
+}
+
+void ReportRegistry::applyRowFilter(const Entry& entry, ReportResult& result)
+{
+    if (!entry.rowShown)
+        return;
+    ReportResult kept = result;
+    kept.rows.clear();
+    kept.marks.clear();
+    for (int i = 0; i < result.rows.size(); ++i) {
+        if (entry.rowShown(result, i)) {
+            kept.rows << result.rows.at(i);
+            kept.marks << result.marks.value(i, ReportResult::Plain);
+        }
+    }
+    result = std::move(kept);
 }

@@ -84,6 +84,17 @@ QVariant ReportSql::date(const QVariant& v)
     return d.isValid() ? QVariant(d) : v;
 }
 
+QVariant ReportSql::DateReader::operator()(const QVariant& v)
+{
+    if (v.typeId() != QMetaType::QString)
+        return date(v);
+    const QString text = v.toString();
+    auto it = m_read.constFind(text);
+    if (it == m_read.cend())
+        it = m_read.insert(text, date(v));
+    return *it;
+}
+
 bool ReportSql::isZero(double quantity)
 {
     return std::abs(quantity) < 1e-9;

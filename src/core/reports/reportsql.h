@@ -5,6 +5,7 @@
 #include "reportresult.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 
 class Connection;
@@ -45,6 +46,15 @@ public:
     static QVariant number(const QVariant& v);
     // A date of a result as a date; NULL stays NULL.
     static QVariant date(const QVariant& v);
+    // The same for many rows: the engine's date texts repeat, each is read once.
+    class DateReader
+    {
+    public:
+        QVariant operator()(const QVariant& v);
+
+    private:
+        QHash<QString, QVariant> m_read;
+    };
     // Stock figures that cancel out may leave a rounding residue: that is zero.
     static bool isZero(double quantity);
 };

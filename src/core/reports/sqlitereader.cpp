@@ -3,13 +3,15 @@
 #include "data/connection.h"
 
 #include <QSqlDriver>
+#include <algorithm>
 #include <dlfcn.h>
 #include <sqlite3.h>
 #include <type_traits>
 
-namespace {
 // The library functions, taken from the SQLite library already loaded for the
-// connection's driver (the driver links it; nothing is loaded here).
+// connection's driver: the system's Qt SQLite driver links the system library,
+// so the connection handle and these functions belong to the same library.
+// Nothing is loaded here; without that library callers keep to plain SQL.
 struct SqliteApi
 {
     decltype(&sqlite3_prepare_v2) prepare = nullptr;
@@ -26,9 +28,17 @@ struct SqliteApi
     decltype(&sqlite3_bind_int64) bindInt64 = nullptr;
     decltype(&sqlite3_bind_null) bindNull = nullptr;
     decltype(&sqlite3_errmsg) errmsg = nullptr;
+    decltype(&sqlite3_column_value) columnValue = nullptr;
+    decltype(&sqlite3_column_count) columnCount = nullptr;
+    decltype(&sqlite3_value_type) valueType = nullptr;
+    decltype(&sqlite3_value_text) valueText = nullptr;
+    decltype(&sqlite3_value_bytes) valueBytes = nullptr;
+    decltype(&sqlite3_value_double) valueDouble = nullptr;
+    decltype(&sqlite3_value_int64) valueInt64 = nullptr;
     bool ok = false;
 };
 
+namespace {
 template <typename F> bool srResolve(void* lib, F& fn, const char* name)
 {
     fn = reinterpret_cast<F>(dlsym(lib, name));
@@ -51,7 +61,12 @@ const SqliteApi& srApi()
             && srResolve(lib, a.parameterIndex, "sqlite3_bind_parameter_index")
             && srResolve(lib, a.bindText, "sqlite3_bind_text") && srResolve(lib, a.bindDouble, "sqlite3_bind_double")
             && srResolve(lib, a.bindInt64, "sqlite3_bind_int64") && srResolve(lib, a.bindNull, "sqlite3_bind_null")
-            && srResolve(lib, a.errmsg, "sqlite3_errmsg");
+            && srResolve(lib, a.errmsg, "sqlite3_errmsg") && srResolve(lib, a.columnValue, "sqlite3_column_value")
+            && srResolve(lib, a.columnCount, "sqlite3_column_count")
+            && srResolve(lib, a.valueType, "sqlite3_value_type") && srResolve(lib, a.valueText, "sqlite3_value_text")
+            && srResolve(lib, a.valueBytes, "sqlite3_value_bytes")
+            && srResolve(lib, a.valueDouble, "sqlite3_value_double")
+            && srResolve(lib, a.valueInt64, "sqlite3_value_int64");
         return a;
     }();
     return api;
@@ -70,6 +85,7 @@ sqlite3* srHandle(Connection& c)
 
 SqliteReader::SqliteReader(Connection& connection)
     : m_connection(connection)
+    , m_api(srApi())
 { }
 
 SqliteReader::~SqliteReader()
@@ -86,7 +102,7 @@ bool SqliteReader::available(Connection& connection)
 void SqliteReader::finish()
 {
     if (m_stmt)
-        srApi().finalize(m_stmt);
+        m_api.finalize(m_stmt);
     m_stmt = nullptr;
 }
 
@@ -95,7 +111,7 @@ bool SqliteReader::exec(const QString& sql, const SqlParams& params)
     finish();
     m_error.clear();
     sqlite3* db = srHandle(m_connection);
-    const SqliteApi& api = srApi();
+    const SqliteApi& api = m_api;
     if (!db || !api.ok) {
         m_error = QStringLiteral("the embedded database cannot be read directly");
         return false;
@@ -130,39 +146,52 @@ bool SqliteReader::exec(const QString& sql, const SqlParams& params)
             return false;
         }
     }
+    m_values.assign(size_t(api.columnCount(m_stmt)), nullptr);
     return true;
+}
+
+sqlite3_value* SqliteReader::value(int column) const
+{
+    // Each column call locks the connection; its value, once taken, does not.
+    sqlite3_value*& v = m_values[size_t(column)];
+    if (!v)
+        v = m_api.columnValue(m_stmt, column);
+    return v;
 }
 
 bool SqliteReader::next()
 {
     if (!m_stmt)
         return false;
-    const int rc = srApi().step(m_stmt);
-    if (rc == SQLITE_ROW)
+    const int rc = m_api.step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        std::fill(m_values.begin(), m_values.end(), nullptr);
         return true;
+    }
     if (rc != SQLITE_DONE)
-        m_error = QString::fromUtf8(srApi().errmsg(srHandle(m_connection)));
+        m_error = QString::fromUtf8(m_api.errmsg(srHandle(m_connection)));
     finish();
     return false;
 }
 
 SqliteReader::Type SqliteReader::type(int column) const
 {
-    return static_cast<Type>(srApi().columnType(m_stmt, column));
+    return static_cast<Type>(m_api.valueType(value(column)));
 }
 
 QByteArrayView SqliteReader::text(int column) const
 {
-    const auto* p = reinterpret_cast<const char*>(srApi().columnText(m_stmt, column));
-    return QByteArrayView(p, p ? srApi().columnBytes(m_stmt, column) : 0);
+    sqlite3_value* v = value(column);
+    const auto* p = reinterpret_cast<const char*>(m_api.valueText(v));
+    return QByteArrayView(p, p ? m_api.valueBytes(v) : 0);
 }
 
 double SqliteReader::real(int column) const
 {
-    return srApi().columnDouble(m_stmt, column);
+    return m_api.valueDouble(value(column));
 }
 
 qint64 SqliteReader::integer(int column) const
 {
-    return srApi().columnInt64(m_stmt, column);
+    return m_api.valueInt64(value(column));
 }

@@ -4,9 +4,12 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <vector>
 
 class Connection;
 struct sqlite3_stmt;
+struct sqlite3_value;
+struct SqliteApi;
 
 // Reads a select on an embedded (SQLite) connection through the engine's own
 // interface, value by value without a QVariant each: for builds that sum a
@@ -43,8 +46,11 @@ public:
 
 private:
     void finish();
+    sqlite3_value* value(int column) const;
 
     Connection& m_connection;
+    const SqliteApi& m_api;
     sqlite3_stmt* m_stmt = nullptr;
+    mutable std::vector<sqlite3_value*> m_values; // this row's values, taken on first use
     QString m_error;
 };

@@ -66,12 +66,12 @@ bool StockAlarm::build(
             *error = q.lastError().text();
         return false;
     }
+    ReportSql::DateReader dates;
     while (q.next()) {
         QVariantList row {q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5),
             ReportSql::number(q.value(6)), ReportSql::number(q.value(7)), ReportSql::number(q.value(8))};
         for (int i = 0; i < 11; ++i)
-            row << (i < 5 ? q.value(9 + i)
-                          : (i < 8 ? ReportSql::number(q.value(9 + i)) : ReportSql::date(q.value(9 + i))));
+            row << (i < 5 ? q.value(9 + i) : (i < 8 ? ReportSql::number(q.value(9 + i)) : dates(q.value(9 + i))));
         out.rows << row;
         // A missing figure counts as zero when the row is drawn.
         out.marks << (q.value(8).toDouble() > q.value(6).toDouble() ? ReportResult::BelowLowerLimit

@@ -5,6 +5,7 @@
 #include "sqlitereader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 struct ScanHeader
@@ -16,20 +17,173 @@ struct ScanHeader
     bool opening = false, period = false, closing = false;
 };
 
-struct ScanKey
+std::string_view slView(QByteArrayView v)
 {
-    int depot, good, variant;
-    bool operator==(const ScanKey& o) const { return depot == o.depot && good == o.good && variant == o.variant; }
-};
-
-size_t qHash(const ScanKey& k, size_t seed = 0)
-{
-    return qHashMulti(seed, k.depot, k.good, k.variant);
+    return std::string_view(v.data(), size_t(v.size()));
 }
 
-struct ScanTuple
+quint64 slHash(std::string_view text)
+{
+    quint64 h = 1469598103934665603ULL; // FNV-1a
+    for (const char ch : text) {
+        h ^= quint8(ch);
+        h *= 1099511628211ULL;
+    }
+    return h | 1; // never 0: an empty slot
+}
+
+// The groups and descriptive variants of one good: a handful each.
+struct ScanSlot
+{
+    int depot, variant, group;
+};
+struct ScanVariant
 {
     int text[5];
+};
+// Most goods have one variant and a few groups: those sit in the good itself,
+// kept small so a million look-ups stay in the caches; the rest lies beside.
+struct ScanGood
+{
+    int text = 0; // the code's text id
+    int variants = 0;
+    int groups = 0;
+    int more = -1; // where the variants and groups that do not fit here lie
+    quint32 firstKey = 0, firstKeySize = 0; // the first variant's texts in one piece, in the key arena
+    ScanVariant first {};
+    ScanSlot slot[3] {};
+};
+struct ScanMore
+{
+    std::vector<ScanVariant> variants;
+    std::vector<std::pair<quint32, quint32>> keys;
+    std::vector<ScanSlot> groups;
+};
+
+// Goods codes to their place in the scan: the table a line looks into first.
+class ScanGoods
+{
+public:
+    // The place of the code, and whether it is new.
+    std::pair<int, bool> place(std::string_view code)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        const quint64 hash = slHash(code);
+        Entry* e = slot(code, hash);
+        if (e->hash != 0)
+            return {e->index, false};
+        e->hash = hash;
+        e->size = quint32(code.size());
+        e->index = int(m_count++);
+        if (code.size() <= sizeof e->inlined) {
+            std::memcpy(e->inlined, code.data(), code.size());
+        } else {
+            e->at = quint32(m_long.size());
+            m_long.append(code);
+        }
+        return {e->index, true};
+    }
+
+private:
+    struct Entry
+    {
+        quint64 hash = 0;
+        quint32 size = 0;
+        int index = -1;
+        quint32 at = 0;
+        char inlined[12];
+    };
+    Entry* slot(std::string_view code, quint64 hash)
+    {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Entry& e = m_slots[i];
+            if (e.hash == 0)
+                return &e;
+            if (e.hash == hash && e.size == code.size()
+                && std::memcmp(e.size <= sizeof e.inlined ? e.inlined : m_long.data() + e.at, code.data(), e.size) == 0)
+                return &e;
+        }
+    }
+    void grow()
+    {
+        std::vector<Entry> old;
+        old.swap(m_slots);
+        m_slots.assign(old.empty() ? 4096 : old.size() * 2, Entry());
+        const size_t mask = m_slots.size() - 1;
+        for (const Entry& e : old) {
+            if (e.hash == 0)
+                continue;
+            size_t i = e.hash & mask;
+            while (m_slots[i].hash != 0)
+                i = (i + 1) & mask;
+            m_slots[i] = e;
+        }
+    }
+    std::vector<Entry> m_slots;
+    std::string m_long;
+    size_t m_count = 0;
+};
+
+// The header of each document code: one slot holds the header, its code lies in
+// an arena, so a line finds its header with few cache misses.
+class ScanHeaders
+{
+public:
+    void insert(QByteArrayView code, const ScanHeader& h)
+    {
+        if ((m_used + 1) * 2 > m_slots.size())
+            grow();
+        const std::string_view key(code.data(), size_t(code.size()));
+        const quint64 hash = slHash(key);
+        Entry e {hash, quint32(m_codes.size()), quint32(key.size()), h};
+        m_codes.append(key);
+        place(e);
+        ++m_used;
+    }
+    const ScanHeader* find(std::string_view code) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const quint64 hash = slHash(code);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Entry& e = m_slots[i];
+            if (e.hash == 0)
+                return nullptr;
+            if (e.hash == hash && e.size == code.size() && std::memcmp(m_codes.data() + e.at, code.data(), e.size) == 0)
+                return &e.header;
+        }
+    }
+
+private:
+    struct Entry
+    {
+        quint64 hash = 0;
+        quint32 at = 0, size = 0;
+        ScanHeader header;
+    };
+    void place(const Entry& e)
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = e.hash & mask;
+        while (m_slots[i].hash != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = e;
+    }
+    void grow()
+    {
+        std::vector<Entry> old;
+        old.swap(m_slots);
+        m_slots.assign(old.empty() ? 1024 : old.size() * 2, Entry());
+        for (const Entry& e : old)
+            if (e.hash != 0)
+                place(e);
+    }
+    std::vector<Entry> m_slots;
+    std::string m_codes;
+    size_t m_used = 0;
 };
 } // namespace
 
@@ -38,18 +192,53 @@ bool StockLineScan::available(Connection& connection)
     return SqliteReader::available(connection);
 }
 
-int StockLineScan::intern(QByteArrayView text, bool null)
+const StockLineScan::Slot* StockLineScan::find(std::string_view text, quint64 hash) const
 {
-    if (null)
-        return 0;
-    const QByteArray key = QByteArray::fromRawData(text.data(), text.size());
-    const auto it = m_ids.constFind(key);
-    if (it != m_ids.cend())
-        return *it;
+    if (m_slots.empty())
+        return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& s = m_slots[i];
+        if (s.hash == 0)
+            return &s;
+        if (s.hash == hash && s.size == text.size() && std::memcmp(s.data(), text.data(), text.size()) == 0)
+            return &s;
+    }
+}
+
+int StockLineScan::intern(std::string_view text, bool null)
+{
+    return null ? 0 : internSlot(text)->id;
+}
+
+StockLineScan::Slot* StockLineScan::internSlot(std::string_view text)
+{
+    const quint64 hash = slHash(text);
+    const Slot* found = find(text, hash);
+    if (found && found->hash != 0)
+        return const_cast<Slot*>(found);
+    if ((m_used + 1) * 2 > m_slots.size()) {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.assign(old.empty() ? 4096 : old.size() * 2, Slot());
+        for (const Slot& s : old)
+            if (s.hash != 0)
+                *const_cast<Slot*>(find(std::string_view(s.data(), s.size), s.hash)) = s;
+    }
     const int id = int(m_texts.size());
-    m_texts << QByteArray(text.data(), text.size());
-    m_ids.insert(m_texts.last(), id);
-    return id;
+    m_texts << QByteArray(text.data(), qsizetype(text.size()));
+    Slot* slot = const_cast<Slot*>(find(text, hash));
+    *slot = Slot {hash, m_texts.last().constData(), quint32(text.size()), id, -1, {}};
+    if (text.size() <= sizeof slot->inlined)
+        std::memcpy(slot->inlined, text.data(), text.size());
+    ++m_used;
+    return slot;
+}
+
+int StockLineScan::idOf(std::string_view text) const
+{
+    const Slot* s = find(text, slHash(text));
+    return s && s->hash != 0 ? s->id : -1;
 }
 
 QVariant StockLineScan::text(int id) const
@@ -64,10 +253,68 @@ QVariant StockLineScan::text(int id) const
     return s;
 }
 
+bool StockLineScan::textLess(int a, int b) const
+{
+    if (a == b)
+        return false;
+    if (a == 0 || b == 0)
+        return a == 0;
+    return m_texts[a] < m_texts[b];
+}
+
+void StockLineScan::rank() const
+{
+    if (!m_ranks.empty())
+        return;
+    // Only depots and goods are sorted often; descriptive texts only break ties.
+    std::vector<int> ids;
+    std::vector<char> seen(m_texts.size(), 0);
+    for (const Group& g : m_groups)
+        for (int id : {g.depot, g.good})
+            if (!seen[id]) {
+                seen[id] = 1;
+                ids.push_back(id);
+            }
+    std::sort(ids.begin(), ids.end(), [this](int a, int b) { return textLess(a, b); });
+    m_ranks.assign(m_texts.size(), 0);
+    for (size_t i = 0; i < ids.size(); ++i)
+        m_ranks[ids[i]] = int(i);
+}
+
+void StockLineScan::sortByDepot(QList<int>& list) const
+{
+    rank();
+    std::sort(list.begin(), list.end(), [this](int a, int b) {
+        const Group& x = m_groups[a];
+        const Group& y = m_groups[b];
+        if (x.depot != y.depot)
+            return m_ranks[x.depot] < m_ranks[y.depot];
+        if (x.good != y.good)
+            return m_ranks[x.good] < m_ranks[y.good];
+        for (int i = 0; i < 5; ++i)
+            if (x.text[i] != y.text[i])
+                return textLess(x.text[i], y.text[i]);
+        return false;
+    });
+}
+
+void StockLineScan::sortByGood(QList<int>& list) const
+{
+    rank();
+    std::sort(list.begin(), list.end(), [this](int a, int b) {
+        const Group& x = m_groups[a];
+        const Group& y = m_groups[b];
+        if (x.good != y.good)
+            return m_ranks[x.good] < m_ranks[y.good];
+        return m_ranks[x.depot] < m_ranks[y.depot];
+    });
+}
+
 bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
 {
     m_groups.clear();
-    m_ids.clear();
+    m_slots.clear();
+    m_used = 0;
     m_texts = {QByteArray()}; // id 0: NULL
     m_strings.clear();
     m_ranks.clear();
@@ -85,8 +332,9 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
         params.insert(QStringLiteral("scanBefore"), Dates::sqlDate(qMax(setup.from, closeBefore)));
     }
 
-    // Headers by code, with the figure groups their date falls into.
-    QHash<QByteArray, ScanHeader> headers;
+    // Headers by code, with the figure groups their date falls into (the engine
+    // compares the dates, as the statements do).
+    ScanHeaders headers;
     {
         SqliteReader r(c);
         const QString sql = setup.dated
@@ -101,60 +349,141 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
             if (r.isNull(0))
                 continue; // joins no line
             ScanHeader h;
-            h.depot = intern(r.text(1), r.isNull(1));
-            h.client = intern(r.text(2), r.isNull(2));
+            h.depot = intern(slView(r.text(1)), r.isNull(1));
+            h.client = intern(slView(r.text(2)), r.isNull(2));
             h.kind = int(r.integer(3));
             h.directionNull = r.isNull(4);
             h.direction = r.real(4);
             h.opening = r.integer(5) != 0;
             h.period = r.integer(6) != 0;
             h.closing = r.integer(7) != 0;
-            const QByteArrayView code = r.text(0);
-            headers.insert(QByteArray(code.data(), code.size()), h);
+            headers.insert(r.text(0), h);
         }
         if (!r.errorString().isEmpty())
             return fail(r);
     }
 
-    QHash<ScanKey, int> index;
-    QList<QList<ScanTuple>> variants; // by good id
-    auto groupOf = [&](int depot, int good, int variant, const ScanTuple& tuple) -> Group& {
-        const ScanKey key {depot, good, variant};
-        auto it = index.constFind(key);
-        if (it == index.cend()) {
-            Group g;
-            g.depot = depot;
-            g.good = good;
-            for (int i = 0; i < 5; ++i)
-                g.text[i] = tuple.text[i];
-            m_groups << g;
-            it = index.insert(key, int(m_groups.size()) - 1);
+    ScanGoods codes;
+    std::vector<ScanGood> goods; // by place
+    std::vector<ScanMore> mores; // of goods with more variants or groups than fit
+    auto more = [&](ScanGood& g) -> ScanMore& {
+        if (g.more < 0) {
+            g.more = int(mores.size());
+            mores.emplace_back();
         }
-        return m_groups[*it];
+        return mores[size_t(g.more)];
     };
+    ScanVariant current {};
+    std::string lineKey, keys; // keys: the arena of variant keys
     // The variant of the good's descriptive texts in the row, from column first on.
-    ScanTuple tuple {};
-    auto variantOf = [&](const SqliteReader& r, int good, int first) {
+    auto variantOf = [&](const SqliteReader& r, int place, int first) {
         if (!setup.descriptive)
             return 0;
-        if (variants.size() <= good)
-            variants.resize(good + 1);
-        QList<ScanTuple>& list = variants[good];
-        for (int v = 0; v < list.size(); ++v) {
-            bool same = true;
-            for (int i = 0; i < 5 && same; ++i) {
-                const int id = list[v].text[i];
-                same = r.isNull(first + i) ? id == 0 : (id != 0 && r.text(first + i) == QByteArrayView(m_texts[id]));
+        ScanGood& g = goods[size_t(place)];
+        // Compares the row's texts with a stored key (per text: 0 for NULL, or 1,
+        // the length and the bytes) without copying them.
+        auto matches = [&](quint32 at, quint32 size) {
+            const char* p = keys.data() + at;
+            const char* end = p + size;
+            for (int i = 0; i < 5; ++i) {
+                if (p >= end)
+                    return false;
+                const bool null = r.isNull(first + i);
+                if (*p == '\0') {
+                    if (!null)
+                        return false;
+                    ++p;
+                    continue;
+                }
+                if (null || end - p < 5)
+                    return false;
+                quint32 n;
+                std::memcpy(&n, p + 1, sizeof n);
+                const QByteArrayView t = r.text(first + i);
+                if (quint32(t.size()) != n || quint32(end - p - 5) < n || std::memcmp(p + 5, t.data(), n) != 0)
+                    return false;
+                p += 5 + n;
             }
-            if (same) {
-                tuple = list[v];
-                return v;
+            return p == end;
+        };
+        if (g.variants > 0 && matches(g.firstKey, g.firstKeySize)) {
+            current = g.first;
+            return 0;
+        }
+        if (g.variants > 1) {
+            const ScanMore& m = more(g);
+            for (size_t v = 0; v < m.keys.size(); ++v)
+                if (matches(m.keys[v].first, m.keys[v].second)) {
+                    current = m.variants[v];
+                    return int(v) + 1;
+                }
+        }
+        lineKey.clear();
+        for (int i = 0; i < 5; ++i) {
+            if (r.isNull(first + i)) {
+                lineKey.push_back('\0');
+                continue;
             }
+            const QByteArrayView t = r.text(first + i);
+            const quint32 n = quint32(t.size());
+            lineKey.push_back('\1');
+            lineKey.append(reinterpret_cast<const char*>(&n), sizeof n);
+            lineKey.append(t.data(), size_t(t.size()));
         }
         for (int i = 0; i < 5; ++i)
-            tuple.text[i] = intern(r.text(first + i), r.isNull(first + i));
-        list << tuple;
-        return int(list.size()) - 1;
+            current.text[i] = intern(slView(r.text(first + i)), r.isNull(first + i));
+        const quint32 at = quint32(keys.size());
+        keys += lineKey;
+        if (g.variants == 0) {
+            g.first = current;
+            g.firstKey = at;
+            g.firstKeySize = quint32(lineKey.size());
+        } else {
+            ScanMore& m = more(g);
+            m.variants.push_back(current);
+            m.keys.push_back({at, quint32(lineKey.size())});
+        }
+        return g.variants++;
+    };
+    int nullPlace = -1; // lines without a goods code group together too
+    auto goodOf = [&](const SqliteReader& r, int column) {
+        if (r.isNull(column)) {
+            if (nullPlace < 0) {
+                nullPlace = int(goods.size());
+                goods.emplace_back();
+            }
+            return nullPlace;
+        }
+        const QByteArrayView code = r.text(column);
+        const auto [place, added] = codes.place(slView(code));
+        if (added) {
+            goods.emplace_back();
+            goods.back().text = intern(slView(code), false);
+        }
+        return place;
+    };
+    auto groupOf = [&](int depot, int place, int variant) -> Group& {
+        ScanGood& g = goods[size_t(place)];
+        for (int i = 0; i < g.groups && i < 3; ++i)
+            if (g.slot[i].depot == depot && g.slot[i].variant == variant)
+                return m_groups[g.slot[i].group];
+        if (g.groups > 3)
+            for (const ScanSlot& e : more(g).groups)
+                if (e.depot == depot && e.variant == variant)
+                    return m_groups[e.group];
+        Group n;
+        n.depot = depot;
+        n.good = g.text;
+        for (int i = 0; i < 5; ++i)
+            n.text[i] = setup.descriptive ? current.text[i] : 0;
+        m_groups << n;
+        const ScanSlot e {depot, variant, int(m_groups.size()) - 1};
+        if (g.groups < 3)
+            g.slot[g.groups] = e;
+        else
+            more(g).groups.push_back(e);
+        ++g.groups;
+        return m_groups.last();
     };
     auto add = [](Group& g, int slot, double factor, bool quantityNull, double quantity, bool valueNull, double value) {
         if (!quantityNull)
@@ -178,30 +507,26 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
         const ScanHeader none;
         while (r.next()) {
             const ScanHeader* h = nullptr;
-            if (!r.isNull(0)) {
-                const QByteArrayView code = r.text(0);
-                const auto it = headers.constFind(QByteArray::fromRawData(code.data(), code.size()));
-                if (it != headers.cend())
-                    h = &*it;
-            }
+            if (!r.isNull(0))
+                h = headers.find(slView(r.text(0)));
             if (!h) {
                 if (setup.dated)
                     continue; // a line without a dated header counts nowhere
                 h = &none; // without a header every figure of the line is NULL
             }
-            const int good = intern(r.text(1), r.isNull(1));
-            const int variant = variantOf(r, good, 5);
+            const int place = goodOf(r, 1);
+            const int variant = variantOf(r, place, 5);
             const bool qNull = r.isNull(2), vNull = r.isNull(3);
             const double quantity = r.real(2), value = r.real(3);
             const bool product = !r.isNull(4) && r.real(4) == 1;
             const int kind = h->kind;
             const double dir = h->directionNull ? 0 : h->direction;
-            const bool signNull = h->directionNull || (h == &none);
+            const bool signNull = h->directionNull;
             // Classes A, B and C: the product line against the header depot with the
             // opposite sign, assembly components against the other depot.
             const int depot = product ? h->depot : ((kind == 12 || kind == 13) ? h->client : h->depot);
             const double sign = (product ? -1.0 : 1.0) * h->direction;
-            Group& g = groupOf(depot, good, variant, tuple);
+            Group& g = groupOf(depot, place, variant);
             if (!setup.dated) {
                 if (!signNull)
                     add(g, 3, sign, qNull, quantity, vNull, value);
@@ -219,7 +544,7 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
             }
             // Class D: a transfer line leaves its sending depot.
             if (kind == 10 && h != &none) {
-                Group& d = groupOf(h->client, good, variant, tuple);
+                Group& d = groupOf(h->client, place, variant);
                 if (!setup.dated) {
                     add(d, 3, -1, qNull, quantity, vNull, value);
                 } else {
@@ -234,7 +559,7 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
             // An assembly or dismantling with the other stock direction books its
             // receipts and issues of the period on its header depot.
             if (setup.dated && h->period && !product && ((kind == 12 && dir == 1) || (kind == 13 && dir == -1))) {
-                Group& o = groupOf(h->depot, good, variant, tuple);
+                Group& o = groupOf(h->depot, place, variant);
                 add(o, dir == 1 ? 1 : 2, 1, qNull, quantity, vNull, value);
             }
         }
@@ -253,10 +578,10 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
         if (!r.exec(sql))
             return fail(r);
         while (r.next()) {
-            const int depot = intern(r.text(0), r.isNull(0));
-            const int good = intern(r.text(1), r.isNull(1));
-            const int variant = variantOf(r, good, 5);
-            Group& g = groupOf(depot, good, variant, tuple);
+            const int depot = intern(slView(r.text(0)), r.isNull(0));
+            const int place = goodOf(r, 1);
+            const int variant = variantOf(r, place, 5);
+            Group& g = groupOf(depot, place, variant);
             const bool qNull = r.isNull(2), vNull = r.isNull(3);
             if (setup.dated)
                 add(g, 0, 1, qNull, r.real(2), vNull, r.real(3));
@@ -265,12 +590,5 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
         if (!r.errorString().isEmpty())
             return fail(r);
     }
-    QList<int> order(m_texts.size());
-    for (int i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin() + 1, order.end(), [&](int a, int b) { return m_texts[a] < m_texts[b]; });
-    m_ranks.resize(m_texts.size());
-    for (int i = 0; i < order.size(); ++i)
-        m_ranks[order[i]] = i;
     return true;
 }

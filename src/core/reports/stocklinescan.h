@@ -2,21 +2,22 @@
 
 #include <QByteArray>
 #include <QDate>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <string_view>
+#include <vector>
 
 class Connection;
 
 // Stock figures per depot and good summed in one pass over the document lines
 // of an embedded database, by the line classes of the balance rule: what the
 // stock summary and the stock query compute with a grouping statement, for
-// the case without text filters. Every line is read once; headers, goods and
-// opening stock once each. Values keep the statements' meaning exactly: a
-// group exists as soon as a line or an opening-stock row names it, NULL
-// figures count as nothing, and text keys compare byte for byte with NULL
-// apart from the empty text.
+// the case without text filters. Every line is read once; headers and opening
+// stock once each. Values keep the statements' meaning exactly: a group exists
+// as soon as a line or an opening-stock row names it, NULL figures count as
+// nothing, and text keys compare byte for byte with NULL apart from the empty
+// text.
 class StockLineScan
 {
 public:
@@ -51,19 +52,38 @@ public:
     bool run(Connection& connection, const Setup& setup, QString* error);
 
     const QList<Group>& groups() const { return m_groups; }
-    // The text of an id: NULL for 0.
+    // The text of an id as a result value: NULL for 0.
     QVariant text(int id) const;
     const QByteArray& bytes(int id) const { return m_texts[id]; }
-    // The place of a text in the engine's order of text: NULL first, then byte by
-    // byte. Valid after run().
-    int rank(int id) const { return m_ranks[id]; }
+    // The id of a text, -1 when no line or stock row holds it.
+    int idOf(std::string_view text) const;
+    // Group indexes in the engine's order of text (NULL first, then byte by byte)
+    // by depot then good, or by good then depot; descriptive texts decide ties.
+    void sortByDepot(QList<int>& groups) const;
+    void sortByGood(QList<int>& groups) const;
 
 private:
-    int intern(QByteArrayView text, bool null);
+    // Open addressing over the texts' bytes: a million look-ups want few cache misses.
+    struct Slot
+    {
+        quint64 hash = 0;
+        const char* bytes = nullptr;
+        quint32 size = 0;
+        int id = -1;
+        int aux = -1; // the caller's own index for the text (goods: their place in the scan)
+        char inlined[16]; // the text itself when it fits, so a look-up touches one place
+        const char* data() const { return size <= sizeof inlined ? inlined : bytes; }
+    };
+    int intern(std::string_view text, bool null);
+    Slot* internSlot(std::string_view text); // never NULL text
+    const Slot* find(std::string_view text, quint64 hash) const;
+    void rank() const;
+    bool textLess(int a, int b) const;
 
     QList<Group> m_groups;
-    QList<int> m_ranks;
-    QHash<QByteArray, int> m_ids;
-    QList<QByteArray> m_texts;
+    QList<QByteArray> m_texts; // id -> text
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+    mutable std::vector<int> m_ranks; // depots and goods only
     mutable QList<QVariant> m_strings;
 };

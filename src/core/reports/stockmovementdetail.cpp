@@ -146,16 +146,16 @@ bool StockMovementDetail::build(Connection& c, const Session& session, const Sys
     }
     const int mode = options.costingMode;
     const QVariant noNumber(QMetaType(QMetaType::Double));
+    ReportSql::DateReader dates;
     while (q.next()) {
         const int kind = q.value(3).isNull() ? 0 : q.value(3).toInt();
         const bool typed = !q.value(3).isNull();
         QVariant amount = ReportSql::number(q.value(4)), price = ReportSql::number(q.value(5)),
                  total = ReportSql::number(q.value(6));
-        QVariant date = ReportSql::date(q.value(9));
+        QVariant date = dates(q.value(9));
         QVariantList user;
         for (int i = 0; i < 11; ++i)
-            user << (i < 5 ? q.value(10 + i)
-                           : (i < 8 ? ReportSql::number(q.value(10 + i)) : ReportSql::date(q.value(10 + i))));
+            user << (i < 5 ? q.value(10 + i) : (i < 8 ? ReportSql::number(q.value(10 + i)) : dates(q.value(10 + i))));
         ReportResult::Mark mark = ReportResult::Plain;
         if (typed && (kind == -100 || kind == 100 || kind == 101)) {
             // Balance and separator rows carry fixed dates where documents have theirs.
@@ -186,8 +186,8 @@ bool StockMovementDetail::build(Connection& c, const Session& session, const Sys
             mark = ReportResult::Issue;
         }
         QVariantList row {q.value(0), q.value(23), q.value(24), q.value(25), q.value(26), q.value(27),
-            typed ? QVariant(kind) : QVariant(QMetaType(QMetaType::Int)), ReportSql::date(q.value(1)), q.value(2),
-            q.value(7), amount, price, total, date};
+            typed ? QVariant(kind) : QVariant(QMetaType(QMetaType::Int)), dates(q.value(1)), q.value(2), q.value(7),
+            amount, price, total, date};
         out.rows << row + user;
         out.marks << mark;
     }

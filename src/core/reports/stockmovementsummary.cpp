@@ -37,8 +37,8 @@ QString smsMeasures(const QString& condition, const QString& factor, const QStri
 // The goods in use with their reference price, by code.
 struct SmsGood
 {
-    bool priceNull;
-    double price;
+    bool priceNull = true;
+    double price = 0;
 };
 
 // The summary from one pass over the lines of an embedded database; the same
@@ -55,7 +55,8 @@ bool smsFromScan(Connection& c, const Session& session, int mode, const ReportFi
     setup.valueKind = mode == 0 ? 0 : mode;
     if (!scan.run(c, setup, error))
         return false;
-    QHash<QByteArray, SmsGood> goods;
+    // Goods in use, by the scan's text id of their code.
+    QHash<int, SmsGood> inUse;
     {
         SqliteReader r(c);
         if (!r.exec(QStringLiteral("select F_Code,F_EnterPrice from t_goods where F_Flag = 0"))) {
@@ -63,9 +64,14 @@ bool smsFromScan(Connection& c, const Session& session, int mode, const ReportFi
                 *error = r.errorString();
             return false;
         }
-        while (r.next())
-            if (!r.isNull(0))
-                goods.insert(r.text(0).toByteArray(), SmsGood {r.isNull(1), r.real(1)});
+        while (r.next()) {
+            if (r.isNull(0))
+                continue;
+            const QByteArrayView code = r.text(0);
+            const int id = scan.idOf(std::string_view(code.data(), size_t(code.size())));
+            if (id > 0)
+                inUse.insert(id, SmsGood {r.isNull(1), r.real(1)});
+        }
         if (!r.errorString().isEmpty()) {
             if (error)
                 *error = r.errorString();
@@ -79,7 +85,7 @@ bool smsFromScan(Connection& c, const Session& session, int mode, const ReportFi
     QList<int> shown;
     for (int i = 0; i < groups.size(); ++i) {
         const StockLineScan::Group& g = groups[i];
-        if (g.good == 0 || !goods.contains(scan.bytes(g.good)))
+        if (!inUse.contains(g.good))
             continue;
         if (session.restricted() && g.depot != 0 && !scan.bytes(g.depot).isEmpty()
             && !permitted.contains(scan.bytes(g.depot)))
@@ -90,24 +96,12 @@ bool smsFromScan(Connection& c, const Session& session, int mode, const ReportFi
         shown << i;
     }
     // Depot, code, name, category, spec, place of origin, unit.
-    auto key = [&](const StockLineScan::Group& g, int k) {
-        static const int order[] = {-1, -2, 0, 1, 2, 3, 4};
-        const int t = order[k];
-        return scan.rank(t == -1 ? g.depot : (t == -2 ? g.good : g.text[t]));
-    };
-    std::sort(shown.begin(), shown.end(), [&](int a, int b) {
-        for (int k = 0; k < 7; ++k) {
-            const int x = key(groups[a], k), y = key(groups[b], k);
-            if (x != y)
-                return x < y;
-        }
-        return false;
-    });
+    scan.sortByDepot(shown);
     out.rows.reserve(shown.size());
     out.marks.reserve(shown.size());
     for (int i : shown) {
         const StockLineScan::Group& g = groups[i];
-        const SmsGood& good = goods[scan.bytes(g.good)];
+        const SmsGood good = inUse.value(g.good);
         QVariantList row {scan.text(g.depot), scan.text(g.good), scan.text(g.text[0]), scan.text(g.text[1]),
             scan.text(g.text[2]), scan.text(g.text[3]), scan.text(g.text[4])};
         for (int k = 0; k < 4; ++k) {

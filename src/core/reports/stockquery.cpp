@@ -37,7 +37,9 @@ bool sqFromScan(
     setup.valueKind = mode == 0 ? 0 : mode;
     if (!scan.run(c, setup, error))
         return false;
-    QHash<QByteArray, SqGood> goods;
+    // Goods in use, by the scan's text id of their code.
+    QHash<int, SqGood> goods;
+    ReportSql::DateReader dates;
     {
         SqliteReader r(c);
         if (!r.exec(QStringLiteral("select F_Code,F_Name,F_Type,F_Spec,F_Address,F_Unit,F_EnterPrice,")
@@ -50,6 +52,10 @@ bool sqFromScan(
         while (r.next()) {
             if (r.isNull(0))
                 continue;
+            const QByteArrayView code = r.text(0);
+            const int id = scan.idOf(std::string_view(code.data(), size_t(code.size())));
+            if (id <= 0)
+                continue; // no stock row names it
             SqGood g {{}, r.isNull(6), r.real(6), {}};
             for (int i = 1; i <= 5; ++i)
                 g.texts << sqText(r, i);
@@ -60,9 +66,9 @@ bool sqFromScan(
                 else if (i < 8)
                     g.user << (r.isNull(col) ? QVariant(QMetaType(QMetaType::Double)) : QVariant(r.real(col)));
                 else
-                    g.user << ReportSql::date(sqText(r, col));
+                    g.user << dates(sqText(r, col));
             }
-            goods.insert(r.text(0).toByteArray(), g);
+            goods.insert(id, g);
         }
         if (!r.errorString().isEmpty()) {
             if (error)
@@ -77,7 +83,7 @@ bool sqFromScan(
     QList<int> shown;
     for (int i = 0; i < groups.size(); ++i) {
         const StockLineScan::Group& g = groups[i];
-        if (g.good == 0 || !goods.contains(scan.bytes(g.good)))
+        if (!goods.contains(g.good))
             continue;
         if (session.restricted() && g.depot != 0 && !scan.bytes(g.depot).isEmpty()
             && !permitted.contains(scan.bytes(g.depot)))
@@ -86,15 +92,12 @@ bool sqFromScan(
             continue;
         shown << i;
     }
-    std::sort(shown.begin(), shown.end(), [&](int a, int b) {
-        const int ga = scan.rank(groups[a].good), gb = scan.rank(groups[b].good);
-        return ga != gb ? ga < gb : scan.rank(groups[a].depot) < scan.rank(groups[b].depot);
-    });
+    scan.sortByGood(shown);
     out.rows.reserve(shown.size());
     out.marks.reserve(shown.size());
     for (int i : shown) {
         const StockLineScan::Group& g = groups[i];
-        const SqGood& good = goods[scan.bytes(g.good)];
+        const SqGood& good = *goods.constFind(g.good);
         const double qty = g.quantity[3];
         QVariant unit, value;
         if (mode == 0) {
@@ -189,6 +192,7 @@ bool StockQuery::build(Connection& c, const Session& session, const SysOptions& 
             *error = q.lastError().text();
         return false;
     }
+    ReportSql::DateReader dates;
     while (q.next()) {
         const double qty = q.value(7).toDouble();
         if (!f.all && ReportSql::isZero(qty))
@@ -208,8 +212,7 @@ bool StockQuery::build(Connection& c, const Session& session, const SysOptions& 
         QVariantList row {
             q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6), q.value(0), qty, unit, value};
         for (int i = 0; i < 11; ++i)
-            row << (i < 5 ? q.value(10 + i)
-                          : (i < 8 ? ReportSql::number(q.value(10 + i)) : ReportSql::date(q.value(10 + i))));
+            row << (i < 5 ? q.value(10 + i) : (i < 8 ? ReportSql::number(q.value(10 + i)) : dates(q.value(10 + i))));
         out.rows << row;
         out.marks << (qty < 0 && !ReportSql::isZero(qty) ? ReportResult::NegativeStock : ReportResult::Plain);
     }

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "reportdataset.h"
+
+struct ReportResult;
+
+// A report window's result as the report engine reads it: one column per grid
+// column under its field name, the values the data set holds, and NULL for
+// the cells the grid shows empty (balance and separator rows of a detail).
+ReportDataSet reportResultDataSet(const ReportResult& result);
