@@ -271,8 +271,10 @@ void TestGoodGl::editRewritesDocumentLines()
     QVERIFY(e.btnOKClick());
     QCOMPARE(msg.count(), 0);
     DataModule& d = tdb.dataModule();
-    QCOMPARE(
-        d.GetSqlStr(QStringLiteral("select F_GoodCode || F_GoodName from DepotD")), QStringLiteral("HP0101天然矿泉水"));
+    QCOMPARE(d.GetSqlStr(QStringLiteral("select F_GoodCode || F_GoodName from DepotD where F_Code = 'C1'")),
+        QStringLiteral("HP0101天然矿泉水"));
+    // The demo documents' lines of the good follow it too.
+    QCOMPARE(d.GetSqlInt(QStringLiteral("select count(*) from DepotD where F_GoodCode = 'HP0001'")), qint64(0));
     QCOMPARE(d.GetSqlInt(QStringLiteral("select count(*) from t_begDept where F_GoodCode = 'HP0101'")), qint64(2));
     // Navigator: moving reloads the boxes.
     TFrmGoodEdit e2(TFrmGoodEdit::Edit, &list);
@@ -311,12 +313,24 @@ void TestGoodGl::deleteRules()
     list.tbDelClick();
     QCOMPARE(msg.lastText(), QStringLiteral("该货品资料已经被使用，不能被删除！"));
     QCOMPARE(list.rowCount(), 30);
-    list.setCurrentRow(1);
+    // A good no document line uses can go, with its opening stock.
+    Connection& c = tdb.connection();
+    QVERIFY(c.exec(QStringLiteral("insert into t_goods (F_Code, F_Name) values ('ZZ0001', '试用饮料')")));
+    QVERIFY(c.exec(QStringLiteral("insert into t_begDept (F_Depot, F_GoodCode, F_Amount, F_Price, F_totalPrice) "
+                                  "values ('总仓库', 'ZZ0001', 2, 1, 2)")));
+    list.search();
+    QCOMPARE(list.rowCount(), 31);
+    int unused = -1;
+    for (int row = 0; row < list.rowCount(); ++row)
+        if (list.recordAt(row).value(QStringLiteral("F_Code")).toString() == QLatin1String("ZZ0001"))
+            unused = row;
+    QVERIFY(unused >= 0);
+    list.setCurrentRow(unused);
     msg.setNextAnswer(Messenger::Yes);
     list.tbDelClick();
-    QCOMPARE(msg.lastText(), QStringLiteral("真的要删除货品绿茶饮料吗？"));
-    QCOMPARE(list.rowCount(), 29);
-    QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_begDept where F_GoodCode = 'HP0002'")),
+    QCOMPARE(msg.lastText(), QStringLiteral("真的要删除货品试用饮料吗？"));
+    QCOMPARE(list.rowCount(), 30);
+    QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_begDept where F_GoodCode = 'ZZ0001'")),
         qint64(0));
 }
 
