@@ -76,7 +76,8 @@ bool readCsv(const QString& text, QList<QStringList>& records, QString* error)
                 field += text[i++];
             }
         } else {
-            while (i < n && text[i] != QLatin1Char(',') && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n')) {
+            while (
+                i < n && text[i] != QLatin1Char(',') && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n')) {
                 if (text[i] == QLatin1Char('"')) {
                     *error = QStringLiteral("a quote inside an unquoted field");
                     return false;
@@ -164,8 +165,8 @@ QString cellDiff(const ReportResult& r, int row, int col, const QString& text, b
 {
     const QVariant v = r.rows[row].value(col);
     const ReportColumn& c = r.columns[col];
-    const bool blank = r.isBlank(row, col) || v.isNull()
-        || (c.kind == ReportColumn::Date && Dates::isBlank(Dates::toDate(v)));
+    const bool blank
+        = r.isBlank(row, col) || v.isNull() || (c.kind == ReportColumn::Date && Dates::isBlank(Dates::toDate(v)));
     auto why = [&](const QString& expected) {
         return QStringLiteral("row %1 %2: printed \"%3\"%4, report holds %5")
             .arg(row)
@@ -247,11 +248,10 @@ QString outputDiff(const ReportResult& want, const QString& out, bool json)
             // The number as written, to see that it is a plain decimal.
             QString text = v.isString() ? v.toString() : QString();
             if (v.isDouble()) {
+                // One object a line: the line after "[" of this row.
                 const QRegularExpression written(
                     QStringLiteral("\"%1\":(-?[0-9.eE+]+)").arg(QRegularExpression::escape(fields[col])));
-                QRegularExpressionMatchIterator it = written.globalMatch(out);
-                for (int k = 0; k <= row && it.hasNext(); ++k)
-                    text = it.next().captured(1);
+                text = written.match(out.section(QLatin1Char('\n'), row + 1, row + 1)).captured(1);
             }
             const QString d = cellDiff(want, row, col, text, v.isNull(), v.isDouble(), true);
             if (!d.isEmpty())
@@ -365,20 +365,22 @@ bool TestCliReport::setUp(TestDatabase& tdb)
 
     const Session admin = TestSession::admin();
     const ServiceContext adminCtx {&tdb.dataModule(), &admin, nullptr};
-    auto line = [](const char* code, const char* name, const char* type, double amount, double price) {
-        DocumentLine l;
-        l.goodCode = QString::fromUtf8(code);
-        l.goodName = QString::fromUtf8(name);
-        l.type = QString::fromUtf8(type);
-        l.unit = QStringLiteral("个");
-        l.amount = amount;
-        l.price = price;
-        l.totalPrice = l.cbPrice = amount * price;
-        return l;
-    };
-    const DocumentLine g1 = line("G1", "螺丝", "\\\\五金\\螺丝", 0, 4);
-    const DocumentLine g2 = line("G2", "a,\"b\"", "\\\\五金\\小件", 0, 2.5);
-    const DocumentLine g3 = line("G3", "第一行\n第二行", "\\\\食品", 0, 1.25);
+    auto line
+        = [](const char* code, const char* name, const char* type, const char* spec, double amount, double price) {
+              DocumentLine l;
+              l.spec = QString::fromUtf8(spec);
+              l.goodCode = QString::fromUtf8(code);
+              l.goodName = QString::fromUtf8(name);
+              l.type = QString::fromUtf8(type);
+              l.unit = QStringLiteral("个");
+              l.amount = amount;
+              l.price = price;
+              l.totalPrice = l.cbPrice = amount * price;
+              return l;
+          };
+    const DocumentLine g1 = line("G1", "螺丝", "\\\\五金\\螺丝", "M3", 0, 4);
+    const DocumentLine g2 = line("G2", "a,\"b\"", "\\\\五金\\小件", "", 0, 2.5);
+    const DocumentLine g3 = line("G3", "第一行\n第二行", "\\\\食品", "500ml", 0, 1.25);
     auto with = [](DocumentLine l, double amount, double price) {
         l.amount = amount;
         l.price = price;
@@ -436,9 +438,9 @@ void TestCliReport::outputIsTheReport_data()
     QTest::addColumn<ReportFilter>("filter");
     ReportFilter all;
     all.all = true;
-    for (const QString key : {QStringLiteral("depotchangefx"), QStringLiteral("depotdetailfx"),
+    for (const QString& key : {QStringLiteral("depotchangefx"), QStringLiteral("depotdetailfx"),
              QStringLiteral("depotbegtj"), QStringLiteral("depotalarmtj")})
-        for (const QString format : {QStringLiteral("csv"), QStringLiteral("json")}) {
+        for (const QString& format : {QStringLiteral("csv"), QStringLiteral("json")}) {
             QTest::addRow("%s %s", qPrintable(key), qPrintable(format))
                 << key << format << QStringList() << ReportFilter();
             QTest::addRow("%s %s all", qPrintable(key), qPrintable(format))
@@ -489,8 +491,8 @@ void TestCliReport::csvAndJsonQuoting()
     QVERIFY(csv.out.endsWith(QStringLiteral("\r\n")));
     QVERIFY(!csv.out.contains(QRegularExpression(QStringLiteral("[^\r]\n(?!第二行)"))));
 
-    const ReportRun json = reportAs(tdb, QStringLiteral("000"), args + QStringList {QStringLiteral("--format"),
-                                                                         QStringLiteral("json")});
+    const ReportRun json
+        = reportAs(tdb, QStringLiteral("000"), args + QStringList {QStringLiteral("--format"), QStringLiteral("json")});
     QCOMPARE(json.status, 0);
     QVERIFY2(json.out.contains(QStringLiteral("\"F_goodName\":\"a,\\\"b\\\"\"")), qPrintable(json.out));
     QVERIFY2(json.out.contains(QStringLiteral("\"F_goodName\":\"第一行\\n第二行\"")), qPrintable(json.out));
@@ -531,8 +533,8 @@ void TestCliReport::filtersMapToTheBoxes_data()
         << "depotbegtj" << utf8List({"--name", "a,\"b"})
         << f([](ReportFilter& r) { r.goodName = QStringLiteral("a,\"b"); }) << "F_goodcode" << utf8List({"G2"});
     QTest::newRow("a single quote matches itself, and nothing here")
-        << "depotbegtj" << utf8List({"--goods", "G'"})
-        << f([](ReportFilter& r) { r.goodCode = QStringLiteral("G'"); }) << "F_goodcode" << QStringList();
+        << "depotbegtj" << utf8List({"--goods", "G'"}) << f([](ReportFilter& r) { r.goodCode = QStringLiteral("G'"); })
+        << "F_goodcode" << QStringList();
     QTest::newRow("category") << "depotbegtj" << utf8List({"--type", "\\\\五金"})
                               << f([](ReportFilter& r) { r.category = QStringLiteral("\\\\五金"); }) << "F_goodcode"
                               << utf8List({"G1", "G2"});
@@ -540,13 +542,12 @@ void TestCliReport::filtersMapToTheBoxes_data()
         << "depotbegtj" << utf8List({"--spec", "ml", "--all"}) << f([](ReportFilter& r) {
                r.spec = QStringLiteral("ml");
                r.all = true;
-           }) << "F_goodcode"
-        << utf8List({"G3"});
+           })
+        << "F_goodcode" << utf8List({"G3"});
     QTest::newRow("zero stock hidden") << "depotbegtj" << QStringList() << ReportFilter() << "F_goodcode"
                                        << utf8List({"G1", "G2"});
-    QTest::newRow("zero stock shown") << "depotbegtj" << utf8List({"--all"})
-                                      << f([](ReportFilter& r) { r.all = true; }) << "F_goodcode"
-                                      << utf8List({"G1", "G2", "G3"});
+    QTest::newRow("zero stock shown") << "depotbegtj" << utf8List({"--all"}) << f([](ReportFilter& r) { r.all = true; })
+                                      << "F_goodcode" << utf8List({"G1", "G2", "G3"});
     QTest::newRow("depot") << "depotchangefx" << utf8List({"--depot", "乙仓"})
                            << f([](ReportFilter& r) { r.depot = QStringLiteral("乙仓"); }) << "F_Depot"
                            << utf8List({"乙仓"});
@@ -556,18 +557,18 @@ void TestCliReport::filtersMapToTheBoxes_data()
     QTest::newRow("one day") << "depotdetailfx" << utf8List({"--from", "2024-01-10", "--to", "2024-01-10"})
                              << f([](ReportFilter& r) { r.from = r.to = QDate(2024, 1, 10); }) << "F_code"
                              << utf8List({"@sale"});
-    QTest::newRow("to takes its own day") << "depotdetailfx" << utf8List({"--to", "2024-01-05"})
-                                          << f([](ReportFilter& r) { r.to = QDate(2024, 1, 5); }) << "F_code"
-                                          << utf8List({"@purchase"});
-    QTest::newRow("from takes its own day") << "depotdetailfx" << utf8List({"--from", "2024-01-12"})
-                                            << f([](ReportFilter& r) { r.from = QDate(2024, 1, 12); }) << "F_code"
-                                            << utf8List({"@transfer"});
+    QTest::newRow("to takes its own day")
+        << "depotdetailfx" << utf8List({"--to", "2024-01-05"}) << f([](ReportFilter& r) { r.to = QDate(2024, 1, 5); })
+        << "F_code" << utf8List({"@purchase"});
+    QTest::newRow("from takes its own day")
+        << "depotdetailfx" << utf8List({"--from", "2024-01-12"})
+        << f([](ReportFilter& r) { r.from = QDate(2024, 1, 12); }) << "F_code" << utf8List({"@transfer"});
     QTest::newRow("from after to: an empty period")
         << "depotdetailfx" << utf8List({"--from", "2024-01-12", "--to", "2024-01-05"}) << f([](ReportFilter& r) {
                r.from = QDate(2024, 1, 12);
                r.to = QDate(2024, 1, 5);
-           }) << "F_code"
-        << QStringList();
+           })
+        << "F_code" << QStringList();
     QTest::newRow("detail by depot") << "depotdetailfx" << utf8List({"--depot", "乙仓"})
                                      << f([](ReportFilter& r) { r.depot = QStringLiteral("乙仓"); }) << "F_code"
                                      << utf8List({"@transfer"});
@@ -595,8 +596,8 @@ void TestCliReport::filtersMapToTheBoxes()
         if (v.startsWith(QLatin1Char('@')))
             v = m_codes.value(v.mid(1));
     values.sort();
-    const ReportRun r = reportAs(tdb, QStringLiteral("000"), QStringList {key, QStringLiteral("--format"),
-                                                                 QStringLiteral("json")} + args);
+    const ReportRun r = reportAs(
+        tdb, QStringLiteral("000"), QStringList {key, QStringLiteral("--format"), QStringLiteral("json")} + args);
     QCOMPARE(r.status, 0);
     const ReportResult want = expected(key, QStringLiteral("000"), filter);
     QCOMPARE(shownValues(want, field), values);
@@ -646,6 +647,8 @@ void TestCliReport::restrictedOperator()
         const char* key;
         const char* field;
     } reports[] = {{"depotbegtj", "F_depot"}, {"depotchangefx", "F_Depot"}};
+    ReportFilter showAll;
+    showAll.all = true;
     for (const auto& rep : reports) {
         const QString key = QString::fromLatin1(rep.key);
         const ReportRun all = reportAs(tdb, QStringLiteral("020"), {key, QStringLiteral("--all")});
@@ -653,9 +656,8 @@ void TestCliReport::restrictedOperator()
         QCOMPARE(all.status, 0);
         QCOMPARE(own.status, 0);
         const QString field = QString::fromLatin1(rep.field);
-        QCOMPARE(shownValues(expected(key, QStringLiteral("020"), ReportFilter {.all = true}), field),
-            utf8List({"乙仓", "甲仓"}));
-        const ReportResult want = expected(key, QStringLiteral("022"), ReportFilter {.all = true});
+        QCOMPARE(shownValues(expected(key, QStringLiteral("020"), showAll), field), utf8List({"乙仓", "甲仓"}));
+        const ReportResult want = expected(key, QStringLiteral("022"), showAll);
         QCOMPARE(shownValues(want, field), utf8List({"甲仓"}));
         const QString diff = outputDiff(want, own.out, false);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
@@ -663,8 +665,8 @@ void TestCliReport::restrictedOperator()
         QVERIFY(!own.out.contains(QStringLiteral("乙仓")));
     }
     // Asking for another depot by name gives nothing.
-    const ReportRun other
-        = reportAs(tdb, QStringLiteral("022"), {QStringLiteral("depotbegtj"), QStringLiteral("--depot"), QStringLiteral("乙仓")});
+    const ReportRun other = reportAs(
+        tdb, QStringLiteral("022"), {QStringLiteral("depotbegtj"), QStringLiteral("--depot"), QStringLiteral("乙仓")});
     QCOMPARE(other.status, 0);
     QCOMPARE(other.out.count(QStringLiteral("\r\n")), 1);
 }
@@ -691,8 +693,8 @@ void TestCliReport::badInput_data()
     QTest::newRow("no key") << utf8List({"--all"}) << "no report key";
     QTest::newRow("two keys") << utf8List({"depotbegtj", "depotalarmtj"}) << "one report key";
     QTest::newRow("unknown option") << utf8List({"depotbegtj", "--colour", "red"}) << "unknown option: --colour";
-    QTest::newRow("option with its value joined") << utf8List({"depotbegtj", "--goods=G1"})
-                                                  << "unknown option: --goods=G1";
+    QTest::newRow("option with its value joined")
+        << utf8List({"depotbegtj", "--goods=G1"}) << "unknown option: --goods=G1";
     QTest::newRow("missing value") << utf8List({"depotbegtj", "--goods"}) << "missing value for --goods";
     QTest::newRow("month 13") << utf8List({"depotchangefx", "--from", "2026-13-01"}) << "2026-13-01";
     QTest::newRow("day first") << utf8List({"depotchangefx", "--to", "13/12/2026"}) << "13/12/2026";

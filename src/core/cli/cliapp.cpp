@@ -652,7 +652,8 @@ bool CliApp::parseReport(const QStringList& a, ReportRequest& out, QString* erro
         {QStringLiteral("--goods"), &ReportFilter::goodCode}, {QStringLiteral("--name"), &ReportFilter::goodName},
         {QStringLiteral("--type"), &ReportFilter::category}, {QStringLiteral("--spec"), &ReportFilter::spec},
         {QStringLiteral("--client"), &ReportFilter::client}, {QStringLiteral("--employee"), &ReportFilter::employee},
-        {QStringLiteral("--oldcode"), &ReportFilter::oldCode}, {QStringLiteral("--out-depot"), &ReportFilter::outDepot}};
+        {QStringLiteral("--oldcode"), &ReportFilter::oldCode},
+        {QStringLiteral("--out-depot"), &ReportFilter::outDepot}};
     static const QSet<QString> others {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--group"),
         QStringLiteral("--page"), QStringLiteral("--format")};
     QStringList positional;
@@ -726,8 +727,8 @@ int CliApp::cmdReport()
     // The builders apply the price right and the depot restriction of this session.
     ReportResult result;
     QString err;
-    if (!ReportRegistry::run(entry->key, m_ctx.data().connection(), m_session, m_ctx.opts(), m_report.filter, result,
-            &err))
+    if (!ReportRegistry::run(
+            entry->key, m_ctx.data().connection(), m_session, m_ctx.opts(), m_report.filter, result, &err))
         return fail(DbError, err.isEmpty() ? QStringLiteral("the report could not be built") : err);
     m_out << (m_report.json ? ReportOutput::json(result) : ReportOutput::csv(result));
     m_out.flush();
