@@ -5,6 +5,7 @@
 #include "app/messenger.h"
 #include "app/ownpassword.h"
 #include "app/passwordinput.h"
+#include "app/rights.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "app/sysoptionsservice.h"
@@ -16,6 +17,8 @@
 #include "documents/lineediting.h"
 #include "documents/numbering.h"
 #include "documents/stocklookup.h"
+#include "reportoutput.h"
+#include "reports/reportregistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -94,6 +98,23 @@ int cliStatus(ServiceResult r)
     return CliApp::Refused;
 }
 
+// yyyy-mm-dd and nothing else: a script's typo must not become another day.
+QDate cliReportDate(const QString& text)
+{
+    static const QRegularExpression shape(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    if (!shape.match(text).hasMatch())
+        return {};
+    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+}
+
+QString cliReportKeys()
+{
+    QStringList keys;
+    for (const ReportRegistry::Entry* e : ReportRegistry::built())
+        keys << e->key;
+    return keys.join(QStringLiteral(", "));
+}
+
 QString cliNotFoundText(const QString& code)
 {
     return QStringLiteral("单据 ") + code + QStringLiteral(" 不存在");
@@ -123,7 +144,26 @@ CliApp::CliApp(QTextStream& out, QTextStream& err)
 
 QString CliApp::number(double v)
 {
-    return QString::number(v == 0.0 ? 0.0 : v, 'g', 15);
+    const QString g = QString::number(v == 0.0 ? 0.0 : v, 'g', 15);
+    if (!g.contains(QLatin1Char('e')))
+        return g;
+    // Very small and very large numbers: the same 15 significant digits, written
+    // out, since scripts read plain decimals.
+    const QString e = QString::number(v, 'e', 14); // [-]d.ddddddddddddddde[+-]xx
+    const bool negative = e.startsWith(QLatin1Char('-'));
+    const qsizetype ePos = e.indexOf(QLatin1Char('e'));
+    QString digits = e.mid(negative ? 1 : 0, ePos - (negative ? 1 : 0)).remove(QLatin1Char('.'));
+    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    const int point = e.mid(ePos + 1).toInt() + 1; // digits before the decimal point
+    QString out;
+    if (point <= 0)
+        out = QStringLiteral("0.") + QString(-point, QLatin1Char('0')) + digits;
+    else if (point >= digits.size())
+        out = digits + QString(point - digits.size(), QLatin1Char('0'));
+    else
+        out = digits.left(point) + QLatin1Char('.') + digits.mid(point);
+    return negative ? QLatin1Char('-') + out : out;
 }
 
 QString CliApp::usage()
@@ -141,7 +181,11 @@ QString CliApp::usage()
         "  options [--costing 0|1|2] [--negative-stock 0|1] [--last-price 1|2|3]   shows or sets them\n"
         "  money-words AMOUNT                             the amount in Chinese capital numerals\n"
         "  passwd [--new-password-file FILE]              changes the operator's own password (new one from\n"
-        "                                                 the file, else $KELMORA_NEW_PASSWORD, else stdin)\n");
+        "                                                 the file, else $KELMORA_NEW_PASSWORD, else stdin)\n"
+        "  report KEY [--from DATE] [--to DATE] [--depot D] [--goods CODE] [--name TEXT] [--type PATH]\n"
+        "         [--spec TEXT] [--client NAME] [--employee NAME] [--oldcode CODE] [--out-depot D]\n"
+        "         [--group N] [--page N] [--all] [--format csv|json]\n"
+        "                                                 the rows of a report window (KEY: its grid key)\n");
 }
 
 int CliApp::fail(int status, const QString& text)
@@ -212,9 +256,16 @@ int CliApp::run(const QStringList& args, const QString& programDir, const StdinR
     }
     static const QSet<QString> known {QStringLiteral("stock"), QStringLiteral("cost"), QStringLiteral("last-price"),
         QStringLiteral("next-code"), QStringLiteral("post"), QStringLiteral("show"), QStringLiteral("audit"),
-        QStringLiteral("unaudit"), QStringLiteral("delete"), QStringLiteral("options"), QStringLiteral("passwd")};
+        QStringLiteral("unaudit"), QStringLiteral("delete"), QStringLiteral("options"), QStringLiteral("passwd"),
+        QStringLiteral("report")};
     if (!known.contains(command))
         return fail(Usage, QStringLiteral("unknown command: ") + command + QLatin1Char('\n') + usage());
+    // Bad report arguments are told before anything is opened.
+    if (command == QLatin1String("report")) {
+        QString error;
+        if (!parseReport(rest, m_report, &error))
+            return fail(Usage, error);
+    }
 
     if (!QFileInfo::exists(config))
         return fail(DbError, QStringLiteral("configuration file not found: ") + config);
@@ -278,6 +329,8 @@ int CliApp::dispatch(const QString& command, const QStringList& rest, const QStr
         return cmdAudit(rest, 1);
     if (command == QLatin1String("delete"))
         return cmdAudit(rest, 2);
+    if (command == QLatin1String("report"))
+        return cmdReport();
     return cmdOptions(rest);
 }
 
@@ -588,5 +641,96 @@ int CliApp::cmdPasswd(const QStringList& a, const QString& oldPassword)
     if (r != ServiceResult::Done)
         return cliStatus(r);
     m_out << OwnPassword::doneText() << Qt::endl;
+    return Ok;
+}
+
+bool CliApp::parseReport(const QStringList& a, ReportRequest& out, QString* error)
+{
+    out = ReportRequest();
+    // The text boxes of the report windows' filter panel.
+    static const QHash<QString, QString ReportFilter::*> texts {{QStringLiteral("--depot"), &ReportFilter::depot},
+        {QStringLiteral("--goods"), &ReportFilter::goodCode}, {QStringLiteral("--name"), &ReportFilter::goodName},
+        {QStringLiteral("--type"), &ReportFilter::category}, {QStringLiteral("--spec"), &ReportFilter::spec},
+        {QStringLiteral("--client"), &ReportFilter::client}, {QStringLiteral("--employee"), &ReportFilter::employee},
+        {QStringLiteral("--oldcode"), &ReportFilter::oldCode},
+        {QStringLiteral("--out-depot"), &ReportFilter::outDepot}};
+    static const QSet<QString> others {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--group"),
+        QStringLiteral("--page"), QStringLiteral("--format")};
+    QStringList positional;
+    for (int i = 0; i < a.size(); ++i) {
+        const QString& option = a[i];
+        if (!option.startsWith(QLatin1String("--"))) {
+            positional << option;
+            continue;
+        }
+        if (option == QLatin1String("--all")) {
+            out.filter.all = true;
+            continue;
+        }
+        if (!texts.contains(option) && !others.contains(option)) {
+            *error = QStringLiteral("unknown option: ") + option;
+            return false;
+        }
+        if (i + 1 >= a.size()) {
+            *error = QStringLiteral("missing value for ") + option;
+            return false;
+        }
+        const QString& value = a[++i];
+        if (texts.contains(option)) {
+            out.filter.*texts.value(option) = value;
+        } else if (option == QLatin1String("--from") || option == QLatin1String("--to")) {
+            const QDate d = cliReportDate(value);
+            if (!d.isValid()) {
+                *error = QStringLiteral("not a date (yyyy-mm-dd) for %1: %2").arg(option, value);
+                return false;
+            }
+            (option == QLatin1String("--from") ? out.filter.from : out.filter.to) = d;
+        } else if (option == QLatin1String("--group") || option == QLatin1String("--page")) {
+            int n = 0;
+            if (!parseCliInt(value, n) || n < 0) {
+                *error = QStringLiteral("%1 takes a whole number from 0: %2").arg(option, value);
+                return false;
+            }
+            (option == QLatin1String("--group") ? out.filter.group : out.filter.page) = n;
+        } else if (value == QLatin1String("csv") || value == QLatin1String("json")) {
+            out.json = value == QLatin1String("json");
+        } else {
+            *error = QStringLiteral("unknown format: %1 (csv or json)").arg(value);
+            return false;
+        }
+    }
+    if (positional.size() != 1) {
+        *error = positional.isEmpty() ? QStringLiteral("no report key given (one of: %1)").arg(cliReportKeys())
+                                      : QStringLiteral("one report key only: ") + positional.join(QLatin1Char(' '));
+        return false;
+    }
+    out.key = positional.first();
+    if (!ReportRegistry::find(out.key)) {
+        *error = QStringLiteral("unknown report: %1 (known: %2)").arg(out.key, cliReportKeys());
+        return false;
+    }
+    return true;
+}
+
+int CliApp::cmdReport()
+{
+    const ReportRegistry::Entry* entry = ReportRegistry::find(m_report.key);
+    if (!entry)
+        return fail(Usage, QStringLiteral("unknown report: ") + m_report.key);
+    // Only an operator whose role opens the window gets its rows.
+    bool failed = false;
+    const QString refusal = Rights::actionRefusal(m_ctx, entry->action, &failed);
+    if (failed)
+        return DbError; // the data module has said why
+    if (!refusal.isEmpty())
+        return fail(Refused, refusal);
+    // The builders apply the price right and the depot restriction of this session.
+    ReportResult result;
+    QString err;
+    if (!ReportRegistry::run(
+            entry->key, m_ctx.data().connection(), m_session, m_ctx.opts(), m_report.filter, result, &err))
+        return fail(DbError, err.isEmpty() ? QStringLiteral("the report could not be built") : err);
+    m_out << (m_report.json ? ReportOutput::json(result) : ReportOutput::csv(result));
+    m_out.flush();
     return Ok;
 }

@@ -2,6 +2,7 @@
 
 #include "app/servicecontext.h"
 #include "app/session.h"
+#include "reports/reportfilter.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,7 +27,17 @@ public:
     // The same with standard input given as text.
     int run(const QStringList& args, const QString& programDir, const QString& stdinText = {});
 
+    // What "report" was asked for: the window's grid key, its filter boxes, the format.
+    struct ReportRequest
+    {
+        QString key;
+        ReportFilter filter;
+        bool json = false;
+    };
+
     static QString usage();
+    // Reads the arguments of "report"; false with *error on bad input (no database needed).
+    static bool parseReport(const QStringList& args, ReportRequest& out, QString* error);
     // Plain decimal, as every number is printed.
     static QString number(double v);
 
@@ -41,6 +52,7 @@ private:
     int cmdAudit(const QStringList& a, int which);
     int cmdOptions(const QStringList& a);
     int cmdPasswd(const QStringList& a, const QString& oldPassword);
+    int cmdReport();
     int fail(int status, const QString& text);
     bool loadOptions(QString* error);
     QString readStdin();
@@ -49,6 +61,7 @@ private:
     QTextStream& m_err;
     bool m_yes = false;
     StdinReader m_stdin;
+    ReportRequest m_report;
     // The operator logged in for this run, and the context the services act in.
     Session m_session;
     ServiceContext m_ctx;
