@@ -2,6 +2,7 @@
 #include "app/clock.h"
 #include "app/frmmain.h"
 #include "app/messenger.h"
+#include "app/navgroupbar.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "app/sysoptionsservice.h"
@@ -17,6 +18,7 @@
 #include "printservices.h"
 #include "reportengine.h"
 #include "reportpresenter.h"
+#include "reportrenderer.h"
 #include "support/testdatabase.h"
 
 #include <QAction>
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
@@ -119,7 +122,12 @@ void asmType(QWidget* w, const char* name, const QString& text)
     e->setFocus();
     e->selectAll();
     QTest::keyClick(e, Qt::Key_Backspace);
-    QTest::keyClicks(e, text);
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(e, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 void asmChooseDepots(QWidget* w, const QString& product, const QString& components)
@@ -370,6 +378,8 @@ void TstAssemblyWindow::stockEffect()
     QFETCH(double, product);
     auto w = open(kind);
     const QString code = saveDocument(*w, 2, 6);
+    if (!qEnvironmentVariableIsEmpty("KELMORA_SHOTS"))
+        w->grab().save(qEnvironmentVariable("KELMORA_SHOTS") + QStringLiteral("/%1.png").arg(w->objectName()));
     QVERIFY2(m_msg->count() == 0, qPrintable(m_msg->texts().join(QLatin1Char('|'))));
     QVERIFY(code.startsWith(kind == 12 ? QStringLiteral("ZZD") : QStringLiteral("CXD")));
     QCOMPARE(StockLookup::GetStockAmount(QStringLiteral("物料仓"), QStringLiteral("C001")), component);
@@ -447,14 +457,20 @@ void TstAssemblyWindow::shortfallAskedWhenNegativeStockAllowed()
 void TstAssemblyWindow::pickedComponentsCarryRate_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::newRow("assembly") << 12;
-    QTest::newRow("dismantling") << 13;
+    QTest::addColumn<int>("costing");
+    QTest::addColumn<double>("price"); // C002's cost price in the product depot
+    QTest::newRow("assembly, moving average") << 12 << 1 << 3.0;
+    QTest::newRow("dismantling, moving average") << 13 << 1 << 3.0;
+    QTest::newRow("dismantling, fixed price") << 13 << 0 << 1.0; // the good's reference cost price
 }
 
 void TstAssemblyWindow::pickedComponentsCarryRate()
 {
     QFETCH(int, kind);
-    asmAddOpening(QStringLiteral("成品仓"), QStringLiteral("C002"), 4, 3); // cost 3 in the product depot
+    QFETCH(int, costing);
+    QFETCH(double, price);
+    SysOptions::current().costingMode = costing;
+    asmAddOpening(QStringLiteral("成品仓"), QStringLiteral("C002"), 4, 3);
     auto w = open(kind);
     asmClick(w.get(), "tbNew");
     asmChooseDepots(w.get(), QStringLiteral("成品仓"), QStringLiteral("物料仓"));
@@ -472,18 +488,18 @@ void TstAssemblyWindow::pickedComponentsCarryRate()
     const DocumentLine picked = w->line(0);
     QCOMPARE(picked.goodCode, QStringLiteral("C002"));
     QCOMPARE(picked.amount, 0.0); // no quantity from the picker
-    QCOMPARE(picked.price, 3.0);
+    QCOMPARE(picked.price, price);
     QCOMPARE(picked.mem, QStringLiteral("备"));
     QCOMPARE(picked.rate.value_or(-1), 1.0);
     asmSetCell(*w, 0, "F_Amount", 2);
-    QCOMPARE(w->line(0).cbPrice, 6.0);
+    QCOMPARE(w->line(0).cbPrice, 2 * price);
     asmClick(w.get(), "tbSave");
     QVERIFY2(w->isBrowsing(), qPrintable(m_msg->texts().join(QLatin1Char('|'))));
     QSqlQuery q(dm().db());
     QVERIFY(q.exec(QStringLiteral("select F_Rate,F_CBprice from DepotD where F_GoodCode = 'C002'")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toDouble(), 1.0);
-    QCOMPARE(q.value(1).toDouble(), 6.0);
+    QCOMPARE(q.value(1).toDouble(), 2 * price);
 }
 
 void TstAssemblyWindow::editedTotalCountsComponentsOnly()
@@ -514,6 +530,9 @@ void TstAssemblyWindow::windowAndCliGiveSameRows_data()
 void TstAssemblyWindow::windowAndCliGiveSameRows()
 {
     QFETCH(int, kind);
+    // Enough of everything for both documents.
+    asmAddOpening(QStringLiteral("成品仓"), QStringLiteral("P001"), 10, 50);
+    asmAddOpening(QStringLiteral("物料仓"), QStringLiteral("C001"), 10, 2);
     auto w = open(kind);
     asmClick(w.get(), "tbNew");
     asmChooseDepots(w.get(), QStringLiteral("成品仓"), QStringLiteral("物料仓"));
@@ -584,12 +603,20 @@ void TstAssemblyWindow::productNumbersReadStrictly()
     QVERIFY(m_msg->lastText().contains(QStringLiteral("数量")));
     QVERIFY(!w->isBrowsing());
     QCOMPARE(asmCount(QStringLiteral("select count(*) from DepotM")), 0);
-    // A price shown rounded is saved exactly as it was, untouched.
     asmType(w.get(), "rceAmount", QStringLiteral("1"));
-    asmChild<NumberEdit>(w.get(), "cePrice")->setStored(1.234567);
     asmClick(w.get(), "tbSave");
     QVERIFY(w->isBrowsing());
-    QCOMPARE(dm().GetSqlFloat(QStringLiteral("select F_Price from DepotD where F_flag = 1")), 1.234567);
+
+    // An amount shown rounded is saved again exactly as it was while it is left alone.
+    asmExec(QStringLiteral("update DepotD set F_TotalPrice = 123.4567 where F_flag = 1"));
+    w->setListDate(kAsmToday.addDays(-1));
+    w->setListDate(kAsmToday);
+    QCOMPARE(asmChild<QLineEdit>(w.get(), "ceTotalPrice")->text(), QStringLiteral("123.46"));
+    asmClick(w.get(), "tbEdit");
+    asmClick(w.get(), "tbSave");
+    QVERIFY(w->isBrowsing());
+    QCOMPARE(dm().GetSqlFloat(QStringLiteral("select F_TotalPrice from DepotD where F_flag = 1")), 123.4567);
+    QCOMPARE(dm().GetSqlFloat(QStringLiteral("select F_CBprice from DepotD where F_flag = 1")), 123.4567);
 }
 
 void TstAssemblyWindow::headerRefusals_data()
@@ -649,14 +676,18 @@ void TstAssemblyWindow::lineMessages()
     w->deleteLine();
     QCOMPARE(w->lineCount(), 0);
     // F9 appends an empty line, with its factor.
-    QTest::keyClick(w->lineGrid()->view(), Qt::Key_F9);
+    QCOMPARE(asmChild<QAction>(w.get(), "actAddLine")->shortcut(), QKeySequence(Qt::Key_F9));
+    asmChild<QAction>(w.get(), "actAddLine")->trigger();
     QCOMPARE(w->lineCount(), 1);
     QCOMPARE(w->line(0).rate.value_or(-1), 1.0);
 
-    // Only adding and removing lines in the grid's popup menu.
-    auto* menuOwner = w->findChild<QAction*>(QStringLiteral("actAddLine"));
-    QVERIFY(menuOwner);
-    QCOMPARE(w->findChild<QAction*>(QStringLiteral("actColumns")), nullptr);
+    // The grid's popup menu holds only adding and removing lines.
+    auto* menu = asmChild<QAction>(w.get(), "actAddLine")->parent();
+    QVERIFY(qobject_cast<QMenu*>(menu));
+    QStringList entries;
+    for (QAction* a : qobject_cast<QMenu*>(menu)->actions())
+        entries << a->text();
+    QCOMPARE(entries, (QStringList {QStringLiteral("增行"), QStringLiteral("删行")}));
 }
 
 void TstAssemblyWindow::emptyDocumentIsListed()
@@ -772,15 +803,31 @@ void TstAssemblyWindow::printWithTitleAndPriceRule()
     QCOMPARE(lines->value(0, QStringLiteral("F_GoodCode")).toString(), QStringLiteral("C001"));
     // The form lays out with the product and the component.
     const PreparedReport prepared = presenter.last.prepare();
-    QVERIFY(prepared.pageCount() >= 1);
+    QCOMPARE(prepared.pageCount(), 1);
+    if (!qEnvironmentVariableIsEmpty("KELMORA_SHOTS")) {
+        QString error;
+        QVERIFY2(ReportRenderer::exportPdf(
+                     prepared, qEnvironmentVariable("KELMORA_SHOTS") + QStringLiteral("/assembly-print.pdf"), &error),
+            qPrintable(error));
+    }
 
     asmChild<QAction>(w.get(), "actDesign1")->trigger();
     QCOMPARE(presenter.designs, 1);
     QVERIFY(presenter.lastFile.endsWith(QStringLiteral("frZuZhuangInDept1.frf")));
 
     // Without the price right only the form without prices is offered, and "打印" prints it.
-    Session::current().rPrice = false;
+    Session s = Session::current();
+    s.operCode = QStringLiteral("001");
+    s.operName = QStringLiteral("仓管员");
+    s.rPrice = false;
+    s.partCode = QStringLiteral("01");
+    asmExec(QStringLiteral("insert into PartLimit (F_PartCode, F_LmtCode) values ('01', '503')"));
+    Session::current() = s;
     auto np = open(12);
+    QVERIFY(!asmChild<QToolButton>(np.get(), "tbFcheck")->isVisibleTo(np.get()));
+    // The header's unit price and amount stay visible to everyone.
+    QVERIFY(asmChild<QLineEdit>(np.get(), "cePrice")->isVisibleTo(np.get()));
+    QVERIFY(asmChild<QLineEdit>(np.get(), "ceTotalPrice")->isVisibleTo(np.get()));
     QVERIFY(!asmChild<QAction>(np.get(), "actPrint0")->isVisible());
     QVERIFY(!asmChild<QAction>(np.get(), "actPrint1")->isVisible());
     QVERIFY(asmChild<QAction>(np.get(), "actPrint2")->isVisible());
@@ -805,6 +852,14 @@ void TstAssemblyWindow::openedFromMainWindowAndModally()
         QVERIFY(a && d);
         QCOMPARE(a->kind(), 12);
         QCOMPARE(d->kind(), 13);
+        if (!qEnvironmentVariableIsEmpty("KELMORA_SHOTS")) {
+            main.resize(1280, 800);
+            main.show();
+            main.navBar()->openGroup(QStringLiteral("rzg500"));
+            a->parentWidget()->raise();
+            QTest::qWait(50);
+            main.grab().save(qEnvironmentVariable("KELMORA_SHOTS") + QStringLiteral("/main-assembly.png"));
+        }
         QVERIFY(main.closeAllChildren());
     }
 

@@ -812,8 +812,10 @@ Document TFrmAssemblyGl::headerFromFields() const
     d.makeDate = dtpMakeDate->date();
     EntryKinds::parseEntryDate(edtDate->text(), d.date);
     d.maker = operName();
-    d.auditer = edtAuditer->text();
-    d.mem = Mem->toPlainText();
+    // Nothing typed is no value, as the command line posts it.
+    const auto orNull = [](const QString& t) { return t.isEmpty() ? QString() : t; };
+    d.auditer = orNull(edtAuditer->text());
+    d.mem = orNull(Mem->toPlainText());
     return d;
 }
 
