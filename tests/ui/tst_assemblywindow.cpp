@@ -299,6 +299,7 @@ void TstAssemblyWindow::assemblyLifeCycle()
     QCOMPARE(w->windowTitle(), QStringLiteral("货品组装管理"));
     QCOMPARE(asmChild<QLabel>(w.get(), "lblTitle")->text(), QStringLiteral("货品组装单"));
     QCOMPARE(asmChild<QComboBox>(w.get(), "cbbDepot")->currentIndex(), -1); // no depot preselected
+    QVERIFY(!w->lineGrid()->footerView()->isVisibleTo(w.get()));
     asmClick(w.get(), "tbNew");
     QCOMPARE(asmChild<QLineEdit>(w.get(), "edtCode")->text(), QStringLiteral("ZZD20240115001"));
     QCOMPARE(w->lineCount(), 1);

@@ -229,6 +229,7 @@ void TFrmAssemblyGl::buildUi()
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setSortOnTitleClick(false);
+    m_grid->footerView()->hide(); // the component grid has no footer row
     for (const QString& f : EntryLineFields::fields()) {
         if (EntryLineFields::isNumeric(f))
             m_grid->setFieldType(f, GridModel::FieldType::Number);
