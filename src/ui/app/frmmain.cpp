@@ -203,7 +203,7 @@ void TFrmMain::createMenus()
     addCodes(addMenu(QStringLiteral("mi200"), QStringLiteral("基本资料")), {201, 202, 206, 203, 0, 205, 204});
     addCodes(addMenu(QStringLiteral("mi300"), QStringLiteral("仓库收货")), {301, 302, 303, 304, 305, 0, 306});
     addCodes(addMenu(QStringLiteral("mi400"), QStringLiteral("仓库出货")), {401, 402, 403, 404, 0, 405});
-    addCodes(addMenu(QStringLiteral("mi500"), QStringLiteral("其他登记")), {501, 502, 0, 505});
+    addCodes(addMenu(QStringLiteral("mi500"), QStringLiteral("其他登记")), {501, 502, 503, 504, 0, 505});
     QMenu* m600 = addMenu(QStringLiteral("mi600"), QStringLiteral("报表中心"));
     for (int code = 601; code <= 614; ++code)
         m600->addAction(action(code));
@@ -336,7 +336,7 @@ void TFrmMain::createNavBar()
     const QList<NavGroupDef> groups = {
         {"rzg300", "仓库收货", {301, 302, 303, 304, 305, 306}},
         {"rzg400", "仓库出货", {401, 402, 403, 404, 405}},
-        {"rzg500", "其他登记", {501, 502, 505}},
+        {"rzg500", "其他登记", {501, 502, 503, 504, 505}},
         {"rzg600", "报表中心", {601, 602, 603, 604, 605, 606, 607, 608, 609, 610, 611, 612, 613, 614}},
         {"rzg700", "经营分析", {701, 702, 703, 704, 705, 706, 707, 708, 709, 711}},
         {"rzg200", "基本资料", {201, 202, 203, 205, 206, 204}},

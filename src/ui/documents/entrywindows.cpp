@@ -8,6 +8,7 @@
 #include "documents/documentkinds.h"
 #include "documents/entrykinds.h"
 #include "entryhooks.h"
+#include "frmassemblygl.h"
 #include "frmdeptgl.h"
 #include "masterdata/dlgcltxz.h"
 #include "masterdata/frmgoodedit.h"
@@ -41,23 +42,38 @@ void registerEntryWindows()
         const int kind = k.kind;
         WindowRegistry::registerWindow(k.base().actionCode, k.windowClass(), [kind] { return new TFrmDeptGl(kind); });
     }
+    for (int kind : {12, 13}) {
+        const DocumentKind* k = DocumentKinds::find(kind);
+        WindowRegistry::registerWindow(k->actionCode, k->windowClass, [kind] { return new TFrmAssemblyGl(kind); });
+    }
 }
 
 bool showEntryDocumentModal(const QString& code, QWidget* parent)
 {
     const DocumentKind* dk = DocumentKinds::forCode(code);
-    if (!dk || !EntryKinds::find(dk->kind))
+    if (!dk || (!EntryKinds::find(dk->kind) && !TFrmAssemblyGl::handles(dk->kind)))
         return false;
     QSqlQuery q(dm().db());
     if (!dm().OpenQry(q, QStringLiteral("select F_Date from DepotM where F_Code = :code"),
             {{QStringLiteral("code"), code.trimmed()}})
         || !q.next())
         return false;
-    QPointer<TFrmDeptGl> w = new TFrmDeptGl(dk->kind, parent);
+    const QDate listDate = Dates::toDate(q.value(0));
+    q.finish();
+    QPointer<QWidget> w;
+    if (TFrmAssemblyGl::handles(dk->kind)) {
+        auto* a = new TFrmAssemblyGl(dk->kind, parent);
+        a->LocateCode = code.trimmed();
+        a->setListDate(listDate);
+        w = a;
+    } else {
+        auto* e = new TFrmDeptGl(dk->kind, parent);
+        e->LocateCode = code.trimmed();
+        e->setListDate(listDate);
+        w = e;
+    }
     w->setWindowFlag(Qt::Window);
     w->setWindowModality(Qt::ApplicationModal);
-    w->LocateCode = code.trimmed();
-    w->setListDate(Dates::toDate(q.value(0)));
     w->show();
     QEventLoop loop;
     QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
