@@ -8,6 +8,16 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+namespace {
+QStringList empTexts(std::initializer_list<const char*> items)
+{
+    QStringList out;
+    for (const char* i : items)
+        out << QString::fromUtf8(i);
+    return out;
+}
+} // namespace
+
 class TestEmployees : public QObject
 {
     Q_OBJECT
@@ -365,21 +375,21 @@ void TestEmployees::listFilter_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("includeLeft");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("all active") << -1 << "" << false << QStringList {"E01", "E02", "F_1"};
-    QTest::newRow("with those who left") << -1 << "" << true << QStringList {"E01", "E02", "E03", "F_1"};
-    QTest::newRow("code from start") << 0 << " E0 " << false << QStringList {"E01", "E02"};
+    QTest::newRow("all active") << -1 << "" << false << empTexts({"E01", "E02", "F_1"});
+    QTest::newRow("with those who left") << -1 << "" << true << empTexts({"E01", "E02", "E03", "F_1"});
+    QTest::newRow("code from start") << 0 << " E0 " << false << empTexts({"E01", "E02"});
     QTest::newRow("code not inside") << 0 << "01" << true << QStringList();
-    QTest::newRow("empty value matches all, NULLs too") << 3 << "" << false << QStringList {"E01", "E02", "F_1"};
-    QTest::newRow("name anywhere") << 1 << "伟" << false << QStringList {"E01"};
-    QTest::newRow("quote in name") << 1 << "O'B" << false << QStringList {"E02"};
-    QTest::newRow("lone quote") << 1 << "'" << true << QStringList {"E02"};
-    QTest::newRow("underscore literal in code") << 0 << "F_" << false << QStringList {"F_1"};
-    QTest::newRow("underscore literal in name") << 1 << "_" << false << QStringList {"F_1"};
-    QTest::newRow("percent literal") << 5 << "50%" << false << QStringList {"E02"};
-    QTest::newRow("sex") << 2 << "女" << true << QStringList {"E03"};
-    QTest::newRow("department") << 3 << "销售部" << true << QStringList {"E01", "E03"};
-    QTest::newRow("duty") << 4 << "业务员" << false << QStringList {"E02"};
-    QTest::newRow("remarks anywhere") << 5 << "离" << true << QStringList {"E03"};
+    QTest::newRow("empty value matches all, NULLs too") << 3 << "" << false << empTexts({"E01", "E02", "F_1"});
+    QTest::newRow("name anywhere") << 1 << "伟" << false << empTexts({"E01"});
+    QTest::newRow("quote in name") << 1 << "O'B" << false << empTexts({"E02"});
+    QTest::newRow("lone quote") << 1 << "'" << true << empTexts({"E02"});
+    QTest::newRow("underscore literal in code") << 0 << "F_" << false << empTexts({"F_1"});
+    QTest::newRow("underscore literal in name") << 1 << "_" << false << empTexts({"F_1"});
+    QTest::newRow("percent literal") << 5 << "50%" << false << empTexts({"E02"});
+    QTest::newRow("sex") << 2 << "女" << true << empTexts({"E03"});
+    QTest::newRow("department") << 3 << "销售部" << true << empTexts({"E01", "E03"});
+    QTest::newRow("duty") << 4 << "业务员" << false << empTexts({"E02"});
+    QTest::newRow("remarks anywhere") << 5 << "离" << true << empTexts({"E03"});
     QTest::newRow("injection attempt") << 1 << "' or 1=1 --" << true << QStringList();
 }
 
@@ -405,9 +415,9 @@ void TestEmployees::choices()
     seedEmployees(tdb);
     QVERIFY(tdb.connection().exec(QStringLiteral("insert into t_code (F_Name, F_type) values ('财务部', 'department'), "
                                                  "('', 'department'), ('出纳', 'empduty'), ('批发', 'clttype')")));
-    QCOMPARE(EmployeeService::searchChoices(EmployeeService::BySex), (QStringList {"男", "女"}));
-    QCOMPARE(EmployeeService::searchChoices(EmployeeService::ByDept), (QStringList {"采购部", "销售部"}));
-    QCOMPARE(EmployeeService::searchChoices(EmployeeService::ByDuty), (QStringList {"经理", "业务员"}));
+    QCOMPARE(EmployeeService::searchChoices(EmployeeService::BySex), (empTexts({"男", "女"})));
+    QCOMPARE(EmployeeService::searchChoices(EmployeeService::ByDept), (empTexts({"采购部", "销售部"})));
+    QCOMPARE(EmployeeService::searchChoices(EmployeeService::ByDuty), (empTexts({"业务员", "经理"})));
     QVERIFY(EmployeeService::searchChoices(EmployeeService::ByName).isEmpty());
     QVERIFY(EmployeeService::departments().contains(QStringLiteral("财务部")));
     QVERIFY(!EmployeeService::departments().contains(QString()));

@@ -77,18 +77,21 @@ QStringList EmployeeService::searchChoices(int item)
     if (item == BySex)
         out = sexes();
     else if (item == ByDept)
-        dm().FillList(QStringLiteral("select distinct F_dept from t_employee where F_dept <> '' order by F_dept"), out);
+        dm().FillList(QStringLiteral("select distinct F_dept from t_employee where F_dept <> '' "), out);
     else if (item == ByDuty)
-        dm().FillList(QStringLiteral("select distinct f_duty from t_employee where f_duty <> '' order by f_duty"), out);
+        dm().FillList(QStringLiteral("select distinct f_duty from t_employee where f_duty <> '' "), out);
+    // The same order on every backend, whatever its collation.
+    if (item != BySex)
+        out.sort();
     return out;
 }
 
 QStringList EmployeeService::departments()
 {
     QStringList out;
-    dm().FillList(QStringLiteral("select distinct F_name from t_code where F_name <> '' and F_type = 'department' "
-                                 "order by F_name"),
-        out);
+    dm().FillList(
+        QStringLiteral("select distinct F_name from t_code where F_name <> '' and F_type = 'department' "), out);
+    out.sort();
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "frmimagedisp.h"
 #include "recordnavigator.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -96,10 +97,13 @@ TfrmEmpEdit::TfrmEmpEdit(Mode mode, RecordNavigator* navigator, QWidget* parent)
     connect(clear, &QPushButton::clicked, this, &TfrmEmpEdit::clearImageClick);
     m_pictureMenu = new QMenu(this);
     m_pictureMenu->setObjectName(QStringLiteral("PopupMenu1"));
-    m_pictureMenu->addAction(QStringLiteral("载入图片"), this, &TfrmEmpEdit::loadImageClick)
-        ->setObjectName(QStringLiteral("N1"));
-    m_pictureMenu->addAction(QStringLiteral("清空显示"), this, &TfrmEmpEdit::clearImageClick)
-        ->setObjectName(QStringLiteral("N2"));
+    auto* loadItem = new QAction(QStringLiteral("载入图片"), m_pictureMenu);
+    loadItem->setObjectName(QStringLiteral("N1"));
+    connect(loadItem, &QAction::triggered, this, &TfrmEmpEdit::loadImageClick);
+    auto* clearItem = new QAction(QStringLiteral("清空显示"), m_pictureMenu);
+    clearItem->setObjectName(QStringLiteral("N2"));
+    connect(clearItem, &QAction::triggered, this, &TfrmEmpEdit::clearImageClick);
+    m_pictureMenu->addActions({loadItem, clearItem});
     auto* pictureColumn = new QVBoxLayout;
     auto* pictureTitle = new QHBoxLayout;
     pictureTitle->addWidget(new QLabel(QStringLiteral("相    片："), this));

@@ -413,52 +413,55 @@ void TfrmImageDisp::setFullScreenView(bool on)
     originalSize();
 }
 
-void TfrmImageDisp::keyPressEvent(QKeyEvent* event)
+bool TfrmImageDisp::handleKey(int key)
 {
     QScrollBar* v = m_area->verticalScrollBar();
     QScrollBar* h = m_area->horizontalScrollBar();
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_Escape:
-        if (m_fullScreen) {
-            setFullScreenView(false);
-            return;
-        }
-        break;
+        if (!m_fullScreen)
+            return false;
+        setFullScreenView(false);
+        return true;
     case Qt::Key_Backspace:
     case Qt::Key_Slash:
     case Qt::Key_Space:
         originalSize();
-        return;
+        return true;
     case Qt::Key_PageUp:
         v->triggerAction(QAbstractSlider::SliderPageStepSub);
-        return;
+        return true;
     case Qt::Key_PageDown:
         v->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        return;
+        return true;
     case Qt::Key_Up:
         v->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        return;
+        return true;
     case Qt::Key_Down:
         v->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        return;
+        return true;
     case Qt::Key_Left:
         h->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        return;
+        return true;
     case Qt::Key_Right:
         h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        return;
+        return true;
     default:
-        break;
+        return false;
     }
-    QDialog::keyPressEvent(event);
+}
+
+void TfrmImageDisp::keyPressEvent(QKeyEvent* event)
+{
+    if (!handleKey(event->key()))
+        QDialog::keyPressEvent(event);
 }
 
 bool TfrmImageDisp::eventFilter(QObject* watched, QEvent* event)
 {
-    // The scroll area would take the keys for itself; the viewer's keys win.
-    if ((watched == m_area || watched == m_area->viewport()) && event->type() == QEvent::KeyPress) {
-        keyPressEvent(static_cast<QKeyEvent*>(event));
+    // The scroll area would take these keys for itself; the viewer's meaning wins.
+    if ((watched == m_area || watched == m_area->viewport()) && event->type() == QEvent::KeyPress
+        && handleKey(static_cast<QKeyEvent*>(event)->key()))
         return true;
-    }
     return QDialog::eventFilter(watched, event);
 }

@@ -71,6 +71,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool handleKey(int key);
     void showPicture();
     void setStep(int step);
     void updateStatus();
