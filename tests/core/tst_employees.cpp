@@ -404,7 +404,9 @@ void TestEmployees::listFilter()
     seedEmployees(tdb);
     SqlParams p;
     const QString sql = EmployeeService::listSql(item, text, includeLeft, p);
-    QVERIFY(!sql.contains(text.trimmed()) || text.trimmed().isEmpty());
+    // The value is bound: the statement text is the same whatever was typed.
+    SqlParams other;
+    QCOMPARE(EmployeeService::listSql(item, QStringLiteral("x"), includeLeft, other), sql);
     QCOMPARE(codes(tdb, sql, p), expected);
 }
 
