@@ -665,6 +665,8 @@ void TestEmpMan::mainWindowAction()
     QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
     TFrmMain main;
     main.SetLimits();
+    main.resize(1100, 700);
+    main.show(); // the list reports its count once it is shown
     QVERIFY(main.runAction(201));
     auto* w = qobject_cast<TfrmEmpMan*>(main.findWindow(QStringLiteral("TfrmEmpMan")));
     QVERIFY(w);
@@ -673,10 +675,7 @@ void TestEmpMan::mainWindowAction()
     QVERIFY(main.runAction(201));
     QCOMPARE(main.findWindow(QStringLiteral("TfrmEmpMan")), w);
     QCOMPARE(main.mdiArea()->subWindowList().size(), 1);
-    if (!qEnvironmentVariableIsEmpty("KELMORA_SHOTS")) {
-        main.resize(1100, 700);
-        shot(main, "main-empman.png");
-    }
+    shot(main, "main-empman.png");
 }
 
 void TestEmpMan::printList()

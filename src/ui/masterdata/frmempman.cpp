@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QShowEvent>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -248,6 +249,14 @@ bool TfrmEmpMan::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TfrmEmpMan::showEvent(QShowEvent* event)
+{
+    // The list was filled when the window was made, before anyone listened.
+    if (!event->spontaneous())
+        updateCount();
+    QWidget::showEvent(event);
 }
 
 void TfrmEmpMan::keyPressEvent(QKeyEvent* event)
