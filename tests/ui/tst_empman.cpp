@@ -289,6 +289,7 @@ void TestEmpMan::addEmployees()
     QVERIFY(!e.codeBox()->isReadOnly());
     QVERIFY(e.okButton()->isEnabled());
     e.show();
+    e.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&e));
     // The department and duty lists come from the code lists when they get the focus.
     e.deptBox()->setFocus();
@@ -475,6 +476,12 @@ void TestEmpMan::pictureRoundTrip()
     // Written out in its own format: the same bytes again.
     TfrmImageDisp v;
     v.setPicture(bytes, fileName);
+    if (QByteArray(QTest::currentDataTag()) == "jpg") {
+        for (int i = 0; i < 4; ++i)
+            v.zoomIn();
+        shot(v, "imagedisp.png");
+        v.originalSize();
+    }
     const int own = fileName.endsWith(QLatin1String(".bmp")) ? TfrmImageDisp::OutputBitmap
         : fileName.endsWith(QLatin1String(".gif"))           ? TfrmImageDisp::OutputGif
         : fileName.endsWith(QLatin1String(".pic"))           ? -1
