@@ -10,6 +10,7 @@
 #include "frmuserinfo.h"
 #include "masterdata/frmcltman.h"
 #include "masterdata/frmcodeman.h"
+#include "masterdata/frmempman.h"
 #include "masterdata/frmgoodgl.h"
 #include "masterdata/frmtreecodeman.h"
 #include "windowregistry.h"
@@ -42,6 +43,13 @@ void registerProgramWindows()
         if (TFrmMain* m = TFrmMain::instance())
             m->setStatusPanelText(2, text);
     };
+    // Employees.
+    WindowRegistry::registerWindow(201, QStringLiteral("TfrmEmpMan"), [showCount] {
+        auto* w = new TfrmEmpMan;
+        QObject::connect(w, &TfrmEmpMan::countChanged, w, showCount);
+        return w;
+    });
+
     WindowRegistry::registerWindow(203, QStringLiteral("TFrmGoodGl"), [showCount] {
         auto* w = new TFrmGoodGl;
         QObject::connect(w, &TFrmGoodGl::countChanged, w, showCount);
