@@ -12,6 +12,7 @@
 #include "masterdata/frmcodeman.h"
 #include "masterdata/frmgoodgl.h"
 #include "masterdata/frmtreecodeman.h"
+#include "reports/reportwindows.h"
 #include "windowregistry.h"
 
 namespace {
@@ -65,4 +66,7 @@ void registerProgramWindows()
 
     // Document entry: the eleven ordinary kinds.
     registerEntryWindows();
+
+    // Reports: one frame, configured per window.
+    ReportWindows::registerAll();
 }
