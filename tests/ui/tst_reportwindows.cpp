@@ -25,12 +25,12 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTableView>
@@ -207,6 +207,9 @@ private slots:
     void keys();
     void navigation();
     void printFormats();
+    void exportOffersTheWindowsName_data();
+    void exportOffersTheWindowsName();
+    void savingTheLayoutAsksFirst();
     void sortingMarkers_data();
     void sortingMarkers();
     void rowColours_data();
@@ -612,6 +615,70 @@ void TestReportWindows::printFormats()
     // Design: the same template name.
     QVERIFY(w.tbSetClick());
     QVERIFY2(presenter.designFile.endsWith(QStringLiteral("frDeptChangeTotal.fr3")), qPrintable(presenter.designFile));
+}
+
+void TestReportWindows::exportOffersTheWindowsName_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("exportName");
+    QTest::newRow("703") << 703 << QStringLiteral("仓库本期发生汇总统计");
+    QTest::newRow("705") << 705 << QStringLiteral("货品当前库存统计");
+    QTest::newRow("706") << 706 << QStringLiteral("仓库本期货品发生明细");
+}
+
+void TestReportWindows::exportOffersTheWindowsName()
+{
+    QFETCH(int, action);
+    QFETCH(QString, exportName);
+    QTemporaryDir dir;
+    ScriptedMessenger messenger; // "open the file?" is answered no
+    QString offered, preselected;
+    QStringList filters;
+    GridServices::setSaveDialog(
+        [&](QWidget*, const QString& defaultName, const QStringList& f, QString* chosen, QString* fileName) {
+            offered = defaultName;
+            filters = f;
+            preselected = *chosen;
+            *fileName = dir.filePath(QStringLiteral("out"));
+            return true;
+        });
+    TFrmReportFrame w(action);
+    QVERIFY(w.tbQueryClick());
+    const QString written = w.tbExportClick();
+    QCOMPARE(offered, exportName);
+    QVERIFY(!filters.isEmpty());
+    QCOMPARE(preselected, filters.first());
+    QVERIFY(preselected.contains(QStringLiteral("xls"), Qt::CaseInsensitive));
+    QCOMPARE(written, dir.filePath(QStringLiteral("out.xls")));
+    QVERIFY(QFileInfo(written).size() > 0);
+}
+
+void TestReportWindows::savingTheLayoutAsksFirst()
+{
+    rwExec(m_db->connection(),
+        QStringLiteral("insert into cfg_grid(F_name,F_fieldname,F_Order,F_Caption,F_Width,F_Visible,F_ReadOnly,"
+                       "F_FooterType,F_Alignment) values('depotbegtj','F_goodcode',0,'编号',60,1,1,0,0)"));
+    auto stored = [&] {
+        return m_db->dataModule().GetSqlStr(QStringLiteral(
+            "select F_Caption from cfg_grid where F_name = 'depotbegtj' and F_fieldname = 'F_goodcode'"));
+    };
+    ScriptedMessenger messenger;
+    TFrmReportFrame w(705);
+    QCOMPARE(w.grid()->columnCount(), 1); // the stored layout
+    w.grid()->setColumnCaption(0, QStringLiteral("货品编码"));
+    QAction* save = nullptr;
+    for (QAction* a : w.findChild<QMenu*>(QStringLiteral("PopupMenu1"))->actions())
+        if (a->objectName() == QLatin1String("N2"))
+            save = a;
+    QVERIFY(save);
+    messenger.setNextAnswer(Messenger::No);
+    save->trigger();
+    QCOMPARE(messenger.lastText(), QStringLiteral("真的要保存当前网格设置吗？"));
+    QCOMPARE(messenger.lastKind(), int(Messenger::Question));
+    QCOMPARE(stored(), QStringLiteral("编号"));
+    messenger.setNextAnswer(Messenger::Yes);
+    save->trigger();
+    QCOMPARE(stored(), QStringLiteral("货品编码"));
 }
 
 void TestReportWindows::sortingMarkers_data()
