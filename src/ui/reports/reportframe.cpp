@@ -93,8 +93,10 @@ QString frameFormatFor(ReportColumn::Kind kind)
 int frameWidthFor(const ReportColumn& c)
 {
     const QString f = c.field.toLower();
-    if (f.contains(QLatin1String("name")) || f == QLatin1String("f_client"))
+    if (f.contains(QLatin1String("name")) || f == QLatin1String("f_client") || f == QLatin1String("f_code"))
         return 130;
+    if (f == QLatin1String("f_unit"))
+        return 50;
     if (c.kind == ReportColumn::Text)
         return 90;
     return 80;
