@@ -9,6 +9,7 @@
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/gridservices.h"
+#include "documents/dlggoodxz.h"
 #include "documents/documentkinds.h"
 #include "documents/frmdeptgl.h"
 #include "printservices.h"
@@ -206,6 +207,7 @@ private slots:
     void keys_data();
     void keys();
     void navigation();
+    void goodsPickerWritesTheCode();
     void printFormats();
     void exportOffersTheWindowsName_data();
     void exportOffersTheWindowsName();
@@ -557,6 +559,36 @@ void TestReportWindows::navigation()
     QCOMPARE(state(), QStringLiteral("2:1100"));
     w.tbFirstClick();
     QCOMPARE(state(), QStringLiteral("0:0011"));
+}
+
+void TestReportWindows::goodsPickerWritesTheCode()
+{
+    TFrmReportFrame w(705);
+    auto* code = w.findChild<QLineEdit*>(QStringLiteral("cbeGoodCode"));
+    code->setText(QStringLiteral("G"));
+    // The picker is modal: choose G2 in it once it shows.
+    bool chosen = false;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* picker = qobject_cast<TDlgGoodXz*>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        watcher.stop();
+        picker->selectTreeNode(0);
+        picker->queryGoods();
+        chosen = picker->setCurrentGoodsCode(QStringLiteral("G2"));
+        picker->choose();
+        if (picker->isVisible()) // a picker that stayed open would hang the test
+            picker->reject();
+    });
+    watcher.start();
+    w.findChild<QToolButton*>(QStringLiteral("cbeGoodCodeButton"))->click();
+    watcher.stop();
+    QVERIFY(chosen);
+    QCOMPARE(code->text(), QStringLiteral("G2"));
+    QVERIFY(w.tbQueryClick());
+    QCOMPARE(rwKeys(w, "F_depot", "F_goodcode"), (QStringList {QStringLiteral("乙仓 G2"), QStringLiteral("甲仓 G2")}));
 }
 
 void TestReportWindows::printFormats()
