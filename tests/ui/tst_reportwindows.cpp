@@ -643,6 +643,12 @@ void TestReportWindows::printFormats()
     QCOMPARE(presenter.previews, 2);
     QVERIFY(messenger.count() > 0);
     QVERIFY2(messenger.lastText().contains(QStringLiteral("frDepotBegTJ")), qPrintable(messenger.lastText()));
+    // Its format two prints no date range: the stock query has no period.
+    QVERIFY(stock.printFormatTwo());
+    QCOMPARE(presenter.previews, 3);
+    const QString stockGrid = presenter.last.pageTexts(0).join(QLatin1Char('|'));
+    QVERIFY2(stockGrid.contains(QStringLiteral("货品当前库存统计")), qPrintable(stockGrid));
+    QVERIFY2(!stockGrid.contains(QStringLiteral("统计日期")), qPrintable(stockGrid));
 
     // Design: the same template name.
     QVERIFY(w.tbSetClick());
