@@ -13,6 +13,7 @@
 #include "masterdata/frmempman.h"
 #include "masterdata/frmgoodgl.h"
 #include "masterdata/frmtreecodeman.h"
+#include "reports/reportwindows.h"
 #include "windowregistry.h"
 
 namespace {
@@ -73,4 +74,7 @@ void registerProgramWindows()
 
     // Document entry: the eleven ordinary kinds.
     registerEntryWindows();
+
+    // Reports: one frame, configured per window.
+    ReportWindows::registerAll();
 }

@@ -1,0 +1,822 @@
+#include "reportframe.h"
+
+#include "app/clock.h"
+#include "app/dispformpos.h"
+#include "app/frmmain.h"
+#include "app/messenger.h"
+#include "app/session.h"
+#include "app/sysoptions.h"
+#include "data/datagrid.h"
+#include "data/datamodule.h"
+#include "data/gridservices.h"
+#include "documents/dlggoodxz.h"
+#include "documents/documentkinds.h"
+#include "documents/entrywindows.h"
+#include "documents/goodpickertarget.h"
+#include "masterdata/dlgcltxz.h"
+#include "masterdata/frmtreecodeman.h"
+#include "printservices.h"
+#include "reportresultdata.h"
+#include "reportwindows.h"
+#include "tickdateedit.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+// The field that carries each grid row's index in the shown result, so sorting
+// the grid keeps rows, colours and documents together. No column shows it.
+const QString kResultRowField = QStringLiteral("__row");
+
+QHash<int, TFrmReportFrame::DocumentOpener>& frameDocumentOpeners()
+{
+    static QHash<int, TFrmReportFrame::DocumentOpener> openers;
+    return openers;
+}
+
+QToolButton* frameToolButton(QWidget* parent, const char* name, const char* text)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QString::fromUtf8(text));
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    b->setMinimumWidth(44);
+    return b;
+}
+
+QLabel* frameLabel(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QString frameFormatFor(ReportColumn::Kind kind)
+{
+    const SysOptions& o = SysOptions::current();
+    switch (kind) {
+    case ReportColumn::Quantity:
+        return o.quantityFormat();
+    case ReportColumn::Price:
+        return o.priceFormat();
+    case ReportColumn::Amount:
+        return o.amountFormat();
+    case ReportColumn::Text:
+    case ReportColumn::Number:
+    case ReportColumn::Date:
+    case ReportColumn::DocumentKind:
+        break;
+    }
+    return QString();
+}
+
+int frameWidthFor(const ReportColumn& c)
+{
+    const QString f = c.field.toLower();
+    if (f.contains(QLatin1String("name")) || f == QLatin1String("f_client") || f == QLatin1String("f_code"))
+        return 130;
+    if (f == QLatin1String("f_unit"))
+        return 50;
+    if (c.kind == ReportColumn::Text)
+        return 90;
+    return 80;
+}
+
+// The goods picker hands back one good: the frame only wants its code.
+class FrameGoodTarget : public GoodPickerTarget
+{
+public:
+    Document pickerDocument() const override { return Document(); }
+    bool addPickedGood(const QString&) override { return false; }
+    void setPickedProduct(const QSqlRecord& record) override
+    {
+        code = record.value(QStringLiteral("F_code")).toString();
+        picked = true;
+    }
+    QString code;
+    bool picked = false;
+};
+} // namespace
+
+TFrmReportFrame::TFrmReportFrame(int action, QWidget* parent)
+    : QWidget(parent)
+    , m_entry(ReportRegistry::findAction(action))
+    , m_def(ReportWindows::find(action))
+{
+    Q_ASSERT(m_entry && m_entry->build && m_def);
+    setObjectName(m_entry->className);
+    setWindowTitle(m_entry->caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildUi();
+
+    // Show: both dates unticked (no date limit until the operator ticks one),
+    // from = the first of this month, to = today.
+    const QDate today = Clock::today();
+    if (dtpFromDate) {
+        dtpFromDate->setDate(QDate(today.year(), today.month(), 1));
+        dtpFromDate->setChecked(false);
+    }
+    if (dtpToDate) {
+        dtpToDate->setDate(today);
+        dtpToDate->setChecked(false);
+    }
+    setupColumns();
+    if (cbbDepot && !m_def->depotOnFocus)
+        fillDepots();
+    if (cbbempName) {
+        QStringList names;
+        dm().FillList(QStringLiteral("select f_name from t_employee where COALESCE(F_flag,0) = 0"), names);
+        cbbempName->addItems(names);
+        cbbempName->setCurrentIndex(-1);
+    }
+    GridServices::enableButtons(this, false);
+    updateCount();
+}
+
+TFrmReportFrame::~TFrmReportFrame() = default;
+
+void TFrmReportFrame::setDocumentOpener(int kind, const DocumentOpener& opener)
+{
+    if (opener)
+        frameDocumentOpeners().insert(kind, opener);
+    else
+        frameDocumentOpeners().remove(kind);
+}
+
+// ---- building the window ------------------------------------------------------
+
+void TFrmReportFrame::buildUi()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    root->setSpacing(2);
+    root->addWidget(buildToolBar());
+    root->addWidget(buildPanel());
+
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_grid->setRowSelect(true);
+    m_grid->setEditable(false);
+    m_grid->setSortPairing(m_def->pairing);
+    m_grid->setRowColorHook([this](int row, QColor& text, QColor& background) {
+        const int r = resultRow(row);
+        if (r < 0)
+            return;
+        const QColor buttonFace = palette().color(QPalette::Button);
+        switch (m_shown.marks.value(r, ReportResult::Plain)) {
+        case ReportResult::NegativeStock:
+            background = QColor(255, 227, 200);
+            break;
+        case ReportResult::BelowLowerLimit:
+        case ReportResult::Issue:
+            text = QColor(255, 0, 0);
+            background = buttonFace;
+            break;
+        case ReportResult::Closing:
+            text = QColor(0, 0, 255);
+            background = buttonFace;
+            break;
+        case ReportResult::Separator:
+            background = QColor(0, 0, 255);
+            break;
+        case ReportResult::Plain:
+        case ReportResult::Opening:
+            break;
+        }
+    });
+    if (!m_def->footer)
+        m_grid->footerView()->hide();
+    GridServices::installGridMenu(m_grid, m_entry->key);
+    if (m_def->opensDocuments)
+        connect(m_grid->view(), &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { openRowDocument(index.row()); });
+    root->addWidget(m_grid, 1);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setMaximumHeight(12);
+    ProgressBar1->hide();
+    root->addWidget(ProgressBar1);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    for (int i = 0; i < 4; ++i) {
+        auto* l = new QLabel(StatusBar);
+        l->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
+        l->setMinimumWidth(i == 3 ? 0 : 120);
+        StatusBar->addWidget(l, i == 3 ? 1 : 0);
+        m_panels << l;
+    }
+    root->addWidget(StatusBar);
+
+    // The window sees keys before its controls.
+    const QList<QWidget*> children = findChildren<QWidget*>();
+    for (QWidget* w : children)
+        w->installEventFilter(this);
+    resize(920, 560);
+}
+
+QWidget* TFrmReportFrame::buildToolBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(1);
+    auto sep = [&] {
+        auto* f = new QFrame(bar);
+        f->setFrameShape(QFrame::VLine);
+        f->setFrameShadow(QFrame::Sunken);
+        h->addWidget(f);
+    };
+    tbQuery = frameToolButton(bar, "tbQuery", "查询");
+    tbFirst = frameToolButton(bar, "tbFirst", "首项");
+    tbPrior = frameToolButton(bar, "tbPrior", "前项");
+    tbNext = frameToolButton(bar, "tbNext", "后项");
+    tbLast = frameToolButton(bar, "tbLast", "末项");
+    tbPrint = frameToolButton(bar, "tbPrint", "打印");
+    tbSet = frameToolButton(bar, "tbSet", "设置");
+    tbExport = frameToolButton(bar, "tbExport", "导出");
+    tbExit = frameToolButton(bar, "tbExit", "退出");
+    h->addWidget(tbQuery);
+    sep();
+    for (QToolButton* b : {tbFirst, tbPrior, tbNext, tbLast})
+        h->addWidget(b);
+    sep();
+    for (QToolButton* b : {tbPrint, tbSet, tbExport})
+        h->addWidget(b);
+    sep();
+    h->addWidget(tbExit);
+    h->addStretch(1);
+
+    connect(tbQuery, &QToolButton::clicked, this, &TFrmReportFrame::tbQueryClick);
+    connect(tbFirst, &QToolButton::clicked, this, &TFrmReportFrame::tbFirstClick);
+    connect(tbPrior, &QToolButton::clicked, this, &TFrmReportFrame::tbPriorClick);
+    connect(tbNext, &QToolButton::clicked, this, &TFrmReportFrame::tbNextClick);
+    connect(tbLast, &QToolButton::clicked, this, &TFrmReportFrame::tbLastClick);
+    connect(tbPrint, &QToolButton::clicked, this, &TFrmReportFrame::printFormatOne);
+    connect(tbSet, &QToolButton::clicked, this, &TFrmReportFrame::tbSetClick);
+    connect(tbExport, &QToolButton::clicked, this, &TFrmReportFrame::tbExportClick);
+    connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
+    if (m_entry->formatTwo) {
+        m_printMenu = new QMenu(this);
+        m_printMenu->setObjectName(QStringLiteral("PopupMenu2"));
+        QAction* one = m_printMenu->addAction(QStringLiteral("打印格式一"), this, &TFrmReportFrame::printFormatOne);
+        one->setObjectName(QStringLiteral("nPrint"));
+        QAction* two = m_printMenu->addAction(QStringLiteral("打印格式二"), this, &TFrmReportFrame::printFormatTwo);
+        two->setObjectName(QStringLiteral("nPrint1"));
+        tbPrint->setMenu(m_printMenu);
+        tbPrint->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    return bar;
+}
+
+QWidget* TFrmReportFrame::buildPanel()
+{
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* g = new QGridLayout(panel);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(4);
+    // Boxes flow three to a row, each with its label; the period takes two places.
+    int row = 0, col = 0;
+    for (const ReportBoxDef& box : m_def->boxes) {
+        const int span = box.kind == ReportBoxDef::Period ? 2 : 1;
+        if (col + span > 3) {
+            ++row;
+            col = 0;
+        }
+        g->addWidget(frameLabel(box.label, panel), row, col * 2);
+        g->addWidget(makeBox(box, panel), row, col * 2 + 1, 1, span * 2 - 1);
+        col += span;
+    }
+    if (col > 0)
+        ++row;
+    auto* extras = new QHBoxLayout;
+    if (!m_def->radioItems.isEmpty()) {
+        RadioGroup1 = new QGroupBox(panel);
+        RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+        auto* rh = new QHBoxLayout(RadioGroup1);
+        rh->setContentsMargins(6, 2, 6, 2);
+        m_radio = new QButtonGroup(RadioGroup1);
+        for (int i = 0; i < m_def->radioItems.size(); ++i) {
+            auto* b = new QRadioButton(m_def->radioItems.at(i), RadioGroup1);
+            b->setObjectName(QStringLiteral("RadioGroup1Item%1").arg(i));
+            m_radio->addButton(b, i);
+            rh->addWidget(b);
+        }
+        m_radio->button(0)->setChecked(true);
+        extras->addWidget(RadioGroup1);
+    }
+    if (!m_def->checkCaption.isEmpty()) {
+        CheckBox1 = new QCheckBox(m_def->checkCaption, panel);
+        CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+        // A client-side result filter follows the box at once; otherwise the box
+        // changes the build and counts from the next 查询.
+        if (m_entry->rowShown)
+            connect(CheckBox1, &QCheckBox::toggled, this, [this] {
+                if (m_hasResult)
+                    applyResult();
+            });
+        extras->addWidget(CheckBox1);
+    }
+    extras->addStretch(1);
+    g->addLayout(extras, row, 0, 1, 6);
+    for (int c : {1, 3, 5})
+        g->setColumnStretch(c, 1);
+    return panel;
+}
+
+QWidget* TFrmReportFrame::pickerBox(
+    QLineEdit* edit, const QString& name, QWidget* parent, void (TFrmReportFrame::*pick)())
+{
+    auto* w = new QWidget(parent);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    edit->setObjectName(name);
+    auto* button = new QToolButton(w);
+    button->setObjectName(name + QStringLiteral("Button"));
+    button->setText(QStringLiteral("…"));
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QToolButton::clicked, this, pick);
+    h->addWidget(edit, 1);
+    h->addWidget(button);
+    return w;
+}
+
+QWidget* TFrmReportFrame::makeBox(const ReportBoxDef& box, QWidget* parent)
+{
+    auto lineEdit = [&](QLineEdit*& target, const char* name) {
+        target = new QLineEdit(parent);
+        target->setObjectName(QString::fromLatin1(name));
+        return target;
+    };
+    switch (box.kind) {
+    case ReportBoxDef::Period: {
+        auto* w = new QWidget(parent);
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        dtpFromDate = new TickDateEdit(w);
+        dtpFromDate->setObjectName(QStringLiteral("dtpFromDate"));
+        dtpToDate = new TickDateEdit(w);
+        dtpToDate->setObjectName(QStringLiteral("dtpToDate"));
+        h->addWidget(new QLabel(QStringLiteral("自"), w));
+        h->addWidget(dtpFromDate, 1);
+        h->addWidget(new QLabel(QStringLiteral("至"), w));
+        h->addWidget(dtpToDate, 1);
+        return w;
+    }
+    case ReportBoxDef::Depot:
+        cbbDepot = new QComboBox(parent);
+        cbbDepot->setObjectName(QStringLiteral("cbbDepot"));
+        // Blank means every depot, so the box can be emptied again.
+        cbbDepot->setEditable(true);
+        cbbDepot->setInsertPolicy(QComboBox::NoInsert);
+        return cbbDepot;
+    case ReportBoxDef::Employee:
+        cbbempName = new QComboBox(parent);
+        cbbempName->setObjectName(QStringLiteral("cbbempName"));
+        cbbempName->setEditable(true);
+        cbbempName->setInsertPolicy(QComboBox::NoInsert);
+        return cbbempName;
+    case ReportBoxDef::Client:
+        cbeClient = new QLineEdit(parent);
+        return pickerBox(cbeClient, QStringLiteral("cbeClient"), parent, &TFrmReportFrame::pickClient);
+    case ReportBoxDef::GoodCode:
+        cbeGoodCode = new QLineEdit(parent);
+        return pickerBox(cbeGoodCode, QStringLiteral("cbeGoodCode"), parent, &TFrmReportFrame::pickGood);
+    case ReportBoxDef::Category:
+        cbeType = new QLineEdit(parent);
+        return pickerBox(cbeType, QStringLiteral("cbeType"), parent, &TFrmReportFrame::pickCategory);
+    case ReportBoxDef::GoodName:
+        return lineEdit(edtGoodName, "edtGoodName");
+    case ReportBoxDef::Spec:
+        return lineEdit(edtSpec, "edtSpec");
+    case ReportBoxDef::OldCode:
+        return lineEdit(edtOldcode, "edtOldcode");
+    }
+    return new QWidget(parent);
+}
+
+void TFrmReportFrame::fillDepots()
+{
+    const Session& s = Session::current();
+    QStringList depots;
+    dm().FillList(QStringLiteral("select f_name from t_code Where (f_type = 'depot') ") + s.depotNameClause(), depots,
+        s.depotParams());
+    const QString typed = cbbDepot->currentText();
+    cbbDepot->clear();
+    cbbDepot->addItems(depots);
+    cbbDepot->setCurrentIndex(-1);
+    cbbDepot->setEditText(typed);
+}
+
+void TFrmReportFrame::setupColumns()
+{
+    const Session& s = Session::current();
+    const QList<ReportColumn> designed = m_def->columns(s);
+    QList<GridColumnDef> defs;
+    QHash<QString, const ReportColumn*> byField;
+    for (const ReportColumn& c : designed) {
+        m_valueFields.insert(c.field.toLower(), c.value);
+        if (c.value && !s.maySeePrices())
+            continue;
+        byField.insert(c.field.toLower(), &c);
+        GridColumnDef d;
+        d.fieldName = c.field;
+        d.caption = c.caption;
+        d.upperTitle = c.upperTitle;
+        d.width = frameWidthFor(c);
+        d.visible = c.shown;
+        d.footerType = !c.footerText.isEmpty() ? GridColumnDef::FooterText
+            : c.footerSum                      ? GridColumnDef::FooterSum
+                                               : GridColumnDef::NoFooter;
+        d.footerValue = c.footerText;
+        defs << d;
+    }
+    m_grid->setColumns(defs);
+    GridServices::loadLayout(m_grid, m_entry->key);
+    // A stored layout may name columns this operator may not see, or that the
+    // report no longer has: they go.
+    for (int i = m_grid->columnCount() - 1; i >= 0; --i)
+        if (!byField.contains(m_grid->column(i).fieldName.toLower()))
+            m_grid->removeColumn(i);
+    for (int i = 0; i < m_grid->columnCount(); ++i) {
+        const ReportColumn* c = byField.value(m_grid->column(i).fieldName.toLower());
+        const QString format = frameFormatFor(c->kind);
+        if (!format.isEmpty())
+            m_grid->setColumnDisplayFormat(i, format);
+    }
+    GridServices::applyUserFields(m_grid);
+}
+
+// ---- the panel --------------------------------------------------------------
+
+ReportFilter TFrmReportFrame::filter() const
+{
+    ReportFilter f;
+    if (dtpFromDate)
+        f.from = dtpFromDate->checkedDate();
+    if (dtpToDate)
+        f.to = dtpToDate->checkedDate();
+    if (cbbDepot)
+        f.depot = cbbDepot->currentText();
+    if (cbbempName)
+        f.employee = cbbempName->currentText();
+    if (cbeClient)
+        f.client = cbeClient->text();
+    if (cbeGoodCode)
+        f.goodCode = cbeGoodCode->text();
+    if (edtGoodName)
+        f.goodName = edtGoodName->text();
+    if (cbeType)
+        f.category = cbeType->text();
+    if (edtSpec)
+        f.spec = edtSpec->text();
+    if (edtOldcode)
+        f.oldCode = edtOldcode->text();
+    if (m_radio)
+        f.group = qMax(0, m_radio->checkedId());
+    // A client-side result filter needs every row from the build.
+    f.all = m_entry->rowShown ? true : (CheckBox1 && CheckBox1->isChecked());
+    return f;
+}
+
+void TFrmReportFrame::pickClient()
+{
+    cbeClient->setText(TDlgCltXz::pickPartner(this, m_def->partnerKind, cbeClient->text()));
+    cbeClient->setFocus();
+}
+
+void TFrmReportFrame::pickGood()
+{
+    FrameGoodTarget target;
+    TDlgGoodXz dlg(this);
+    // The header mode hands back one good and closes.
+    dlg.setMode(121);
+    dlg.setTarget(&target);
+    DispFormPos(&dlg, 1);
+    dlg.start();
+    if (target.picked)
+        cbeGoodCode->setText(target.code);
+    cbeGoodCode->setFocus();
+}
+
+void TFrmReportFrame::pickCategory()
+{
+    cbeType->setText(TFrmTreeCodeMan::pickCategory(this, cbeType->text()));
+    cbeType->setFocus();
+}
+
+// ---- query and result --------------------------------------------------------
+
+bool TFrmReportFrame::tbQueryClick()
+{
+    if (!tbQuery->isEnabled())
+        return false;
+    const ReportFilter f = filter();
+    ReportResult built;
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ProgressBar1->setRange(0, 0);
+    ProgressBar1->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const bool ok = m_entry->build(dm().connection(), Session::current(), SysOptions::current(), f, built, &error);
+    ProgressBar1->hide();
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        // The previous result stays on screen.
+        ShowMess(DataModule::openFailText() + (error.isEmpty() ? QString() : QStringLiteral("\n") + error),
+            Messenger::Error);
+        return false;
+    }
+    m_full = std::move(built);
+    m_hasResult = true;
+    GridServices::enableButtons(this, true);
+    applyResult();
+    return true;
+}
+
+void TFrmReportFrame::applyResult()
+{
+    m_shown = m_full;
+    if (m_entry->rowShown && !(CheckBox1 && CheckBox1->isChecked()))
+        ReportRegistry::applyRowFilter(*m_entry, m_shown);
+    QStringList fields;
+    for (const ReportColumn& c : m_shown.columns)
+        fields << c.field;
+    fields << kResultRowField;
+    QList<QVariantList> rows;
+    rows.reserve(m_shown.rows.size());
+    for (int r = 0; r < m_shown.rows.size(); ++r) {
+        QVariantList values = m_shown.rows.at(r);
+        for (int c = 0; c < m_shown.columns.size(); ++c) {
+            if (m_shown.isBlank(r, c))
+                values[c] = QVariant();
+            else if (m_shown.columns.at(c).kind == ReportColumn::DocumentKind && !values.at(c).isNull())
+                values[c] = ReportResult::kindLabel(values.at(c).toInt());
+        }
+        values << r;
+        rows << values;
+    }
+    m_grid->setRows(fields, rows);
+    m_grid->setSortMarker(-1, DataGrid::NoMarker);
+    if (!rows.isEmpty())
+        m_grid->setCurrentRow(0);
+    updateCount();
+}
+
+int TFrmReportFrame::resultRow(int gridRow) const
+{
+    const QVariant v = m_grid->value(gridRow, kResultRowField);
+    if (v.isNull())
+        return -1;
+    const int r = v.toInt();
+    return r >= 0 && r < m_shown.rows.size() ? r : -1;
+}
+
+ReportResult TFrmReportFrame::resultInGridOrder() const
+{
+    ReportResult out = m_shown;
+    out.rows.clear();
+    out.marks.clear();
+    for (int i = 0; i < m_grid->rowCount(); ++i) {
+        const int r = resultRow(i);
+        if (r < 0)
+            continue;
+        out.rows << m_shown.rows.at(r);
+        out.marks << m_shown.marks.value(r, ReportResult::Plain);
+    }
+    return out;
+}
+
+void TFrmReportFrame::updateCount()
+{
+    m_panels[2]->setText(m_hasResult ? QStringLiteral("记录数/") + QString::number(m_shown.rows.size()) : QString());
+}
+
+QString TFrmReportFrame::statusPanelText(int index) const
+{
+    return index >= 0 && index < m_panels.size() ? m_panels.at(index)->text() : QString();
+}
+
+// ---- navigation --------------------------------------------------------------
+
+void TFrmReportFrame::setNavigation(bool first, bool prior, bool next, bool last)
+{
+    tbFirst->setEnabled(first);
+    tbPrior->setEnabled(prior);
+    tbNext->setEnabled(next);
+    tbLast->setEnabled(last);
+}
+
+void TFrmReportFrame::tbFirstClick()
+{
+    if (m_grid->rowCount() > 0)
+        m_grid->setCurrentRow(0);
+    setNavigation(false, false, true, true);
+}
+
+void TFrmReportFrame::tbLastClick()
+{
+    m_grid->fetchAll();
+    if (m_grid->rowCount() > 0)
+        m_grid->setCurrentRow(m_grid->rowCount() - 1);
+    setNavigation(true, true, false, false);
+}
+
+void TFrmReportFrame::tbPriorClick()
+{
+    const int row = m_grid->currentRow();
+    if (row <= 0)
+        setNavigation(false, false, tbNext->isEnabled(), tbLast->isEnabled());
+    else
+        m_grid->setCurrentRow(row - 1);
+    tbNext->setEnabled(true);
+    tbLast->setEnabled(true);
+}
+
+void TFrmReportFrame::tbNextClick()
+{
+    const int row = m_grid->currentRow();
+    if (row < 0 || row >= m_grid->rowCount() - 1)
+        setNavigation(tbFirst->isEnabled(), tbPrior->isEnabled(), false, false);
+    else
+        m_grid->setCurrentRow(row + 1);
+    tbFirst->setEnabled(true);
+    tbPrior->setEnabled(true);
+}
+
+// ---- print, design, export ----------------------------------------------------
+
+QString TFrmReportFrame::templateName() const
+{
+    return ReportRegistry::templateFor(*m_entry, Session::current());
+}
+
+ReportValueSource TFrmReportFrame::valueSource() const
+{
+    // The values of the moment the print starts.
+    const QString memoDate = PrintServices::dateRangeText(dtpFromDate && dtpFromDate->isChecked(),
+        dtpFromDate ? dtpFromDate->date() : QDate(), dtpToDate && dtpToDate->isChecked(),
+        dtpToDate ? dtpToDate->date() : QDate());
+    const QString company = Session::current().companyTitle;
+    QString caption;
+    if (m_radio && m_def->radioIsGrouping && m_radio->checkedButton())
+        caption = m_radio->checkedButton()->text();
+    return [memoDate, company, caption](const QString& name) -> std::optional<QVariant> {
+        if (name.compare(QLatin1String("memoDate"), Qt::CaseInsensitive) == 0)
+            return QVariant(memoDate);
+        if (name.compare(QLatin1String("sCurKHname"), Qt::CaseInsensitive) == 0)
+            return QVariant(company);
+        if (name.compare(QLatin1String("memoCaption"), Qt::CaseInsensitive) == 0)
+            return QVariant(caption);
+        return std::nullopt;
+    };
+}
+
+bool TFrmReportFrame::printFormatOne()
+{
+    if (!m_hasResult || m_shown.rows.isEmpty())
+        return false;
+    return PrintServices::reportPrint(templateName(), reportResultDataSet(resultInGridOrder()), valueSource());
+}
+
+bool TFrmReportFrame::printFormatTwo()
+{
+    if (!m_hasResult)
+        return false;
+    const QString header = m_entry->formatTwoHeader ? PrintServices::dateRangeText(
+                               dtpFromDate && dtpFromDate->isChecked(), dtpFromDate ? dtpFromDate->date() : QDate(),
+                               dtpToDate && dtpToDate->isChecked(), dtpToDate ? dtpToDate->date() : QDate())
+                                                    : QString();
+    return m_grid->print(m_entry->caption, 0, QStringLiteral("date"), header);
+}
+
+bool TFrmReportFrame::tbSetClick()
+{
+    return PrintServices::reportDesign(templateName(), reportResultDataSet(resultInGridOrder()), valueSource());
+}
+
+QString TFrmReportFrame::tbExportClick()
+{
+    if (!m_hasResult)
+        return QString();
+    return GridServices::exportGrid(m_grid, m_entry->exportName, 1, this);
+}
+
+// ---- documents ---------------------------------------------------------------
+
+bool TFrmReportFrame::openRowDocument(int gridRow)
+{
+    if (!m_def->opensDocuments || !m_hasResult)
+        return false;
+    const int r = resultRow(gridRow);
+    if (r < 0)
+        return false;
+    const ReportResult::Mark mark = m_shown.marks.value(r, ReportResult::Plain);
+    if (mark == ReportResult::Opening || mark == ReportResult::Closing || mark == ReportResult::Separator)
+        return false;
+    const QVariant kindValue = m_shown.value(r, QStringLiteral("F_type"));
+    const QString code = m_shown.value(r, QStringLiteral("F_code")).toString().trimmed();
+    if (kindValue.isNull() || code.isEmpty())
+        return false;
+    const int kind = kindValue.toInt();
+    const DocumentKind* k = DocumentKinds::find(kind);
+    if (!k)
+        return false;
+    // The operator's right to the kind's main action decides.
+    TFrmMain* main = TFrmMain::instance();
+    if (!main || !main->isActionVisible(k->actionCode))
+        return false;
+    // Opened modally on its own, so an entry window that is editing a document
+    // elsewhere keeps its unsaved work.
+    if (const DocumentOpener opener = frameDocumentOpeners().value(kind))
+        return opener(code, this);
+    if (kind == 12 || kind == 13)
+        return false; // the assembly and dismantling windows register their openers
+    return showEntryDocumentModal(code, this);
+}
+
+// ---- keys --------------------------------------------------------------------
+
+void TFrmReportFrame::keyPressEvent(QKeyEvent* event)
+{
+    if (!handleKey(this, event))
+        QWidget::keyPressEvent(event);
+}
+
+bool TFrmReportFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && watched == cbbDepot && m_def->depotOnFocus)
+        fillDepots();
+    if (event->type() == QEvent::KeyPress && handleKey(watched, static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TFrmReportFrame::handleKey(QObject* watched, QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    // A key presses its button only while the button is enabled; otherwise the
+    // control keeps the key.
+    auto press = [](QToolButton* b) {
+        if (!b->isEnabled())
+            return false;
+        b->click();
+        return true;
+    };
+    if (ctrl && key == Qt::Key_Q)
+        return press(tbQuery);
+    if (key == Qt::Key_Escape)
+        return press(tbExit);
+    if (ctrl || (event->modifiers() & Qt::AltModifier))
+        return false;
+    switch (key) {
+    case Qt::Key_PageUp:
+        return press(tbPrior);
+    case Qt::Key_PageDown:
+        return press(tbNext);
+    case Qt::Key_Home:
+        return press(tbFirst);
+    case Qt::Key_End:
+        return press(tbLast);
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w))
+            return false;
+        focusNextChild();
+        return true;
+    }
+    default:
+        break;
+    }
+    return false;
+}
