@@ -212,6 +212,7 @@ private slots:
     void exportOffersTheWindowsName_data();
     void exportOffersTheWindowsName();
     void savingTheLayoutAsksFirst();
+    void layoutSavedWithoutPricesKeepsThemForOthers();
     void sortingMarkers_data();
     void sortingMarkers();
     void rowColours_data();
@@ -702,7 +703,10 @@ void TestReportWindows::savingTheLayoutAsksFirst()
     };
     ScriptedMessenger messenger;
     TFrmReportFrame w(705);
-    QCOMPARE(w.grid()->columnCount(), 1); // the stored layout
+    // The stored column first, the columns it lacks after it as designed.
+    QCOMPARE(w.grid()->column(0).fieldName, QStringLiteral("F_goodcode"));
+    QCOMPARE(w.grid()->column(0).caption, QStringLiteral("编号"));
+    QVERIFY(w.grid()->columnOf(QStringLiteral("F_endPrice")) > 0);
     w.grid()->setColumnCaption(0, QStringLiteral("货品编码"));
     QAction* save = nullptr;
     for (QAction* a : w.findChild<QMenu*>(QStringLiteral("PopupMenu1"))->actions())
@@ -717,6 +721,26 @@ void TestReportWindows::savingTheLayoutAsksFirst()
     messenger.setNextAnswer(Messenger::Yes);
     save->trigger();
     QCOMPARE(stored(), QStringLiteral("货品编码"));
+    // The columns that had no stored row got one.
+    const int columns = w.grid()->columnCount();
+    QCOMPARE(m_db->dataModule().GetSqlInt(QStringLiteral("select count(*) from cfg_grid where F_name = 'depotbegtj'")),
+        qint64(columns));
+}
+
+void TestReportWindows::layoutSavedWithoutPricesKeepsThemForOthers()
+{
+    ScriptedMessenger messenger;
+    messenger.setNextAnswer(Messenger::Yes);
+    Session::current() = rwOperator(false);
+    {
+        TFrmReportFrame w(703);
+        QVERIFY(w.grid()->columnOf(QStringLiteral("F_endPrice")) < 0);
+        QVERIFY(GridServices::saveLayoutAsked(w.grid(), QStringLiteral("depotchangefx")));
+    }
+    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    TFrmReportFrame w(703);
+    for (const char* f : {"F_beginPrice", "F_enterPrice", "F_outPrice", "F_endPrice"})
+        QVERIFY2(w.grid()->columnOf(QString::fromLatin1(f)) >= 0, f);
 }
 
 void TestReportWindows::sortingMarkers_data()

@@ -4,6 +4,7 @@
 #include "data/datamodule.h"
 #include "data/sqlparams.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -64,6 +65,17 @@ int save(const QString& gridKey, const QList<GridColumnDef>& columns)
         "update cfg_grid set F_caption = :caption,F_width = :width,F_readonly = :readonly,F_visible = :visible,"
         "F_order = :ord,F_alignMent = :align,F_displayFormat = :fmt,F_footerValue = :footer,"
         "F_footerType = :ftype ");
+    // The fields that already have a row: a column without one gets its row,
+    // so a grid whose layout was never stored (a new window) can be saved.
+    QSet<QString> stored;
+    {
+        QSqlQuery q(dm().db());
+        if (!dm().OpenQry(q, QStringLiteral("select F_fieldname from cfg_grid where F_name = :name"),
+                {{QStringLiteral("name"), gridKey.toLower()}}))
+            return int(columns.size());
+        while (q.next())
+            stored.insert(q.value(0).toString().toLower());
+    }
     int failed = 0;
     for (int i = 0; i < columns.size(); ++i) {
         const GridColumnDef& c = columns.at(i);
@@ -80,6 +92,19 @@ int save(const QString& gridKey, const QList<GridColumnDef>& columns)
                     : c.footerType == GridColumnDef::FooterSum ? 2
                                                                : 0}};
         QString sql = setPart;
+        if (c.cfgId <= 0 && !stored.contains(c.fieldName.toLower())) {
+            p.insert(QStringLiteral("name"), gridKey.toLower());
+            p.insert(QStringLiteral("field"), c.fieldName);
+            if (!dm().ExecSql(QStringLiteral("insert into cfg_grid (F_name, F_fieldname, F_caption, F_width, "
+                                             "F_readonly, F_visible, F_order, F_alignMent, F_displayFormat, "
+                                             "F_footerValue, F_footerType) values (:name, :field, :caption, :width, "
+                                             ":readonly, :visible, :ord, :align, :fmt, :footer, :ftype)"),
+                    p))
+                ++failed;
+            else
+                stored.insert(c.fieldName.toLower());
+            continue;
+        }
         if (c.cfgId > 0) {
             sql += QStringLiteral("where F_ID = :id");
             p.insert(QStringLiteral("id"), c.cfgId);

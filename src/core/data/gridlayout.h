@@ -54,7 +54,7 @@ void splitStoredCaption(const QString& stored, QString* upperTitle, QString* tit
 } // namespace GridTitles
 
 // Reading and writing the stored column layouts of the grids (table cfg_grid).
-// Grid keys are lower case; rows are never inserted or deleted here.
+// Grid keys are lower case; rows are never deleted here.
 namespace GridLayout {
 
 enum class LoadResult { Loaded, NoRows, Failed };
@@ -66,7 +66,7 @@ LoadResult load(const QString& gridKey, QList<GridColumnDef>& columns);
 
 // Writes every column back, one statement per column, with the column's index as
 // its order. A column is matched by its cfg_grid row id when it has one, else by
-// grid key and field name; a column without a row is not saved. A failing
+// grid key and field name; a column without a row gets one. A failing
 // statement is reported by the execute service and the next column is still
 // saved. Returns the number of columns that failed.
 int save(const QString& gridKey, const QList<GridColumnDef>& columns);

@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSet>
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <QTableView>
@@ -466,6 +467,18 @@ void TFrmReportFrame::setupColumns()
     for (int i = m_grid->columnCount() - 1; i >= 0; --i)
         if (!byField.contains(m_grid->column(i).fieldName.toLower()))
             m_grid->removeColumn(i);
+    // And it may lack columns, saved by an operator who did not see them: they
+    // come at the end as designed.
+    QSet<QString> present;
+    for (int i = 0; i < m_grid->columnCount(); ++i)
+        present.insert(m_grid->column(i).fieldName.toLower());
+    if (present.size() < defs.size()) {
+        QList<GridColumnDef> all = m_grid->columns();
+        for (const GridColumnDef& d : defs)
+            if (!present.contains(d.fieldName.toLower()))
+                all << d;
+        m_grid->setColumns(all);
+    }
     for (int i = 0; i < m_grid->columnCount(); ++i) {
         const ReportColumn* c = byField.value(m_grid->column(i).fieldName.toLower());
         const QString format = frameFormatFor(c->kind);
@@ -758,8 +771,6 @@ bool TFrmReportFrame::openRowDocument(int gridRow)
     // elsewhere keeps its unsaved work.
     if (const DocumentOpener opener = frameDocumentOpeners().value(kind))
         return opener(code, this);
-    if (kind == 12 || kind == 13)
-        return false; // the assembly and dismantling windows register their openers
     return showEntryDocumentModal(code, this);
 }
 
