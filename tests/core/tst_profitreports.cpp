@@ -390,7 +390,8 @@ void TestProfitReports::salesFiguresAgree()
         const ReportResult ranking = ptRun(c, QStringLiteral("goodxsdetailtj"), s, f);
         const ReportResult chart = ptRun(c, QStringLiteral("salelirunfx"), s, f);
         const double sales = ptBox(business, "ceXS");
-        QVERIFY(sales > 100);
+        // Returns may outweigh issues; the figure must not be empty.
+        QVERIFY2(std::abs(sales) > 1, qPrintable(QStringLiteral("%1: %2").arg(depot).arg(sales)));
         QVERIFY2(std::abs(sales - ptSum(ranking, "F_totalprice")) < 0.01, qPrintable(depot));
         QVERIFY(std::abs(ptBox(business, "ceCB") - ptSum(ranking, "F_CBprice")) < 0.01);
         QVERIFY(std::abs(ptBox(business, "ceLR") - ptSum(ranking, "F_LRprice")) < 0.01);
