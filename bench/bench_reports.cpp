@@ -228,7 +228,7 @@ QString handPurchaseSaleStock()
         + three(hq("m.F_Flag in (-3,-5) or m.F_Flag = 13 and d.F_flag = 1"), QString()) + QLatin1Char(',')
         + three(hq("m.F_Flag in (3,4,5,10,11) or m.F_Flag = 12 and d.F_flag = 1"), QString())
         + hq(" from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_MakeDate >= :f and m.F_MakeDate < :t and "
-             "m.F_Flag not in (6,-6)");
+             "(m.F_Flag in (1,-1,2,-2,-3,-5,3,4,5,10,11) or m.F_Flag in (12,13) and d.F_flag = 1)");
     const QString others = hq("select m.F_Client,d.F_GoodCode,d.F_GoodName,null,null,null,null,null,null,case when "
                               "m.F_Flag <> 13 then d.F_Amount end,case when m.F_Flag <> 13 then d.F_CBprice end,case "
                               "when m.F_Flag <> 13 then d.F_TotalPrice end,case when m.F_Flag = 13 then d.F_Amount "

@@ -117,50 +117,52 @@ bool BusinessSummary::build(
     QStringList kinds;
     for (const BsGroup& g : bsGroups())
         for (const BsRow& r : g.rows)
-            if (r.kind != 10)
-                kinds << QString::number(r.kind);
-    const QString ordinary = QStringLiteral("COALESCE(m.F_Flag,0) in (") + kinds.join(QLatin1Char(','))
-        + QStringLiteral(") ") + dates + employee + ordinaryDepot + ordinaryRight;
-    // Transfers are counted over the period alone, and summed when either depot matches.
-    const QString counts = QStringLiteral("select COALESCE(m.F_Flag,0),count(*) from DepotM as m where ") + ordinary
-        + QStringLiteral("group by COALESCE(m.F_Flag,0) union all select 10,count(*) from DepotM as m where "
-                         "COALESCE(m.F_Flag,0) = 10 ")
-        + dates + transferRight;
-    // Per kind and stock direction: the sales figures are signed by the direction.
-    const QString sumsOf = QStringLiteral(
-        "m.F_OperFlag,sum(d.F_Amount),sum(d.F_TotalPrice),sum(d.F_CBprice) from DepotD as d join DepotM as m on "
-        "d.F_Code = m.F_Code where ");
-    const QString sums = QStringLiteral("select COALESCE(m.F_Flag,0),") + sumsOf + ordinary
-        + QStringLiteral("group by COALESCE(m.F_Flag,0),m.F_OperFlag union all select 10,") + sumsOf
-        + QStringLiteral("COALESCE(m.F_Flag,0) = 10 ") + dates + employee + transferDepot + transferRight
-        + QStringLiteral("group by m.F_OperFlag");
+            kinds << QString::number(r.kind);
+    // One pass over the headers of the period and their lines. A document counts
+    // under its kind's conditions, transfers over the period alone; its lines are
+    // summed under the same conditions, a transfer's when either depot matches.
+    const QString kindSql = QStringLiteral("COALESCE(m.F_Flag,0)");
+    const QString ordinary = QStringLiteral("(") + kindSql + QStringLiteral(" <> 10 and (1=1 ") + employee
+        + ordinaryDepot + ordinaryRight + QStringLiteral("))");
+    const QString counted = QStringLiteral("(") + ordinary + QStringLiteral(" or (") + kindSql
+        + QStringLiteral(" = 10 and (1=1 ") + transferRight + QStringLiteral(")))");
+    const QString summed = QStringLiteral("(") + ordinary + QStringLiteral(" or (") + kindSql
+        + QStringLiteral(" = 10 and (1=1 ") + employee + transferDepot + transferRight + QStringLiteral(")))");
+    // Without an employee, a depot or a restriction every row counts: no conditions to weigh.
+    const bool everything = employee.isEmpty() && depot.isEmpty() && !session.restricted();
+    auto sumOf = [&](const char* column) {
+        if (everything)
+            return QStringLiteral("sum(") + QString::fromLatin1(column) + QLatin1Char(')');
+        return QStringLiteral("sum(case when ") + summed + QStringLiteral(" then ") + QString::fromLatin1(column)
+            + QStringLiteral(" end)");
+    };
+    const QString count = everything
+        ? QStringLiteral("count(distinct m.F_ID)")
+        : QStringLiteral("count(distinct case when ") + counted + QStringLiteral(" then m.F_ID end)");
+    // Per kind; the sales figures are signed by the stock direction, issues positive.
+    // A kind of NULL is none of these: the plain column lets the index on it serve.
+    const QString sql = QStringLiteral("select m.F_Flag,") + count + QLatin1Char(',') + sumOf("d.F_Amount")
+        + QLatin1Char(',') + sumOf("d.F_TotalPrice") + QLatin1Char(',') + sumOf("-m.F_OperFlag * d.F_TotalPrice")
+        + QLatin1Char(',') + sumOf("-m.F_OperFlag * d.F_CBprice")
+        + QStringLiteral(" from DepotM as m left join DepotD as d on d.F_Code = m.F_Code where m.F_Flag in (")
+        + kinds.join(QLatin1Char(',')) + QStringLiteral(") ") + dates + QStringLiteral("group by m.F_Flag");
 
     QHash<int, BsSums> byKind;
     double sales = 0, cost = 0;
     QSqlQuery q(c.db());
     q.setForwardOnly(true);
-    if (!Sql::exec(q, counts, p)) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    while (q.next())
-        byKind[q.value(0).toInt()].count += q.value(1).toDouble();
-    if (q.lastError().isValid() || !Sql::exec(q, sums, p)) {
+    if (!Sql::exec(q, sql, p)) {
         if (error)
             *error = q.lastError().text();
         return false;
     }
     while (q.next()) {
-        const int kind = q.value(0).toInt();
-        BsSums& s = byKind[kind];
-        s.quantity += q.value(2).toDouble();
-        s.amount += q.value(3).toDouble();
-        // Issues count positive, returns negative; a line without a direction counts nothing.
-        if ((kind == -2 || kind == 2) && !q.value(1).isNull()) {
-            const double sign = -q.value(1).toDouble();
-            sales += sign * q.value(3).toDouble();
-            cost += sign * q.value(4).toDouble();
+        const int k = q.value(0).toInt();
+        byKind.insert(k, {q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()});
+        // A line without a stock direction counts nothing.
+        if (k == -2 || k == 2) {
+            sales += q.value(4).toDouble();
+            cost += q.value(5).toDouble();
         }
     }
     if (q.lastError().isValid()) {
