@@ -180,6 +180,70 @@ QString handDetail(Connection& c)
         + hq(") r left join t_goods g on g.F_Code = r.gc order by r.gc,r.md,r.code,r.kind,r.pr,r.cl,r.ad,r.dt");
 }
 
+// Sales per month of the period: amount, cost and profit signed so that issues count.
+QString handSalesChart(Connection& c)
+{
+    const QString b = c.dialect().monthBucket(hq("m.F_MakeDate"));
+    return hq("select ") + b
+        + hq(" as b,sum(-m.F_OperFlag*d.F_TotalPrice),sum(-m.F_OperFlag*d.F_CBprice),sum(-m.F_OperFlag*(d.F_TotalPrice-"
+             "d.F_CBprice)) from DepotM m left join DepotD d on m.F_Code = d.F_Code where m.F_Flag in (2,-2) and "
+             "m.F_MakeDate >= :f and m.F_MakeDate < :t group by ")
+        + b + hq(" order by ") + b;
+}
+
+// Documents, quantities and amounts per kind of the period, and the signed sales cost.
+QString handBusiness()
+{
+    return hq("select m.F_Flag,count(distinct m.F_Code),sum(d.F_Amount),sum(d.F_TotalPrice),sum(-m.F_OperFlag*"
+              "d.F_CBprice) from DepotM m left join DepotD d on m.F_Code = d.F_Code where m.F_MakeDate >= :f and "
+              "m.F_MakeDate < :t group by m.F_Flag");
+}
+
+// Net sales per good and user-defined fields of the lines.
+QString handRanking()
+{
+    const QString keys = hq("d.F_GoodCode,d.F_GoodName,d.F_Type,d.F_Spec,d.F_Unit,d.F_Address,d.F_ZF1,d.F_ZF2,d.F_ZF3,"
+                            "d.F_ZF4,d.F_ZF5,d.F_SZ1,d.F_SZ2,d.F_SZ3,d.F_RQ1,d.F_RQ2,d.F_RQ3");
+    return hq("select ") + keys
+        + hq(",sum(-m.F_OperFlag*d.F_Amount),sum(-m.F_OperFlag*d.F_TotalPrice),sum(-m.F_OperFlag*d.F_CBprice),sum(-m."
+             "F_OperFlag*(d.F_TotalPrice-d.F_CBprice)) from DepotD d join DepotM m on m.F_Code = d.F_Code where "
+             "m.F_Flag in (2,-2) and m.F_MakeDate >= :f and m.F_MakeDate < :t group by ")
+        + keys + hq(" order by ") + keys;
+}
+
+// Net purchases, net sales, other issues and other receipts per depot and good in use.
+QString handPurchaseSaleStock()
+{
+    int n = 0;
+    auto three = [&n](const QString& cond, const QString& sign) {
+        QStringList out;
+        for (const char* col : {"d.F_Amount", "d.F_CBprice", "d.F_TotalPrice"})
+            out << QStringLiteral("case when %1 then %2%3 end as x%4").arg(cond, sign, QLatin1String(col)).arg(++n);
+        return out.join(QLatin1Char(','));
+    };
+    const QString part = hq("COALESCE(d.F_flag,0) <> 1");
+    const QString lines = hq("select m.F_Depot as dp,d.F_GoodCode as gc,d.F_GoodName as gn,")
+        + three(hq("m.F_Flag in (1,-1)"), hq("m.F_OperFlag*")) + QLatin1Char(',')
+        + three(hq("m.F_Flag in (2,-2)"), hq("-m.F_OperFlag*")) + QLatin1Char(',')
+        + three(hq("m.F_Flag in (-3,-5) or m.F_Flag = 13 and d.F_flag = 1"), QString()) + QLatin1Char(',')
+        + three(hq("m.F_Flag in (3,4,5,10,11) or m.F_Flag = 12 and d.F_flag = 1"), QString())
+        + hq(" from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_MakeDate >= :f and m.F_MakeDate < :t and "
+             "(m.F_Flag in (1,-1,2,-2,-3,-5,3,4,5,10,11) or m.F_Flag in (12,13) and d.F_flag = 1)");
+    const QString others = hq("select m.F_Client,d.F_GoodCode,d.F_GoodName,null,null,null,null,null,null,case when "
+                              "m.F_Flag <> 13 then d.F_Amount end,case when m.F_Flag <> 13 then d.F_CBprice end,case "
+                              "when m.F_Flag <> 13 then d.F_TotalPrice end,case when m.F_Flag = 13 then d.F_Amount "
+                              "end,case when m.F_Flag = 13 then d.F_CBprice end,case when m.F_Flag = 13 then "
+                              "d.F_TotalPrice end from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_Flag in "
+                              "(10,12,13) and (m.F_Flag = 10 or ")
+        + part + hq(") and m.F_MakeDate >= :f and m.F_MakeDate < :t");
+    QStringList sums;
+    for (int i = 1; i <= 12; ++i)
+        sums << QStringLiteral("COALESCE(sum(x%1),0)").arg(i);
+    return hq("select s.*,g.F_Spec,g.F_Type,g.F_Address,g.F_Unit from (select dp,gc,gn,") + sums.join(QLatin1Char(','))
+        + hq(" from (") + lines + hq(" union all ") + others
+        + hq(") x group by dp,gc,gn) s join t_goods g on g.F_Code = s.gc where g.F_Flag = 0 order by s.gc,s.dp,s.gn");
+}
+
 struct Figure
 {
     QString name;
@@ -300,6 +364,38 @@ int main(int argc, char* argv[])
         cases << Case {
             QStringLiteral("705 stock query"), QStringLiteral("depotbegtj"), {}, handStock(), pg ? 0.0 : 1500.0};
         cases << Case {QStringLiteral("706 stock alarm"), QStringLiteral("depotalarmtj"), {}, handAlarm(), 0};
+    }
+    {
+        Case k {QStringLiteral("707 sales chart by month, a year"), QStringLiteral("salelirunfx"), {},
+            handSalesChart(c), 0};
+        k.filter.from = yearStart;
+        k.filter.to = last;
+        k.filter.group = 2;
+        cases << k;
+        Case b {QStringLiteral("708 business summary, this month"), QStringLiteral("jingyingtotaltj"), {},
+            handBusiness(), 0};
+        b.filter.from = monthStart;
+        b.filter.to = last;
+        cases << b;
+        b.name = QStringLiteral("708 business summary, all dates");
+        b.filter = ReportFilter();
+        cases << b;
+        Case r {
+            QStringLiteral("709 goods ranking, this month"), QStringLiteral("goodxsdetailtj"), {}, handRanking(), 0};
+        r.filter.from = monthStart;
+        r.filter.to = last;
+        cases << r;
+        r.name = QStringLiteral("709 goods ranking, all dates");
+        r.filter = ReportFilter();
+        cases << r;
+        Case j {QStringLiteral("711 purchase-sale-stock, this month"), QStringLiteral("goodjxcdetailtj"), {},
+            handPurchaseSaleStock(), 0};
+        j.filter.from = monthStart;
+        j.filter.to = last;
+        cases << j;
+        j.name = QStringLiteral("711 purchase-sale-stock, all dates");
+        j.filter = ReportFilter();
+        cases << j;
     }
 
     const QString only = opt(QStringLiteral("--only"), QString());

@@ -215,4 +215,91 @@ bool generate(Connection& c, quint32 seed, Business& b, QString* error)
                               " values('LOST001',:g,:n,3,2,6,6)"),
         {{QStringLiteral("g"), goods[2].code}, {QStringLiteral("n"), goods[2].name}});
 }
+
+bool generateSales(Connection& c, quint32 seed, const Business& b, QString* error)
+{
+    QRandomGenerator rng(seed ^ 0x5a1e5u);
+    auto run = [&](const QString& sql, const SqlParams& p = {}) {
+        if (c.exec(sql, p))
+            return true;
+        if (error)
+            *error = c.errorString() + QStringLiteral(" in: ") + sql;
+        return false;
+    };
+    const QVariant nullText(QMetaType(QMetaType::QString));
+    auto header = [&](const QString& code, int kind, int operFlag, const QVariant& depot, const QVariant& client,
+                      const QDate& day, const QVariant& employee, const QVariant& oldCode) {
+        return run(
+            QStringLiteral("insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Maker,F_Date,F_Flag,"
+                           "F_OperFlag,F_TotalPrice,F_EmpName,F_OLDcode) values(:code,:d,:cl,:md,'t',:md,:k,:o,0,"
+                           ":e,:old)"),
+            {{QStringLiteral("code"), code}, {QStringLiteral("d"), depot}, {QStringLiteral("cl"), client},
+                {QStringLiteral("md"), Dates::sqlDate(day)}, {QStringLiteral("k"), kind},
+                {QStringLiteral("o"), operFlag}, {QStringLiteral("e"), employee}, {QStringLiteral("old"), oldCode}});
+    };
+    // Whole amounts and costs: SQLite stores them as integers.
+    auto line = [&](const QString& code, const QString& good, const QString& name, int amount, int price, int cost,
+                    const QVariant& flag, const QVariant& zf1) {
+        return run(QStringLiteral("insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Type,F_Spec,F_Unit,F_Amount,"
+                                  "F_Price,F_TotalPrice,F_CBprice,F_flag,F_ZF1) select :c,F_Code,:n,F_Type,F_Spec,"
+                                  "F_Unit,:a,:p,:t,:cb,:f,:z from t_goods where F_Code = :g"),
+            {{QStringLiteral("c"), code}, {QStringLiteral("g"), good}, {QStringLiteral("n"), name},
+                {QStringLiteral("a"), amount}, {QStringLiteral("p"), price}, {QStringLiteral("t"), amount * price},
+                {QStringLiteral("cb"), cost}, {QStringLiteral("f"), flag}, {QStringLiteral("z"), zf1}});
+    };
+    struct SalesKind
+    {
+        int kind, operFlag;
+    };
+    const QList<SalesKind> kinds {{-2, -1}, {2, 1}, {-2, -1}, {1, 1}, {-1, -1}, {3, 1}, {-3, -1}, {4, 1}, {-5, -1},
+        {5, 1}, {10, 1}, {11, 1}, {12, -1}, {13, 1}, {-2, -1}, {2, 1}};
+    const QStringList employees {U("张三"), U("张三丰"), U("O'Neil"), QString()};
+    const QStringList oldCodes {QStringLiteral("SO-1"), QStringLiteral("S'2"), QString(), QStringLiteral("SO-10")};
+    const QStringList clients {U("华联超市"), U("O'Brien商行"), U("华联二店")};
+    // Days that end and begin the ten-day periods, and the period's edges.
+    const QList<QDate> days {QDate(2024, 1, 31), b.periodFrom, QDate(2024, 2, 5), QDate(2024, 2, 10),
+        QDate(2024, 2, 11), QDate(2024, 2, 20), QDate(2024, 2, 21), b.periodTo, QDate(2024, 3, 1), QDate(2024, 3, 31)};
+    int seq = 0;
+    for (int n = 0; n < 48; ++n) {
+        const SalesKind& k = kinds[n % kinds.size()];
+        const QDate day = days[rng.bounded(int(days.size()))];
+        const QString code = QStringLiteral("XS%1%2")
+                                 .arg(day.toString(QStringLiteral("yyyyMMdd")))
+                                 .arg(++seq, 3, 10, QLatin1Char('0'));
+        const int d = rng.bounded(int(b.depots.size()));
+        const QString depot = b.depots[d];
+        QVariant client = clients[rng.bounded(int(clients.size()))];
+        if (k.kind == 10 || k.kind == 12 || k.kind == 13)
+            client = b.depots[(d + 1 + rng.bounded(int(b.depots.size()) - 1)) % int(b.depots.size())];
+        const int e = rng.bounded(int(employees.size()) + 1);
+        const QVariant employee = e < employees.size() ? QVariant(employees[e]) : nullText;
+        const int o = rng.bounded(int(oldCodes.size()) + 1);
+        const QVariant oldCode = o < oldCodes.size() ? QVariant(oldCodes[o]) : nullText;
+        if (!header(code, k.kind, k.operFlag, depot, client, day, employee, oldCode))
+            return false;
+        const int nLines = 1 + rng.bounded(3) + ((k.kind == 12 || k.kind == 13) ? 1 : 0);
+        for (int l = 0; l < nLines; ++l) {
+            const bool product = (k.kind == 12 || k.kind == 13) && l == 0;
+            const int g = rng.bounded(int(b.goods.size()));
+            const int amount = (k.kind == 11 && rng.bounded(2)) ? -(1 + rng.bounded(5)) : 1 + rng.bounded(12);
+            const int price = 2 + rng.bounded(30);
+            const int cost = amount * (1 + rng.bounded(price));
+            const QVariant zf = rng.bounded(3) == 0 ? QVariant(U("批次") + QString::number(rng.bounded(2))) : nullText;
+            if (!line(code, b.goods[g], U("货品") + QString::number(g), amount, price, cost,
+                    product ? QVariant(1) : QVariant(0), zf))
+                return false;
+        }
+    }
+    // A sales document without lines.
+    if (!header(
+            QStringLiteral("XSEMPTY"), -2, -1, b.depots[0], clients[0], QDate(2024, 2, 11), employees[0], oldCodes[0]))
+        return false;
+    // An issue and a return that cancel to a zero amount: profit 40 - 50 = -10.
+    return header(QStringLiteral("XSZERO1"), -2, -1, b.depots[1], clients[0], QDate(2024, 4, 15), employees[1],
+               oldCodes[0])
+        && line(QStringLiteral("XSZERO1"), b.goods[0], U("货品0"), 10, 10, 60, 0, nullText)
+        && header(
+            QStringLiteral("XSZERO2"), 2, 1, b.depots[1], clients[0], QDate(2024, 4, 15), employees[1], oldCodes[0])
+        && line(QStringLiteral("XSZERO2"), b.goods[0], U("货品0"), 10, 10, 50, 0, nullText);
+}
 } // namespace StockReportsData

@@ -28,4 +28,12 @@ struct Business
 };
 
 bool generate(Connection& c, quint32 seed, Business& out, QString* error);
+
+// More documents over a business made by generate(), for the sales and business
+// reports: every kind with employees and source numbers (some missing, some
+// empty, some holding a quote), whole amounts and costs (an embedded database
+// keeps them as integers), sales on the days that end and begin the ten-day
+// periods, a sales document without lines, and in April 2024 alone an issue and
+// a return that cancel to a zero amount with a profit left over.
+bool generateSales(Connection& c, quint32 seed, const Business& b, QString* error);
 } // namespace StockReportsData

@@ -21,6 +21,7 @@ struct ReportFilter
     QString oldCode; // edtOldcode
     QString outDepot; // the other depot of a transfer
     int group = 0; // RadioGroup1: the chosen item, from 0
+    int kind = 0; // RadioGroup2: the chosen item, from 0 (the sales chart's documents)
     int page = 0; // the chosen page of a paged window, from 0
     bool all = false; // CheckBox1: rows without anything to show are shown too
 };

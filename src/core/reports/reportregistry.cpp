@@ -1,7 +1,13 @@
 #include "reportregistry.h"
 
 #include "app/session.h"
+#include "businesssummary.h"
+#include "goodspurchasesalestock.h"
+#include "goodsranking.h"
+#include "profitdetail.h"
+#include "profitsummary.h"
 #include "reportsql.h"
+#include "saleschart.h"
 #include "stockalarm.h"
 #include "stockmovementdetail.h"
 #include "stockmovementsummary.h"
@@ -74,10 +80,12 @@ const QList<ReportRegistry::Entry>& ReportRegistry::all()
             registryText("组装拆卸汇总统计"), QStringLiteral("frZzcxTotal"), false, false, false, nullptr, nullptr},
         {616, registryText("组装拆卸明细统计"), QStringLiteral("TfrmZzcxDetailTJ"), QStringLiteral("zzcxdetailtj"),
             registryText("销售订货汇总统计"), QStringLiteral("frZzcxDetail"), false, false, false, nullptr, nullptr},
-        {701, registryText("销售利润汇总统计"), QStringLiteral("TFrmLirunTotalTj"), QStringLiteral("liruntotaltj"),
-            registryText("销售利润汇总统计"), QStringLiteral("frLirunTotalTJ"), false, true, true, nullptr, nullptr},
-        {702, registryText("销售利润明细统计"), QStringLiteral("TFrmLirunDetailTj"), QStringLiteral("lirundetailtj"),
-            registryText("销售利润明细统计"), QStringLiteral("frLirunDetailTJ"), false, true, true, nullptr, nullptr},
+        {701, registryText("销售利润汇总统计"), QStringLiteral("TFrmLirunTotalTj"), ProfitSummary::key(),
+            registryText("销售利润汇总统计"), QStringLiteral("frLirunTotalTJ"), false, true, true,
+            &ProfitSummary::build, nullptr},
+        {702, registryText("销售利润明细统计"), QStringLiteral("TFrmLirunDetailTj"), ProfitDetail::key(),
+            registryText("销售利润明细统计"), QStringLiteral("frLirunDetailTJ"), false, true, true,
+            &ProfitDetail::build, nullptr},
         {703, registryText("仓库本期发生汇总表"), QStringLiteral("TFrmDepotChangeFx"), StockMovementSummary::key(),
             registryText("仓库本期发生汇总统计"), QStringLiteral("frDeptChangeTotal"), true, true, true,
             &StockMovementSummary::build, &registryMovementShown},
@@ -90,16 +98,17 @@ const QList<ReportRegistry::Entry>& ReportRegistry::all()
         {706, registryText("库存商品报警统计"), QStringLiteral("TFrmDepotalarmTj"), StockAlarm::key(),
             registryText("仓库本期货品发生明细"), QStringLiteral("frDepotAlarmTJ"), false, false, false,
             &StockAlarm::build, nullptr},
-        {707, registryText("商品销售毛利润分析"), QStringLiteral("TFrmSaleLiRunFx"), QStringLiteral("salelirunfx"),
-            QString(), QStringLiteral("frSaleLiRunFx"), false, false, false, nullptr, nullptr},
-        {708, registryText("营业综合统计详单"), QStringLiteral("TfrmJingYingTotalTJ"), QString(), QString(),
-            QStringLiteral("frJingYingTotalTJ"), false, false, false, nullptr, nullptr},
-        {709, registryText("货品销售排行统计"), QStringLiteral("TfrmGoodXSdetailTJ"), QStringLiteral("goodxsdetailtj"),
-            registryText("应付帐款本期发生明细"), QStringLiteral("frGoodXSdetailTJ"), true, true, true, nullptr,
-            nullptr},
+        {707, registryText("商品销售毛利润分析"), QStringLiteral("TFrmSaleLiRunFx"), SalesChart::key(), QString(),
+            QStringLiteral("frSaleLiRunFx"), false, false, false, &SalesChart::build, nullptr},
+        // No grid: the key only names the build for the command line.
+        {708, registryText("营业综合统计详单"), QStringLiteral("TfrmJingYingTotalTJ"), BusinessSummary::key(),
+            QString(), QStringLiteral("frJingYingTotalTJ"), false, false, false, &BusinessSummary::build, nullptr},
+        {709, registryText("货品销售排行统计"), QStringLiteral("TfrmGoodXSdetailTJ"), GoodsRanking::key(),
+            registryText("应付帐款本期发生明细"), QStringLiteral("frGoodXSdetailTJ"), true, true, true,
+            &GoodsRanking::build, nullptr},
         {711, registryText("货品进销存发生汇总统计"), QStringLiteral("TfrmGoodJXCdetailTJ"),
-            QStringLiteral("goodjxcdetailtj"), registryText("仓库本期发生汇总"), QStringLiteral("frGoodJXCdetailTJ"),
-            true, true, true, nullptr, nullptr},
+            GoodsPurchaseSaleStock::key(), registryText("仓库本期发生汇总"), QStringLiteral("frGoodJXCdetailTJ"),
+            true, true, true, &GoodsPurchaseSaleStock::build, nullptr},
     };
     return entries;
 }
