@@ -225,7 +225,7 @@ ReportResult::Mark statPlain(const ReportResult&, const QVariantList&)
 const QString kStatSource = QStringLiteral("from DepotD as d join DepotM as m on d.F_Code = m.F_Code ");
 const QString kStatGoods = QStringLiteral("d.F_GoodCode,d.F_GoodName,d.F_Type,d.F_Spec,d.F_Address,d.F_Unit");
 
-bool statPaired(
+bool statBuildPaired(
     const W& w, Connection& c, const Session& session, const ReportFilter& f, ReportResult& out, QString* error)
 {
     SqlParams p;
@@ -252,7 +252,7 @@ bool statPaired(
     return statRead(c, sql, p, session, &statNetAtMostZero, out, error);
 }
 
-bool statSingle(
+bool statBuildSingle(
     const W& w, Connection& c, const Session& session, const ReportFilter& f, ReportResult& out, QString* error)
 {
     SqlParams p;
@@ -315,7 +315,7 @@ QString statSigned(W::Sign sign, const char* column)
     return statQ(column);
 }
 
-bool statDetail(
+bool statBuildDetail(
     const W& w, Connection& c, const Session& session, const ReportFilter& f, ReportResult& out, QString* error)
 {
     SqlParams p;
@@ -345,7 +345,7 @@ QString statAssemblyKind(const W& w, const ReportFilter& f, const QString& colum
     return kind ? QStringLiteral("and COALESCE(%1,0) = %2 ").arg(column).arg(kind) : QString();
 }
 
-bool statAssembly(
+bool statBuildAssembly(
     const W& w, Connection& c, const Session& session, const ReportFilter& f, ReportResult& out, QString* error)
 {
     SqlParams p;
@@ -469,16 +469,16 @@ bool StatisticsReports::build(
     bool ok = false;
     switch (w.pattern) {
     case W::Pattern::Paired:
-        ok = statPaired(w, c, session, f, out, error);
+        ok = statBuildPaired(w, c, session, f, out, error);
         break;
     case W::Pattern::Single:
-        ok = statSingle(w, c, session, f, out, error);
+        ok = statBuildSingle(w, c, session, f, out, error);
         break;
     case W::Pattern::Detail:
-        ok = statDetail(w, c, session, f, out, error);
+        ok = statBuildDetail(w, c, session, f, out, error);
         break;
     case W::Pattern::Assembly:
-        ok = statAssembly(w, c, session, f, out, error);
+        ok = statBuildAssembly(w, c, session, f, out, error);
         break;
     }
     if (!ok) {
