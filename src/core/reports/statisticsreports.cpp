@@ -10,7 +10,7 @@
 #include <cmath>
 
 namespace {
-using W = StatisticsWindow;
+using StatW = StatisticsWindow;
 
 QString statQ(const char* s)
 {
@@ -56,30 +56,30 @@ QList<ReportColumn> statGoods(
         statCol(address, "产地"), statCol(unit, "单位")};
 }
 
-QString statText(const ReportFilter& f, W::Field field)
+QString statText(const ReportFilter& f, StatW::Field field)
 {
     switch (field) {
-    case W::Field::Client:
+    case StatW::Field::Client:
         return f.client.trimmed();
-    case W::Field::Depot:
+    case StatW::Field::Depot:
         return f.depot.trimmed();
-    case W::Field::OutDepot:
+    case StatW::Field::OutDepot:
         return f.outDepot.trimmed();
-    case W::Field::OldCode:
+    case StatW::Field::OldCode:
         return f.oldCode.trimmed();
-    case W::Field::Employee:
+    case StatW::Field::Employee:
         return f.employee.trimmed();
-    case W::Field::GoodCode:
+    case StatW::Field::GoodCode:
         return f.goodCode.trimmed();
-    case W::Field::GoodName:
+    case StatW::Field::GoodName:
         return f.goodName.trimmed();
-    case W::Field::Category:
+    case StatW::Field::Category:
         return f.category.trimmed();
-    case W::Field::GoodCode1:
+    case StatW::Field::GoodCode1:
         return f.goodCode1.trimmed();
-    case W::Field::GoodName1:
+    case StatW::Field::GoodName1:
         return f.goodName1.trimmed();
-    case W::Field::Category1:
+    case StatW::Field::Category1:
         return f.category1.trimmed();
     }
     return QString();
@@ -87,26 +87,26 @@ QString statText(const ReportFilter& f, W::Field field)
 
 // One box's condition on column, its text bound under name; empty for a blank box.
 QString statCondition(
-    const W::Box& box, const QString& column, const QString& name, const ReportFilter& f, SqlParams& p)
+    const StatW::Box& box, const QString& column, const QString& name, const ReportFilter& f, SqlParams& p)
 {
     const QString text = statText(f, box.field);
     if (text.isEmpty())
         return QString();
     switch (box.form) {
-    case W::Form::Exact:
+    case StatW::Form::Exact:
         p.insert(name, text);
         return QStringLiteral("and COALESCE(%1,'') = :%2 ").arg(column, name);
-    case W::Form::Prefix:
+    case StatW::Form::Prefix:
         return ReportSql::like(column, name, text, ReportSql::Prefix, p);
-    case W::Form::Contains:
+    case StatW::Form::Contains:
         return ReportSql::like(column, name, text, ReportSql::Contains, p);
-    case W::Form::Category:
+    case StatW::Form::Category:
         return ReportSql::category(column, name, text, p);
     }
     return QString();
 }
 
-QString statBoxName(const W::Box& box, const char* prefix)
+QString statBoxName(const StatW::Box& box, const char* prefix)
 {
     return statQ(prefix) + QString::number(int(box.field));
 }
@@ -127,11 +127,11 @@ QString statDates(const QString& column, const ReportFilter& f, SqlParams& p)
 }
 
 // Dates, the operator's depots where the window has them, and every box on its own column.
-QString statClause(const W& w, const ReportFilter& f, const Session& session, SqlParams& p)
+QString statClause(const StatW& w, const ReportFilter& f, const Session& session, SqlParams& p)
 {
     QString out = w.restricted ? ReportSql::permittedDepot(QStringLiteral("m.F_Depot"), session, p) : QString();
     out += statDates(w.dateColumn, f, p);
-    for (const W::Box& box : w.boxes)
+    for (const StatW::Box& box : w.boxes)
         out += statCondition(box, box.column, statBoxName(box, "box"), f, p);
     return out;
 }
@@ -226,7 +226,7 @@ const QString kStatSource = QStringLiteral("from DepotD as d join DepotM as m on
 const QString kStatGoods = QStringLiteral("d.F_GoodCode,d.F_GoodName,d.F_Type,d.F_Spec,d.F_Address,d.F_Unit");
 
 bool statBuildPaired(
-    const W& w, Connection& c, const Session& session, const ReportFilter& f, ReportResult& out, QString* error)
+    const StatW& w, Connection& c, const Session& session, const ReportFilter& f, ReportResult& out, QString* error)
 {
     SqlParams p;
     const QString group = w.choice(f.group)->expression;
@@ -253,7 +253,7 @@ bool statBuildPaired(
 }
 
 bool statBuildSingle(
-    const W& w, Connection& c, const Session& session, const ReportFilter& f, ReportResult& out, QString* error)
+    const StatW& w, Connection& c, const Session& session, const ReportFilter& f, ReportResult& out, QString* error)
 {
     SqlParams p;
     const QString where = QStringLiteral("where m.F_Flag = ") + QString::number(w.kinds[0]) + QLatin1Char(' ')
@@ -302,21 +302,21 @@ bool statBuildSingle(
     return out.finish(q, session, error);
 }
 
-QString statSigned(W::Sign sign, const char* column)
+QString statSigned(StatW::Sign sign, const char* column)
 {
     switch (sign) {
-    case W::Sign::ByDirection:
+    case StatW::Sign::ByDirection:
         return QStringLiteral("%1 * m.F_OperFlag").arg(statQ(column));
-    case W::Sign::AgainstDirection:
+    case StatW::Sign::AgainstDirection:
         return QStringLiteral("%1 * -m.F_OperFlag").arg(statQ(column));
-    case W::Sign::AsStored:
+    case StatW::Sign::AsStored:
         break;
     }
     return statQ(column);
 }
 
 bool statBuildDetail(
-    const W& w, Connection& c, const Session& session, const ReportFilter& f, ReportResult& out, QString* error)
+    const StatW& w, Connection& c, const Session& session, const ReportFilter& f, ReportResult& out, QString* error)
 {
     SqlParams p;
     QString sql = QStringLiteral("select d.F_Code,m.F_MakeDate,");
@@ -339,14 +339,14 @@ bool statBuildDetail(
 }
 
 // The kind choice of the assembly windows.
-QString statAssemblyKind(const W& w, const ReportFilter& f, const QString& column)
+QString statAssemblyKind(const StatW& w, const ReportFilter& f, const QString& column)
 {
     const int kind = w.choice(f.group)->kind;
     return kind ? QStringLiteral("and COALESCE(%1,0) = %2 ").arg(column).arg(kind) : QString();
 }
 
 bool statBuildAssembly(
-    const W& w, Connection& c, const Session& session, const ReportFilter& f, ReportResult& out, QString* error)
+    const StatW& w, Connection& c, const Session& session, const ReportFilter& f, ReportResult& out, QString* error)
 {
     SqlParams p;
     if (w.assemblyDetail) {
@@ -361,14 +361,14 @@ bool statBuildAssembly(
     // Product lines carry line flag 1; assemblies take the product into stock
     // against their stock direction, components go with it.
     const bool productPage = f.page != 1;
-    const W::Side shown = productPage ? W::Side::Product : W::Side::Component;
+    const StatW::Side shown = productPage ? StatW::Side::Product : StatW::Side::Component;
     const QString sign = productPage ? QStringLiteral(" * -m.F_OperFlag") : QStringLiteral(" * m.F_OperFlag");
     const QString lines = productPage ? QStringLiteral("= 1") : QStringLiteral("<> 1");
     const QString otherLines = productPage ? QStringLiteral("<> 1") : QStringLiteral("= 1");
     QString same, other;
     same += statDates(w.dateColumn, f, p);
-    for (const W::Box& box : w.boxes) {
-        if (box.side == W::Side::Any || box.side == shown) {
+    for (const StatW::Box& box : w.boxes) {
+        if (box.side == StatW::Side::Any || box.side == shown) {
             same += statCondition(box, box.column, statBoxName(box, "box"), f, p);
         } else {
             // A box of the hidden page asks for a matching line on the other side.
@@ -390,11 +390,11 @@ bool statBuildAssembly(
 }
 } // namespace
 
-QList<ReportColumn> StatisticsReports::columns(const W& w, const ReportFilter& f, const Session& session)
+QList<ReportColumn> StatisticsReports::columns(const StatW& w, const ReportFilter& f, const Session& session)
 {
     using K = ReportColumn;
     switch (w.pattern) {
-    case W::Pattern::Paired: {
+    case StatW::Pattern::Paired: {
         QList<ReportColumn> out {statKey("F_depot", w.choice(f.group)->caption)};
         out += statGoods("F_goodcode", "F_goodname", "F_type", "F_spec", "F_address", "F_unit");
         const char* fields[] = {"F_enter", "F_enterPrice", "F_out", "F_outPrice", "F_end", "F_endPrice"};
@@ -404,7 +404,7 @@ QList<ReportColumn> StatisticsReports::columns(const W& w, const ReportFilter& f
         }
         return out;
     }
-    case W::Pattern::Single: {
+    case StatW::Pattern::Single: {
         if (w.choices.isEmpty())
             return QList<ReportColumn> {
                        statCol("F_depot", "盘点仓库"), statCol("F_oldcode", "原始单号"), statCol("F_empName", "经手人")}
@@ -419,7 +419,7 @@ QList<ReportColumn> StatisticsReports::columns(const W& w, const ReportFilter& f
                 statCol("F_Price", w.measureTitles.value(0), K::Price, true),
                 statSummed(statCol("F_TotalPrice", "金额", K::Amount, true))};
     }
-    case W::Pattern::Detail: {
+    case StatW::Pattern::Detail: {
         QList<ReportColumn> out {statCol("F_Code", "单据编号"), statCol("F_makeDate", w.makeDateTitle, K::Date)};
         if (!w.clientTitle.isEmpty())
             out << statCol("F_client", w.clientTitle);
@@ -440,7 +440,7 @@ QList<ReportColumn> StatisticsReports::columns(const W& w, const ReportFilter& f
         out << statHidden(statCol("F_ID", "序号", K::Number));
         return out;
     }
-    case W::Pattern::Assembly:
+    case StatW::Pattern::Assembly:
         break;
     }
     if (w.assemblyDetail)
@@ -462,22 +462,22 @@ QList<ReportColumn> StatisticsReports::columns(const W& w, const ReportFilter& f
 }
 
 bool StatisticsReports::build(
-    const W& w, Connection& c, const Session& session, const ReportFilter& f, ReportResult& out, QString* error)
+    const StatW& w, Connection& c, const Session& session, const ReportFilter& f, ReportResult& out, QString* error)
 {
     out = ReportResult();
     out.columns = columns(w, f, session);
     bool ok = false;
     switch (w.pattern) {
-    case W::Pattern::Paired:
+    case StatW::Pattern::Paired:
         ok = statBuildPaired(w, c, session, f, out, error);
         break;
-    case W::Pattern::Single:
+    case StatW::Pattern::Single:
         ok = statBuildSingle(w, c, session, f, out, error);
         break;
-    case W::Pattern::Detail:
+    case StatW::Pattern::Detail:
         ok = statBuildDetail(w, c, session, f, out, error);
         break;
-    case W::Pattern::Assembly:
+    case StatW::Pattern::Assembly:
         ok = statBuildAssembly(w, c, session, f, out, error);
         break;
     }
