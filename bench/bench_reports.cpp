@@ -25,6 +25,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace {
 using Bench::medianOf;
@@ -244,6 +245,24 @@ QString handPurchaseSaleStock()
         + hq(") x group by dp,gc,gn) s join t_goods g on g.F_Code = s.gc where g.F_Flag = 0 order by s.gc,s.dp,s.gn");
 }
 
+// A paired statistics summary grouped by partner: the main kind's and the counter
+// kind's quantities and amounts and the net per partner and good, in one pass.
+QString handPaired(int main, int counter)
+{
+    const QString k = QStringLiteral("m.F_Flag = %1").arg(main);
+    return QStringLiteral(
+        "select m.F_Client,d.F_GoodCode,d.F_GoodName,d.F_Type,d.F_Spec,d.F_Address,d.F_Unit,sum(case "
+        "when %1 then d.F_Amount else 0 end),sum(case when %1 then d.F_TotalPrice else 0 end),sum(case "
+        "when %1 then 0 else d.F_Amount end),sum(case when %1 then 0 else d.F_TotalPrice end),sum(case "
+        "when %1 then d.F_Amount else -d.F_Amount end),sum(case when %1 then d.F_TotalPrice else "
+        "-d.F_TotalPrice end) from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_Flag in "
+        "(%2,%3) and m.F_MakeDate >= :f and m.F_MakeDate < :t group by m.F_Client,d.F_GoodCode,"
+        "d.F_GoodName,d.F_Type,d.F_Spec,d.F_Address,d.F_Unit order by 2,1,3,4,5,6,7")
+        .arg(k)
+        .arg(main)
+        .arg(counter);
+}
+
 struct Figure
 {
     QString name;
@@ -364,6 +383,16 @@ int main(int argc, char* argv[])
         cases << Case {
             QStringLiteral("705 stock query"), QStringLiteral("depotbegtj"), {}, handStock(), pg ? 0.0 : 1500.0};
         cases << Case {QStringLiteral("706 stock alarm"), QStringLiteral("depotalarmtj"), {}, handAlarm(), 0};
+        for (const auto& [action, key, main, counter] :
+            {std::tuple {601, "caigoutotaltj", 1, -1}, std::tuple {603, "xiaoshoutotaltj", -2, 2}}) {
+            Case p {QStringLiteral("%1 summary, no dates").arg(action), QString::fromLatin1(key), {},
+                handPaired(main, counter), 0};
+            cases << p;
+            p.name = QStringLiteral("%1 summary, this month").arg(action);
+            p.filter.from = monthStart;
+            p.filter.to = last;
+            cases << p;
+        }
     }
     {
         Case k {QStringLiteral("707 sales chart by month, a year"), QStringLiteral("salelirunfx"), {},

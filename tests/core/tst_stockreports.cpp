@@ -995,7 +995,6 @@ void TestStockReports::registryAndErrors()
     for (const QString& key : kStockKeys)
         QVERIFY2(keys.contains(key), qPrintable(key));
     QCOMPARE(ReportRegistry::all().size(), 26);
-    // A window still to come is not run.
     QVERIFY(!ReportRegistry::find(QString()));
     QCOMPARE(ReportRegistry::findAction(601)->className, QStringLiteral("TFrmCaigouTotalTj"));
     QCOMPARE(ReportRegistry::find(QStringLiteral("DepotBegTj"))->action, 705);
@@ -1014,6 +1013,7 @@ void TestStockReports::registryAndErrors()
         QVERIFY(!r.columns.isEmpty());
     }
     // A database error is handed back, with nothing shown.
+    QVERIFY(c.exec(QStringLiteral("drop view chaixiezuzhuang")));
     QVERIFY(c.exec(QStringLiteral("drop table DepotD")));
     for (const QString& key : kStockKeys) {
         error.clear();

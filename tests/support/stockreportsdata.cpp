@@ -5,6 +5,8 @@
 #include "documents/documentkinds.h"
 
 #include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QVariant>
 #include <cmath>
 
@@ -301,5 +303,114 @@ bool generateSales(Connection& c, quint32 seed, const Business& b, QString* erro
         && header(
             QStringLiteral("XSZERO2"), 2, 1, b.depots[1], clients[0], QDate(2024, 4, 15), employees[1], oldCodes[0])
         && line(QStringLiteral("XSZERO2"), b.goods[0], U("货品0"), 10, 10, 50, 0, nullText);
+}
+
+bool addStatistics(Connection& c, quint32 seed, const Business& b, QString* error)
+{
+    QRandomGenerator rng(seed ^ 0x5a17u);
+    auto run = [&](const QString& sql, const SqlParams& p = {}) {
+        if (c.exec(sql, p))
+            return true;
+        if (error)
+            *error = c.errorString() + QStringLiteral(" in: ") + sql;
+        return false;
+    };
+    auto ids = [&](const QString& sql, QList<QPair<qint64, double>>& out) {
+        QSqlQuery q(c.db());
+        if (!q.exec(sql)) {
+            if (error)
+                *error = q.lastError().text() + QStringLiteral(" in: ") + sql;
+            return false;
+        }
+        while (q.next())
+            out << qMakePair(q.value(0).toLongLong(), q.value(1).toDouble());
+        return true;
+    };
+    const QVariant nullText(QMetaType(QMetaType::QString));
+    const QList<QVariant> employees {U("张三"), U("张三丰"), U("O'Neil"), QString(), nullText, U("李_四")};
+    const QList<QVariant> oldCodes {
+        QStringLiteral("PO-001"), QStringLiteral("PO-002"), U("X'1"), QString(), nullText, U("50%单")};
+
+    // More documents of the statistics families with their usual stock direction:
+    // whole quantities and prices, a few goods and partners, so that the same good
+    // meets the same partner in a kind and its counter kind.
+    const QList<int> kinds {1, -1, -2, 2, 3, -3, 4, 5, -5, 10, 11, 12, 13, 1, -1, 3};
+    const QStringList partners {U("华联超市"), U("O'Brien商行"), U("生产车间")};
+    const int nDocs = 64;
+    for (int n = 0; n < nDocs; ++n) {
+        const int kind = kinds[n % kinds.size()];
+        const DocumentKind* k = DocumentKinds::find(kind);
+        if (!k) {
+            if (error)
+                *error = QStringLiteral("no kind %1").arg(kind);
+            return false;
+        }
+        QDate day = b.periodFrom.addDays(rng.bounded(50) - 10);
+        if (n % 5 == 0)
+            day = b.periodFrom;
+        else if (n % 5 == 1)
+            day = b.periodTo;
+        const int d = rng.bounded(int(b.depots.size()));
+        const QString depot = b.depots[d];
+        QVariant client = partners[(n / 3) % partners.size()];
+        if (kind == 10 || kind == 12 || kind == 13)
+            client = b.depots[(d + 1 + rng.bounded(int(b.depots.size()) - 1)) % int(b.depots.size())];
+        else if (kind == 11)
+            client = QString();
+        const QString code = QStringLiteral("ST%1%2")
+                                 .arg(day.toString(QStringLiteral("yyyyMMdd")))
+                                 .arg(n + 1, 3, 10, QLatin1Char('0'));
+        if (!run(QStringLiteral("insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Maker,F_Date,F_Flag,"
+                                "F_OperFlag,F_TotalPrice,F_EmpName,F_OldCode) values(:code,:d,:cl,:md,'t',:md,:k,:o,0,"
+                                ":e,:old)"),
+                {{QStringLiteral("code"), code}, {QStringLiteral("d"), depot}, {QStringLiteral("cl"), client},
+                    {QStringLiteral("md"), Dates::sqlDate(day)}, {QStringLiteral("k"), kind},
+                    {QStringLiteral("o"), k->operFlag}, {QStringLiteral("e"), employees[n % employees.size()]},
+                    {QStringLiteral("old"), oldCodes[(n / 2) % oldCodes.size()]}}))
+            return false;
+        const bool assembly = kind == 12 || kind == 13;
+        const int nLines = assembly ? 3 : 1 + rng.bounded(3);
+        int lastGood = -1;
+        for (int l = 0; l < nLines; ++l) {
+            // Production now and then receives the same good again at another price.
+            const bool again = kind == 3 && lastGood >= 0 && rng.bounded(2) == 0;
+            const int g = again ? lastGood : rng.bounded(6);
+            lastGood = g;
+            const double amount = 1 + rng.bounded(8);
+            const double price = 2 + rng.bounded(20);
+            if (!run(QStringLiteral("insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Type,F_Spec,F_Unit,F_Address,"
+                                    "F_Amount,F_Price,F_TotalPrice,F_CBprice,F_flag,F_Mem) select :c,F_Code,F_Name,"
+                                    "F_Type,F_Spec,F_Unit,F_address,:a,:p,:t,:cb,:f,:m from t_goods where F_Code = :g"),
+                    {{QStringLiteral("c"), code}, {QStringLiteral("g"), b.goods[g]}, {QStringLiteral("a"), amount},
+                        {QStringLiteral("p"), price}, {QStringLiteral("t"), amount * price},
+                        {QStringLiteral("cb"), amount * (price - 1)},
+                        {QStringLiteral("f"), assembly && l == 0 ? QVariant(1) : QVariant(0)},
+                        {QStringLiteral("m"), l == 1 ? QVariant(U("备注'") + QString::number(n)) : nullText}}))
+                return false;
+        }
+    }
+
+    // Employees and source numbers on every header, generate()'s too.
+    QList<QPair<qint64, double>> headers, counts;
+    if (!ids(QStringLiteral("select F_ID, 0 from DepotM where F_Code not like 'ST%' order by F_ID"), headers))
+        return false;
+    for (const auto& h : headers)
+        if (!run(QStringLiteral("update DepotM set F_EmpName = :e, F_OldCode = :o where F_ID = :id"),
+                {{QStringLiteral("e"), employees[rng.bounded(int(employees.size()))]},
+                    {QStringLiteral("o"), oldCodes[rng.bounded(int(oldCodes.size()))]},
+                    {QStringLiteral("id"), h.first}}))
+            return false;
+    // Book and counted quantities: counted = book + the difference on the line.
+    if (!ids(QStringLiteral("select d.F_ID, d.F_Amount from DepotD d join DepotM m on m.F_Code = d.F_Code where "
+                            "m.F_Flag = 11 order by d.F_ID"),
+            counts))
+        return false;
+    for (const auto& l : counts) {
+        const double book = rng.bounded(60) * 0.5;
+        if (!run(QStringLiteral("update DepotD set F_curAmount = :b, F_SJamount = :s where F_ID = :id"),
+                {{QStringLiteral("b"), book}, {QStringLiteral("s"), book + l.second}, {QStringLiteral("id"), l.first}}))
+            return false;
+    }
+    return true;
 }
 } // namespace StockReportsData

@@ -36,4 +36,13 @@ bool generate(Connection& c, quint32 seed, Business& out, QString* error);
 // periods, a sales document without lines, and in April 2024 alone an issue and
 // a return that cancel to a zero amount with a profit left over.
 bool generateSales(Connection& c, quint32 seed, const Business& b, QString* error);
+
+// What the statistics windows need beyond generate(), added to a business it made:
+// employees and source numbers on the headers (with quotes, wildcards, blanks and
+// NULLs among them), book and counted quantities on the stocktaking lines, notes
+// on some lines, and more documents of the statistics families, written with
+// their usual stock direction, among them goods bought and returned by the same
+// partner, goods received twice at different prices, and assemblies and
+// dismantlings with several components, on the period's edges too.
+bool addStatistics(Connection& c, quint32 seed, const Business& b, QString* error);
 } // namespace StockReportsData

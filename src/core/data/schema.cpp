@@ -155,7 +155,28 @@ QList<Index> buildIndexes()
 
 int currentVersion()
 {
-    return 6;
+    return 7;
+}
+
+QStringList viewStatements()
+{
+    // The assembly detail: one row per component line of an assembly or
+    // dismantling beside its document's product line (the first, should a
+    // document hold more), the components depot being the header's client.
+    // Signed by kind: an assembly brings its product in and consumes its
+    // components, a dismantling the reverse.
+    return {QStringLiteral("DROP VIEW IF EXISTS chaixiezuzhuang"),
+        QStringLiteral(
+            "CREATE VIEW chaixiezuzhuang AS SELECT m.F_Code AS F_code, m.F_Depot AS F_depot, m.F_Client AS "
+            "F_outDepot, m.F_MakeDate AS F_makeDate, p.F_GoodCode AS F_goodcode1, p.F_GoodName AS F_goodname1, "
+            "p.F_Type AS F_type1, p.F_Spec AS F_spec1, p.F_Unit AS F_unit1, CASE WHEN m.F_Flag = 13 THEN -p.F_Amount "
+            "ELSE p.F_Amount END AS F_amount1, p.F_Price AS F_price1, CASE WHEN m.F_Flag = 13 THEN -p.F_TotalPrice "
+            "ELSE p.F_TotalPrice END AS F_totalprice1, d.F_GoodCode AS F_goodcode, d.F_GoodName AS F_goodname, "
+            "d.F_Type AS F_type, d.F_Spec AS F_spec, d.F_Unit AS F_unit, CASE WHEN m.F_Flag = 12 THEN -d.F_Amount "
+            "ELSE d.F_Amount END AS F_amount, d.F_Price AS F_price, CASE WHEN m.F_Flag = 12 THEN -d.F_TotalPrice "
+            "ELSE d.F_TotalPrice END AS F_totalprice, d.F_Mem AS F_mem, m.F_Flag AS F_flag0 FROM DepotM m JOIN "
+            "DepotD d ON d.F_Code = m.F_Code AND COALESCE(d.F_flag, 0) <> 1 LEFT JOIN DepotD p ON p.F_ID = (SELECT "
+            "MIN(x.F_ID) FROM DepotD x WHERE x.F_Code = m.F_Code AND x.F_flag = 1) WHERE m.F_Flag IN (12, 13)")};
 }
 
 const QList<Table>& tables()
@@ -257,6 +278,7 @@ QStringList createStatements(const SqlDialect& d)
         out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                    .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, i.table,
                        i.columns.join(QLatin1String(", ")));
+    out << viewStatements();
     out << QStringLiteral("INSERT INTO kelmora_schema (F_Version) VALUES (%1)").arg(currentVersion());
     return out;
 }
@@ -405,6 +427,12 @@ bool migrate(Connection& connection, QString* error, QString* notice)
                 error))
             return false;
         reached = 6;
+    }
+    if (reached == 6) {
+        for (const QString& sql : viewStatements())
+            if (!runStep(connection, sql, error))
+                return false;
+        reached = 7;
     }
     if (reached != v
         && !connection.exec(

@@ -42,6 +42,8 @@ const Table* table(const QString& name); // case-insensitive; nullptr when unkno
 
 QString columnType(const SqlDialect& dialect, Type type, int width);
 QStringList createStatements(const SqlDialect& dialect); // permanent tables, indexes, views, version row
+// The views, dropped and made again: chaixiezuzhuang.
+QStringList viewStatements();
 QStringList workingTableStatements(const SqlDialect& dialect); // CREATE TEMPORARY TABLE IF NOT EXISTS ...
 
 // The version stored in the database; 0 when there is none, -1 on a database error.
