@@ -689,7 +689,6 @@ void TestCliReport::badInput_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message"); // a part of the message
     QTest::newRow("unknown key") << utf8List({"nosuch"}) << "unknown report: nosuch";
-    QTest::newRow("a window not built yet") << utf8List({"caigoutotaltj"}) << "unknown report: caigoutotaltj";
     QTest::newRow("no key") << utf8List({"--all"}) << "no report key";
     QTest::newRow("two keys") << utf8List({"depotbegtj", "depotalarmtj"}) << "one report key";
     QTest::newRow("unknown option") << utf8List({"depotbegtj", "--colour", "red"}) << "unknown option: --colour";
@@ -725,6 +724,7 @@ void TestCliReport::databaseError()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     QVERIFY(setUp(tdb));
+    QVERIFY(tdb.connection().exec(QStringLiteral("drop view chaixiezuzhuang")));
     QVERIFY(tdb.connection().exec(QStringLiteral("drop table DepotD")));
     const ReportRun r = reportAs(tdb, QStringLiteral("000"), {QStringLiteral("depotbegtj")});
     QCOMPARE(r.status, 3);

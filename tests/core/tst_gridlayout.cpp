@@ -82,7 +82,8 @@ private slots:
         QCOMPARE(back.at(1).footerType, int(GridColumnDef::FooterSum));
     }
 
-    void columnWithoutRowIsNotInserted()
+    // A column the stored layout lacks gets its row, so a new grid's layout can be saved.
+    void columnWithoutRowGetsOne()
     {
         TestDatabase tdb;
         KELMORA_REQUIRE_DB(tdb);
@@ -94,10 +95,17 @@ private slots:
         GridColumnDef extra;
         extra.fieldName = QStringLiteral("F_Extra");
         QCOMPARE(GridLayout::save(QStringLiteral("cltman"), {extra, code}), 0);
-        QCOMPARE(dm().GetSqlInt(QStringLiteral("select count(*) from cfg_grid")), 2 - 1);
+        QCOMPARE(dm().GetSqlInt(QStringLiteral("select count(*) from cfg_grid")), 2);
+        QCOMPARE(dm().GetSqlInt(QStringLiteral("select F_Order from cfg_grid where F_fieldname = 'F_Extra'")), 0);
+        QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_name from cfg_grid where F_fieldname = 'F_Extra'")),
+            QStringLiteral("cltman"));
+        // Saved again, it is updated, not doubled.
+        QCOMPARE(GridLayout::save(QStringLiteral("cltman"), {code, extra}), 0);
+        QCOMPARE(dm().GetSqlInt(QStringLiteral("select count(*) from cfg_grid")), 2);
+        QCOMPARE(dm().GetSqlInt(QStringLiteral("select F_Order from cfg_grid where F_fieldname = 'F_Extra'")), 1);
         QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_Caption from cfg_grid where F_fieldname = 'F_Code'")),
             QStringLiteral("代码"));
-        QCOMPARE(dm().GetSqlInt(QStringLiteral("select F_Order from cfg_grid where F_fieldname = 'F_Code'")), 1);
+        QCOMPARE(dm().GetSqlInt(QStringLiteral("select F_Order from cfg_grid where F_fieldname = 'F_Code'")), 0);
     }
 
     // One failing statement is reported and the columns after it are still saved.

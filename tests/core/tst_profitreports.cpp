@@ -851,6 +851,7 @@ void TestProfitReports::registryAndErrors()
         QCOMPARE(r.rows.size(), key == QLatin1String("jingyingtotaltj") ? 1 : 0);
     }
     // A database error is handed back, with nothing shown.
+    QVERIFY(c.exec(QStringLiteral("drop view chaixiezuzhuang")));
     QVERIFY(c.exec(QStringLiteral("drop table DepotD")));
     for (const QString& key : kProfitKeys) {
         error.clear();

@@ -934,6 +934,7 @@ void TestReportWindows::databaseErrorKeepsThePreviousRows()
     QVERIFY(rows > 0);
     const QString count = w.statusPanelText(2);
     const QString first = w.grid()->model()->index(0, 0).data().toString();
+    rwExec(m_db->connection(), QStringLiteral("drop view chaixiezuzhuang"));
     rwExec(m_db->connection(), QStringLiteral("drop table DepotD"));
     QVERIFY(!w.tbQueryClick());
     QCOMPARE(messenger.lastKind(), int(Messenger::Error));
