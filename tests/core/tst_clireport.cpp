@@ -301,6 +301,7 @@ private slots:
     }
     void outputIsTheReport_data();
     void outputIsTheReport();
+    void boxesOfTheBusinessSummary();
     void csvAndJsonQuoting();
     void filtersMapToTheBoxes_data();
     void filtersMapToTheBoxes();
@@ -446,6 +447,21 @@ void TestCliReport::outputIsTheReport_data()
             QTest::addRow("%s %s all", qPrintable(key), qPrintable(format))
                 << key << format << QStringList {QStringLiteral("--all")} << all;
         }
+    // Every other window with a grid answers too, with its own choices.
+    for (const ReportRegistry::Entry* e : ReportRegistry::built()) {
+        if (e->action == 708 || (e->action >= 703 && e->action <= 706))
+            continue;
+        QTest::addRow("%s json", qPrintable(e->key)) << e->key << "json" << QStringList() << ReportFilter();
+        ReportFilter choices;
+        choices.group = 1;
+        choices.kind = 1;
+        choices.goodCode1 = QStringLiteral("G");
+        QTest::addRow("%s csv, choices", qPrintable(e->key))
+            << e->key << "csv"
+            << QStringList {QStringLiteral("--group"), QStringLiteral("1"), QStringLiteral("--kind"),
+                   QStringLiteral("1"), QStringLiteral("--goods1"), QStringLiteral("G")}
+            << choices;
+    }
     // The key is the window's, whatever its letter case; csv is the default.
     QTest::newRow("key in capitals, no format") << "DepotBegTj"
                                                 << "" << QStringList() << ReportFilter();
@@ -468,9 +484,36 @@ void TestCliReport::outputIsTheReport()
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
     const ReportResult want = expected(key, QStringLiteral("000"), filter);
     QVERIFY(!want.columns.isEmpty());
-    QVERIFY2(!want.rows.isEmpty(), "the fixture shows rows in every report");
+    if (ReportRegistry::find(key)->action >= 703 && ReportRegistry::find(key)->action <= 706)
+        QVERIFY2(!want.rows.isEmpty(), "the fixture shows rows in every stock report");
     const QString diff = outputDiff(want, r.out, format == QLatin1String("json"));
     QVERIFY2(diff.isEmpty(), qPrintable(diff + QStringLiteral("\n") + r.out));
+}
+
+void TestCliReport::boxesOfTheBusinessSummary()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    QVERIFY(setUp(tdb));
+    const ReportRun r = reportAs(tdb, QStringLiteral("000"), {QStringLiteral("jingyingtotaltj")});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    const ReportResult want = expected(QStringLiteral("jingyingtotaltj"), QStringLiteral("000"), ReportFilter());
+    QCOMPARE(want.rows.size(), 1);
+    QStringList lines = r.out.split(QLatin1Char('\n'));
+    QCOMPARE(lines.takeLast(), QString()); // ends with a line break
+    QCOMPARE(lines.size(), want.columns.size());
+    bool someFigure = false;
+    for (int col = 0; col < want.columns.size(); ++col) {
+        const QString name = want.columns.at(col).field;
+        QVERIFY2(lines.at(col).startsWith(name + QLatin1Char('=')), qPrintable(lines.at(col)));
+        const QString value = lines.at(col).mid(name.size() + 1);
+        if (value.isEmpty())
+            continue;
+        QCOMPARE(value.toDouble(), want.rows.at(0).at(col).toDouble());
+        someFigure = someFigure || value.toDouble() != 0;
+    }
+    QVERIFY(someFigure);
 }
 
 void TestCliReport::csvAndJsonQuoting()

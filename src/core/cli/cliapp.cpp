@@ -184,7 +184,8 @@ QString CliApp::usage()
         "                                                 the file, else $KELMORA_NEW_PASSWORD, else stdin)\n"
         "  report KEY [--from DATE] [--to DATE] [--depot D] [--goods CODE] [--name TEXT] [--type PATH]\n"
         "         [--spec TEXT] [--client NAME] [--employee NAME] [--oldcode CODE] [--out-depot D]\n"
-        "         [--group N] [--page N] [--all] [--format csv|json]\n"
+        "         [--goods1 CODE] [--name1 TEXT] [--type1 PATH] [--group N] [--page N] [--kind N] [--all]\n"
+        "         [--format csv|json]\n"
         "                                                 the rows of a report window (KEY: its grid key)\n");
 }
 
@@ -652,10 +653,12 @@ bool CliApp::parseReport(const QStringList& a, ReportRequest& out, QString* erro
         {QStringLiteral("--goods"), &ReportFilter::goodCode}, {QStringLiteral("--name"), &ReportFilter::goodName},
         {QStringLiteral("--type"), &ReportFilter::category}, {QStringLiteral("--spec"), &ReportFilter::spec},
         {QStringLiteral("--client"), &ReportFilter::client}, {QStringLiteral("--employee"), &ReportFilter::employee},
-        {QStringLiteral("--oldcode"), &ReportFilter::oldCode},
-        {QStringLiteral("--out-depot"), &ReportFilter::outDepot}};
-    static const QSet<QString> others {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--group"),
-        QStringLiteral("--page"), QStringLiteral("--format")};
+        {QStringLiteral("--oldcode"), &ReportFilter::oldCode}, {QStringLiteral("--out-depot"), &ReportFilter::outDepot},
+        {QStringLiteral("--goods1"), &ReportFilter::goodCode1}, {QStringLiteral("--name1"), &ReportFilter::goodName1},
+        {QStringLiteral("--type1"), &ReportFilter::category1}};
+    static const QHash<QString, int ReportFilter::*> choices {{QStringLiteral("--group"), &ReportFilter::group},
+        {QStringLiteral("--page"), &ReportFilter::page}, {QStringLiteral("--kind"), &ReportFilter::kind}};
+    static const QSet<QString> others {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--format")};
     QStringList positional;
     for (int i = 0; i < a.size(); ++i) {
         const QString& option = a[i];
@@ -667,7 +670,7 @@ bool CliApp::parseReport(const QStringList& a, ReportRequest& out, QString* erro
             out.filter.all = true;
             continue;
         }
-        if (!texts.contains(option) && !others.contains(option)) {
+        if (!texts.contains(option) && !choices.contains(option) && !others.contains(option)) {
             *error = QStringLiteral("unknown option: ") + option;
             return false;
         }
@@ -685,13 +688,13 @@ bool CliApp::parseReport(const QStringList& a, ReportRequest& out, QString* erro
                 return false;
             }
             (option == QLatin1String("--from") ? out.filter.from : out.filter.to) = d;
-        } else if (option == QLatin1String("--group") || option == QLatin1String("--page")) {
+        } else if (choices.contains(option)) {
             int n = 0;
             if (!parseCliInt(value, n) || n < 0) {
                 *error = QStringLiteral("%1 takes a whole number from 0: %2").arg(option, value);
                 return false;
             }
-            (option == QLatin1String("--group") ? out.filter.group : out.filter.page) = n;
+            out.filter.*choices.value(option) = n;
         } else if (value == QLatin1String("csv") || value == QLatin1String("json")) {
             out.json = value == QLatin1String("json");
         } else {
@@ -730,7 +733,11 @@ int CliApp::cmdReport()
     if (!ReportRegistry::run(
             entry->key, m_ctx.data().connection(), m_session, m_ctx.opts(), m_report.filter, result, &err))
         return fail(DbError, err.isEmpty() ? QStringLiteral("the report could not be built") : err);
-    m_out << (m_report.json ? ReportOutput::json(result) : ReportOutput::csv(result));
+    // A window without a grid shows boxes: one name=value line each.
+    if (entry->action == 708)
+        m_out << ReportOutput::boxes(result);
+    else
+        m_out << (m_report.json ? ReportOutput::json(result) : ReportOutput::csv(result));
     m_out.flush();
     return Ok;
 }

@@ -159,3 +159,17 @@ QString ReportOutput::json(const ReportResult& result)
     out += QStringLiteral("]\n");
     return out;
 }
+
+QString ReportOutput::boxes(const ReportResult& result)
+{
+    QString out;
+    for (int col = 0; col < result.columns.size(); ++col) {
+        const std::optional<QString> text
+            = result.rows.isEmpty() ? std::optional<QString>() : outputCell(result, 0, col).text;
+        // One line per box: a line break in a value would start a false one.
+        QString value = text.value_or(QString());
+        value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        out += result.columns.at(col).field + QLatin1Char('=') + value + QLatin1Char('\n');
+    }
+    return out;
+}

@@ -14,4 +14,7 @@ namespace ReportOutput {
 QString csv(const ReportResult& result);
 // An array of objects, keys in column order, one object a line.
 QString json(const ReportResult& result);
+// A window of boxes without a grid (the first row holds them): one name=value
+// line per box, in column order, named by the field.
+QString boxes(const ReportResult& result);
 } // namespace ReportOutput
