@@ -16,8 +16,8 @@ bool registryNonZero(const ReportResult& r, int row, const char* field)
 // 包含未发生 cleared: a row whose four quantities are all zero is hidden.
 bool registryMovementShown(const ReportResult& r, int row)
 {
-    return registryNonZero(r, row, "F_Begin") || registryNonZero(r, row, "F_Enter")
-        || registryNonZero(r, row, "F_Out") || registryNonZero(r, row, "F_End");
+    return registryNonZero(r, row, "F_Begin") || registryNonZero(r, row, "F_Enter") || registryNonZero(r, row, "F_Out")
+        || registryNonZero(r, row, "F_End");
 }
 
 // 显示零库存 cleared: rows without stock are hidden.
@@ -38,11 +38,14 @@ const QList<ReportRegistry::Entry>& ReportRegistry::all()
     // builder, result filter
     static const QList<Entry> entries {
         {601, registryText("采购进货汇总统计"), QStringLiteral("TFrmCaigouTotalTj"), QStringLiteral("caigoutotaltj"),
-            registryText("供应商供货汇总统计"), QStringLiteral("frCaigouTotalTJ"), true, false, false, nullptr, nullptr},
+            registryText("供应商供货汇总统计"), QStringLiteral("frCaigouTotalTJ"), true, false, false, nullptr,
+            nullptr},
         {602, registryText("采购进货明细统计"), QStringLiteral("TfrmCaigouDetailTJ"), QStringLiteral("caigoudetailtj"),
-            registryText("供应商供货明细统计"), QStringLiteral("frCaigouDetailTJ"), true, false, false, nullptr, nullptr},
-        {603, registryText("销售出库汇总统计"), QStringLiteral("TFrmXiaoshouTotalTJ"), QStringLiteral("xiaoshoutotaltj"),
-            registryText("销售出库汇总统计"), QStringLiteral("frXiaoShouTotalTJ"), true, false, false, nullptr, nullptr},
+            registryText("供应商供货明细统计"), QStringLiteral("frCaigouDetailTJ"), true, false, false, nullptr,
+            nullptr},
+        {603, registryText("销售出库汇总统计"), QStringLiteral("TFrmXiaoshouTotalTJ"),
+            QStringLiteral("xiaoshoutotaltj"), registryText("销售出库汇总统计"), QStringLiteral("frXiaoShouTotalTJ"),
+            true, false, false, nullptr, nullptr},
         {604, registryText("销售出库明细统计"), QStringLiteral("TfrmXiaoshouDetailTJ"),
             QStringLiteral("xiaoshoudetailtj"), registryText("销售出库明细统计"), QStringLiteral("frXiaoshouDetailTJ"),
             true, false, false, nullptr, nullptr},
@@ -50,26 +53,30 @@ const QList<ReportRegistry::Entry>& ReportRegistry::all()
             QStringLiteral("shengchantotaltj"), registryText("生产入库汇总统计"), QStringLiteral("frShengchanInTotal"),
             true, false, false, nullptr, nullptr},
         {606, registryText("生产入库明细统计"), QStringLiteral("TFrmShengChanDetailTj"),
-            QStringLiteral("shengchandetailtj"), registryText("生产入库明细统计"), QStringLiteral("frShengchanDetailTJ"),
+            QStringLiteral("shengchandetailtj"), registryText("生产入库明细统计"),
+            QStringLiteral("frShengchanDetailTJ"), true, false, false, nullptr, nullptr},
+        {607, registryText("部门领用汇总统计"), QStringLiteral("TfrmLingyongTotalTJ"),
+            QStringLiteral("lingyongtotaltj"), registryText("库存领用汇总统计"), QStringLiteral("frLingYongTotalTJ"),
             true, false, false, nullptr, nullptr},
-        {607, registryText("部门领用汇总统计"), QStringLiteral("TfrmLingyongTotalTJ"), QStringLiteral("lingyongtotaltj"),
-            registryText("库存领用汇总统计"), QStringLiteral("frLingYongTotalTJ"), true, false, false, nullptr, nullptr},
         {608, registryText("部门领用明细统计"), QStringLiteral("TFrmLingyongDetailTj"),
-            QStringLiteral("lingyongdetailtj"), registryText("采购进货明细"), QStringLiteral("frLingyongDetailTJ"), true,
-            false, false, nullptr, nullptr},
+            QStringLiteral("lingyongdetailtj"), registryText("采购进货明细"), QStringLiteral("frLingyongDetailTJ"),
+            true, false, false, nullptr, nullptr},
         // The export name of 609 and 611 is prefixed with the grouping caption by the window.
         {609, registryText("其他出入库汇总统计"), QStringLiteral("TFrmJieHuoTotalTj"), QStringLiteral("jiehuototaltj"),
-            registryText("其他出入库汇总统计"), QStringLiteral("frJieHuoInTotal"), true, false, false, nullptr, nullptr},
-        {610, registryText("其他出入库明细统计"), QStringLiteral("TFrmJieHuoDetailTJ"), QStringLiteral("jiehuodetailtj"),
-            registryText("其他出入库明细统计"), QStringLiteral("frJieHuoDetailTJ"), true, false, false, nullptr, nullptr},
+            registryText("其他出入库汇总统计"), QStringLiteral("frJieHuoInTotal"), true, false, false, nullptr,
+            nullptr},
+        {610, registryText("其他出入库明细统计"), QStringLiteral("TFrmJieHuoDetailTJ"),
+            QStringLiteral("jiehuodetailtj"), registryText("其他出入库明细统计"), QStringLiteral("frJieHuoDetailTJ"),
+            true, false, false, nullptr, nullptr},
         {611, registryText("库存调拨汇总统计"), QStringLiteral("TfrmDiaoboTotalTJ"), QStringLiteral("diaobototaltj"),
             registryText("库存调拨汇总统计"), QStringLiteral("frDiaoboInTotal"), true, false, false, nullptr, nullptr},
         {612, registryText("库存调拨明细统计"), QStringLiteral("TfrmDiaoboDetailTJ"), QStringLiteral("diaobodetailtj"),
             registryText("采购进货明细统计"), QStringLiteral("frDiaoboDetailTJ"), true, false, false, nullptr, nullptr},
         {613, registryText("库存盘点汇总统计"), QStringLiteral("TfrmPandianTotalTJ"), QStringLiteral("pandiantotal"),
             registryText("库存盘点汇总统计"), QStringLiteral("frPandianTotal"), true, false, false, nullptr, nullptr},
-        {614, registryText("库存盘点明细统计"), QStringLiteral("TfrmPandianDetailTJ"), QStringLiteral("pandiandetailtj"),
-            registryText("库存盘点明细统计"), QStringLiteral("frPandianDetailTJ"), true, false, false, nullptr, nullptr},
+        {614, registryText("库存盘点明细统计"), QStringLiteral("TfrmPandianDetailTJ"),
+            QStringLiteral("pandiandetailtj"), registryText("库存盘点明细统计"), QStringLiteral("frPandianDetailTJ"),
+            true, false, false, nullptr, nullptr},
         {615, registryText("组装拆卸汇总统计"), QStringLiteral("TfrmZzcxTotalTJ"), QStringLiteral("zzcxtotaltj"),
             registryText("组装拆卸汇总统计"), QStringLiteral("frZzcxTotal"), false, false, false, nullptr, nullptr},
         {616, registryText("组装拆卸明细统计"), QStringLiteral("TfrmZzcxDetailTJ"), QStringLiteral("zzcxdetailtj"),
@@ -158,11 +165,17 @@ void ReportRegistry::applyRowFilter(const Entry& entry, ReportResult& result)
 {
     if (!entry.rowShown)
         return;
+    // Builders mostly leave out such rows already: then nothing is copied.
+    int first = 0;
+    while (first < result.rows.size() && entry.rowShown(result, first))
+        ++first;
+    if (first == result.rows.size())
+        return;
     ReportResult kept = result;
     kept.rows.clear();
     kept.marks.clear();
     for (int i = 0; i < result.rows.size(); ++i) {
-        if (entry.rowShown(result, i)) {
+        if (i < first || (i > first && entry.rowShown(result, i))) {
             kept.rows << result.rows.at(i);
             kept.marks << result.marks.value(i, ReportResult::Plain);
         }
