@@ -8,22 +8,22 @@
 #include "stockquery.h"
 
 namespace {
-bool registryNonZero(const ReportResult& r, int row, const char* field)
+bool registryNonZero(const ReportResult& r, int row, const QString& field)
 {
-    return !ReportSql::isZero(r.value(row, QString::fromLatin1(field)).toDouble());
+    return !ReportSql::isZero(r.value(row, field).toDouble());
 }
 
 // 包含未发生 cleared: a row whose four quantities are all zero is hidden.
 bool registryMovementShown(const ReportResult& r, int row)
 {
-    return registryNonZero(r, row, "F_Begin") || registryNonZero(r, row, "F_Enter") || registryNonZero(r, row, "F_Out")
-        || registryNonZero(r, row, "F_End");
+    return registryNonZero(r, row, QStringLiteral("F_Begin")) || registryNonZero(r, row, QStringLiteral("F_Enter"))
+        || registryNonZero(r, row, QStringLiteral("F_Out")) || registryNonZero(r, row, QStringLiteral("F_End"));
 }
 
 // 显示零库存 cleared: rows without stock are hidden.
 bool registryStockShown(const ReportResult& r, int row)
 {
-    return registryNonZero(r, row, "F_end");
+    return registryNonZero(r, row, QStringLiteral("F_end"));
 }
 
 QString registryText(const char* utf8)
