@@ -4,6 +4,9 @@
 //                 [--goods N] [--depots N] [--lines N] [--samples N] [--only TEXT] [--side ours|hand]
 //                 [--regenerate]
 // The database is the one bench_documents generates for the same size, kept for later runs.
+// Beside each median of elapsed time stands the median processor time of this
+// process: on an embedded database that is the whole cost, apart from the waits
+// for a core on a shared machine.
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
