@@ -4,6 +4,9 @@
 //                 [--goods N] [--depots N] [--lines N] [--samples N] [--only TEXT] [--side ours|hand]
 //                 [--regenerate]
 // The database is the one bench_documents generates for the same size, kept for later runs.
+// Beside each median of elapsed time stands the median processor time of this
+// process: on an embedded database that is the whole cost, apart from the waits
+// for a core on a shared machine.
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
@@ -28,6 +31,7 @@
 #include <tuple>
 
 namespace {
+using Bench::cpuMs;
 using Bench::medianOf;
 using Bench::msOf;
 using Bench::out;
@@ -267,6 +271,7 @@ struct Figure
 {
     QString name;
     double ours, hand;
+    double oursCpu, handCpu; // processor time of this process
     qint64 oursRows, handRows;
     double target; // ms; 0 when there is none
 };
@@ -436,25 +441,32 @@ int main(int argc, char* argv[])
         SqlParams p = periodParams(k.filter.from, k.filter.to);
         p.insert(QStringLiteral("p"),
             k.filter.goodCode.isEmpty() ? QStringLiteral("%") : k.filter.goodCode + QLatin1Char('%'));
-        QList<double> ours, hand;
+        QList<double> ours, hand, oursCpu, handCpu;
         qint64 oursRows = -1, handRows = -1;
         // One unmeasured run of each warms the caches alike.
         for (int i = 0; i <= samples; ++i) {
             ReportResult r;
             QString error;
+            const double cpu0 = cpuMs();
             const double a = side == QLatin1String("hand") ? 0.0 : msOf([&] {
                 if (!ReportRegistry::run(k.key, c, session, options, k.filter, r, &error))
                     out() << k.name << " failed: " << error << Qt::endl;
             });
             oursRows = r.rows.size();
+            const double cpu1 = cpuMs();
             const double b = side == QLatin1String("ours") ? 0.0 : msOf([&] { handRows = readAll(c, k.hand, p); });
+            const double cpu2 = cpuMs();
             if (i > 0) {
                 ours << a;
                 hand << b;
+                oursCpu << cpu1 - cpu0;
+                handCpu << cpu2 - cpu1;
             }
         }
-        figures << Figure {k.name, medianOf(ours), medianOf(hand), oursRows, handRows, k.target};
-        out() << k.name << ": " << medianOf(ours) << " ms vs " << medianOf(hand) << " ms" << Qt::endl;
+        figures << Figure {
+            k.name, medianOf(ours), medianOf(hand), medianOf(oursCpu), medianOf(handCpu), oursRows, handRows, k.target};
+        out() << k.name << ": " << medianOf(ours) << " ms vs " << medianOf(hand) << " ms (processor "
+              << medianOf(oursCpu) << " ms vs " << medianOf(handCpu) << " ms)" << Qt::endl;
     }
 
     QFile load(QStringLiteral("/proc/loadavg"));
@@ -462,12 +474,15 @@ int main(int argc, char* argv[])
         out() << "load average: " << QString::fromLatin1(load.readAll()).trimmed() << Qt::endl;
     out() << Qt::endl
           << "| " << (pg ? "PostgreSQL" : "SQLite")
-          << " | ours (ms) | hand-written (ms) | ratio | rows (ours / hand) | target (ms) |" << Qt::endl;
-    out() << "|---|---|---|---|---|---|" << Qt::endl;
+          << " | ours (ms) | hand-written (ms) | ratio | processor, ours / hand (ms) | rows (ours / hand) | target "
+             "(ms) |"
+          << Qt::endl;
+    out() << "|---|---|---|---|---|---|---|" << Qt::endl;
     for (const Figure& f : figures)
         out() << "| " << f.name << " | " << QString::number(f.ours, 'f', 1) << " | " << QString::number(f.hand, 'f', 1)
-              << " | " << QString::number(f.hand > 0 ? f.ours / f.hand : 0, 'f', 2) << " | " << f.oursRows << " / "
-              << f.handRows << " | " << (f.target > 0 ? QString::number(f.target) : QStringLiteral("-")) << " |"
-              << Qt::endl;
+              << " | " << QString::number(f.hand > 0 ? f.ours / f.hand : 0, 'f', 2) << " | "
+              << QString::number(f.oursCpu, 'f', 1) << " / " << QString::number(f.handCpu, 'f', 1) << " | "
+              << f.oursRows << " / " << f.handRows << " | "
+              << (f.target > 0 ? QString::number(f.target) : QStringLiteral("-")) << " |" << Qt::endl;
     return 0;
 }

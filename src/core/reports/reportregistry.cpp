@@ -15,22 +15,22 @@
 #include "stockquery.h"
 
 namespace {
-bool registryNonZero(const ReportResult& r, int row, const char* field)
+bool registryNonZero(const ReportResult& r, int row, const QString& field)
 {
-    return !ReportSql::isZero(r.value(row, QString::fromLatin1(field)).toDouble());
+    return !ReportSql::isZero(r.value(row, field).toDouble());
 }
 
 // 包含未发生 cleared: a row whose four quantities are all zero is hidden.
 bool registryMovementShown(const ReportResult& r, int row)
 {
-    return registryNonZero(r, row, "F_Begin") || registryNonZero(r, row, "F_Enter")
-        || registryNonZero(r, row, "F_Out") || registryNonZero(r, row, "F_End");
+    return registryNonZero(r, row, QStringLiteral("F_Begin")) || registryNonZero(r, row, QStringLiteral("F_Enter"))
+        || registryNonZero(r, row, QStringLiteral("F_Out")) || registryNonZero(r, row, QStringLiteral("F_End"));
 }
 
 // 显示零库存 cleared: rows without stock are hidden.
 bool registryStockShown(const ReportResult& r, int row)
 {
-    return registryNonZero(r, row, "F_end");
+    return registryNonZero(r, row, QStringLiteral("F_end"));
 }
 
 QString registryText(const char* utf8)
@@ -180,11 +180,17 @@ void ReportRegistry::applyRowFilter(const Entry& entry, ReportResult& result)
 {
     if (!entry.rowShown)
         return;
+    // Builders mostly leave out such rows already: then nothing is copied.
+    int first = 0;
+    while (first < result.rows.size() && entry.rowShown(result, first))
+        ++first;
+    if (first == result.rows.size())
+        return;
     ReportResult kept = result;
     kept.rows.clear();
     kept.marks.clear();
     for (int i = 0; i < result.rows.size(); ++i) {
-        if (entry.rowShown(result, i)) {
+        if (i < first || (i > first && entry.rowShown(result, i))) {
             kept.rows << result.rows.at(i);
             kept.marks << result.marks.value(i, ReportResult::Plain);
         }

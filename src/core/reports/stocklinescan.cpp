@@ -32,32 +32,104 @@ quint64 slHash(std::string_view text)
     return h | 1; // never 0: an empty slot
 }
 
-// The groups and descriptive variants of one good: a handful each.
-struct ScanSlot
-{
-    int depot, variant, group;
-};
+// The descriptive variants of one good: most goods have one, which sits in the
+// good itself; the rest lie beside.
 struct ScanVariant
 {
     int text[5];
 };
-// Most goods have one variant and a few groups: those sit in the good itself,
-// kept small so a million look-ups stay in the caches; the rest lies beside.
 struct ScanGood
 {
     int text = 0; // the code's text id
     int variants = 0;
-    int groups = 0;
-    int more = -1; // where the variants and groups that do not fit here lie
+    int more = -1; // where the variants that do not fit here lie
     quint32 firstKey = 0, firstKeySize = 0; // the first variant's texts in one piece, in the key arena
     ScanVariant first {};
-    ScanSlot slot[3] {};
 };
 struct ScanMore
 {
     std::vector<ScanVariant> variants;
     std::vector<std::pair<quint32, quint32>> keys;
-    std::vector<ScanSlot> groups;
+};
+
+// The figure groups by good, depot and variant, each with its running sums in the
+// same slot: a line then touches one place here, wherever its good and depot lie.
+class ScanGroups
+{
+public:
+    explicit ScanGroups(int width)
+        : m_width(width)
+        , m_stride(size_t(2 + width))
+    { }
+    int width() const { return m_width; }
+    // The sums of the group, and its index (new groups get -1 for the caller to set).
+    double* find(int place, int depot, int variant, int** group)
+    {
+        if ((m_used + 1) * 2 > capacity())
+            grow();
+        const quint64 key = keyOf(place, depot);
+        const size_t mask = capacity() - 1;
+        for (size_t i = spread(key, variant) & mask;; i = (i + 1) & mask) {
+            quint64* e = m_data.data() + i * m_stride;
+            auto* meta = reinterpret_cast<qint32*>(e + 1);
+            if (e[0] == 0) {
+                e[0] = key;
+                meta[0] = variant;
+                meta[1] = -1;
+                ++m_used;
+                *group = &meta[1];
+                return reinterpret_cast<double*>(e + 2);
+            }
+            if (e[0] == key && meta[0] == variant) {
+                *group = &meta[1];
+                return reinterpret_cast<double*>(e + 2);
+            }
+        }
+    }
+    // Calls f(group index, sums) for every group.
+    template <typename F> void each(F f) const
+    {
+        for (size_t i = 0; i < capacity(); ++i) {
+            const quint64* e = m_data.data() + i * m_stride;
+            if (e[0] != 0)
+                f(reinterpret_cast<const qint32*>(e + 1)[1], reinterpret_cast<const double*>(e + 2));
+        }
+    }
+
+private:
+    static quint64 keyOf(int place, int depot) { return (quint64(quint32(place) + 1) << 32) | quint32(depot); }
+    // Every bit of good, depot and variant reaches the low bits the table uses.
+    static size_t spread(quint64 key, int variant)
+    {
+        quint64 x = key ^ (quint64(quint32(variant)) * 0x9E3779B97F4A7C15ULL);
+        x ^= x >> 33;
+        x *= 0xFF51AFD7ED558CCDULL;
+        x ^= x >> 33;
+        return size_t(x);
+    }
+    size_t capacity() const { return m_data.size() / m_stride; }
+    void grow()
+    {
+        std::vector<quint64> old;
+        old.swap(m_data);
+        const size_t oldCapacity = old.size() / m_stride;
+        const size_t n = oldCapacity == 0 ? 4096 : oldCapacity * 2;
+        m_data.assign(n * m_stride, 0);
+        const size_t mask = n - 1;
+        for (size_t j = 0; j < oldCapacity; ++j) {
+            const quint64* e = old.data() + j * m_stride;
+            if (e[0] == 0)
+                continue;
+            size_t i = spread(e[0], reinterpret_cast<const qint32*>(e + 1)[0]) & mask;
+            while (m_data[i * m_stride] != 0)
+                i = (i + 1) & mask;
+            std::copy(e, e + m_stride, m_data.data() + i * m_stride);
+        }
+    }
+    int m_width;
+    size_t m_stride; // in quint64: key, variant and group, then the sums
+    std::vector<quint64> m_data;
+    size_t m_used = 0;
 };
 
 // Goods codes to their place in the scan: the table a line looks into first.
@@ -462,35 +534,32 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
         }
         return place;
     };
-    auto groupOf = [&](int depot, int place, int variant) -> Group& {
-        ScanGood& g = goods[size_t(place)];
-        for (int i = 0; i < g.groups && i < 3; ++i)
-            if (g.slot[i].depot == depot && g.slot[i].variant == variant)
-                return m_groups[g.slot[i].group];
-        if (g.groups > 3)
-            for (const ScanSlot& e : more(g).groups)
-                if (e.depot == depot && e.variant == variant)
-                    return m_groups[e.group];
-        Group n;
-        n.depot = depot;
-        n.good = g.text;
-        for (int i = 0; i < 5; ++i)
-            n.text[i] = setup.descriptive ? current.text[i] : 0;
-        m_groups << n;
-        const ScanSlot e {depot, variant, int(m_groups.size()) - 1};
-        if (g.groups < 3)
-            g.slot[g.groups] = e;
-        else
-            more(g).groups.push_back(e);
-        ++g.groups;
-        return m_groups.last();
+    // Sums of a group: dated, quantities 0 to 3 then values 0 to 3; otherwise the
+    // closing quantity and value alone.
+    ScanGroups table(setup.dated ? 8 : 2);
+    auto groupOf = [&](int depot, int place, int variant) {
+        int* index = nullptr;
+        double* sums = table.find(place, depot, variant, &index);
+        if (*index < 0) {
+            Group n;
+            n.depot = depot;
+            n.good = goods[size_t(place)].text;
+            for (int i = 0; i < 5; ++i)
+                n.text[i] = setup.descriptive ? current.text[i] : 0;
+            *index = int(m_groups.size());
+            m_groups << n;
+        }
+        return sums;
     };
-    auto add = [](Group& g, int slot, double factor, bool quantityNull, double quantity, bool valueNull, double value) {
-        if (!quantityNull)
-            g.quantity[slot] += factor * quantity;
-        if (!valueNull)
-            g.value[slot] += factor * value;
-    };
+    const int half = table.width() / 2;
+    auto add
+        = [&](double* sums, int slot, double factor, bool quantityNull, double quantity, bool valueNull, double value) {
+              const int at = setup.dated ? slot : 0;
+              if (!quantityNull)
+                  sums[at] += factor * quantity;
+              if (!valueNull)
+                  sums[half + at] += factor * value;
+          };
 
     // Every line once.
     {
@@ -505,10 +574,23 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
         if (!r.exec(sql))
             return fail(r);
         const ScanHeader none;
+        // The lines of a document mostly follow each other: their header is found once.
+        std::string lastCode;
+        const ScanHeader* lastHeader = nullptr;
+        bool haveLast = false;
         while (r.next()) {
             const ScanHeader* h = nullptr;
-            if (!r.isNull(0))
-                h = headers.find(slView(r.text(0)));
+            if (!r.isNull(0)) {
+                const std::string_view code = slView(r.text(0));
+                if (haveLast && code == lastCode) {
+                    h = lastHeader;
+                } else {
+                    h = headers.find(code);
+                    lastCode.assign(code);
+                    lastHeader = h;
+                    haveLast = true;
+                }
+            }
             if (!h) {
                 if (setup.dated)
                     continue; // a line without a dated header counts nowhere
@@ -526,7 +608,7 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
             // opposite sign, assembly components against the other depot.
             const int depot = product ? h->depot : ((kind == 12 || kind == 13) ? h->client : h->depot);
             const double sign = (product ? -1.0 : 1.0) * h->direction;
-            Group& g = groupOf(depot, place, variant);
+            double* g = groupOf(depot, place, variant);
             if (!setup.dated) {
                 if (!signNull)
                     add(g, 3, sign, qNull, quantity, vNull, value);
@@ -544,7 +626,7 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
             }
             // Class D: a transfer line leaves its sending depot.
             if (kind == 10 && h != &none) {
-                Group& d = groupOf(h->client, place, variant);
+                double* d = groupOf(h->client, place, variant);
                 if (!setup.dated) {
                     add(d, 3, -1, qNull, quantity, vNull, value);
                 } else {
@@ -559,7 +641,7 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
             // An assembly or dismantling with the other stock direction books its
             // receipts and issues of the period on its header depot.
             if (setup.dated && h->period && !product && ((kind == 12 && dir == 1) || (kind == 13 && dir == -1))) {
-                Group& o = groupOf(h->depot, place, variant);
+                double* o = groupOf(h->depot, place, variant);
                 add(o, dir == 1 ? 1 : 2, 1, qNull, quantity, vNull, value);
             }
         }
@@ -581,7 +663,7 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
             const int depot = intern(slView(r.text(0)), r.isNull(0));
             const int place = goodOf(r, 1);
             const int variant = variantOf(r, place, 5);
-            Group& g = groupOf(depot, place, variant);
+            double* g = groupOf(depot, place, variant);
             const bool qNull = r.isNull(2), vNull = r.isNull(3);
             if (setup.dated)
                 add(g, 0, 1, qNull, r.real(2), vNull, r.real(3));
@@ -590,5 +672,15 @@ bool StockLineScan::run(Connection& c, const Setup& setup, QString* error)
         if (!r.errorString().isEmpty())
             return fail(r);
     }
+    table.each([&](int index, const double* sums) {
+        Group& g = m_groups[index];
+        if (setup.dated) {
+            std::copy(sums, sums + 4, g.quantity);
+            std::copy(sums + 4, sums + 8, g.value);
+        } else {
+            g.quantity[3] = sums[0];
+            g.value[3] = sums[1];
+        }
+    });
     return true;
 }

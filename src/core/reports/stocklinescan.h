@@ -55,6 +55,8 @@ public:
     // The text of an id as a result value: NULL for 0.
     QVariant text(int id) const;
     const QByteArray& bytes(int id) const { return m_texts[id]; }
+    // Text ids run from 0 to below this.
+    int textCount() const { return int(m_texts.size()); }
     // The id of a text, -1 when no line or stock row holds it.
     int idOf(std::string_view text) const;
     // Group indexes in the engine's order of text (NULL first, then byte by byte)

@@ -37,6 +37,7 @@ QString smsMeasures(const QString& condition, const QString& factor, const QStri
 // The goods in use with their reference price, by code.
 struct SmsGood
 {
+    bool inUse = false;
     bool priceNull = true;
     double price = 0;
 };
@@ -56,7 +57,7 @@ bool smsFromScan(Connection& c, const Session& session, int mode, const ReportFi
     if (!scan.run(c, setup, error))
         return false;
     // Goods in use, by the scan's text id of their code.
-    QHash<int, SmsGood> inUse;
+    std::vector<SmsGood> inUse(size_t(scan.textCount()));
     {
         SqliteReader r(c);
         if (!r.exec(QStringLiteral("select F_Code,F_EnterPrice from t_goods where F_Flag = 0"))) {
@@ -70,7 +71,7 @@ bool smsFromScan(Connection& c, const Session& session, int mode, const ReportFi
             const QByteArrayView code = r.text(0);
             const int id = scan.idOf(std::string_view(code.data(), size_t(code.size())));
             if (id > 0)
-                inUse.insert(id, SmsGood {r.isNull(1), r.real(1)});
+                inUse[size_t(id)] = SmsGood {true, r.isNull(1), r.real(1)};
         }
         if (!r.errorString().isEmpty()) {
             if (error)
@@ -85,7 +86,7 @@ bool smsFromScan(Connection& c, const Session& session, int mode, const ReportFi
     QList<int> shown;
     for (int i = 0; i < groups.size(); ++i) {
         const StockLineScan::Group& g = groups[i];
-        if (!inUse.contains(g.good))
+        if (!inUse[size_t(g.good)].inUse)
             continue;
         if (session.restricted() && g.depot != 0 && !scan.bytes(g.depot).isEmpty()
             && !permitted.contains(scan.bytes(g.depot)))
@@ -101,9 +102,11 @@ bool smsFromScan(Connection& c, const Session& session, int mode, const ReportFi
     out.marks.reserve(shown.size());
     for (int i : shown) {
         const StockLineScan::Group& g = groups[i];
-        const SmsGood good = inUse.value(g.good);
-        QVariantList row {scan.text(g.depot), scan.text(g.good), scan.text(g.text[0]), scan.text(g.text[1]),
-            scan.text(g.text[2]), scan.text(g.text[3]), scan.text(g.text[4])};
+        const SmsGood& good = inUse[size_t(g.good)];
+        QVariantList row;
+        row.reserve(15);
+        row << scan.text(g.depot) << scan.text(g.good) << scan.text(g.text[0]) << scan.text(g.text[1])
+            << scan.text(g.text[2]) << scan.text(g.text[3]) << scan.text(g.text[4]);
         for (int k = 0; k < 4; ++k) {
             row << g.quantity[k];
             if (mode == 0)

@@ -37,8 +37,9 @@ bool sqFromScan(
     setup.valueKind = mode == 0 ? 0 : mode;
     if (!scan.run(c, setup, error))
         return false;
-    // Goods in use, by the scan's text id of their code.
-    QHash<int, SqGood> goods;
+    // Goods in use, by the scan's text id of their code (-1: not in use).
+    std::vector<SqGood> goods;
+    std::vector<int> goodAt(size_t(scan.textCount()), -1);
     ReportSql::DateReader dates;
     {
         SqliteReader r(c);
@@ -68,7 +69,8 @@ bool sqFromScan(
                 else
                     g.user << dates(sqText(r, col));
             }
-            goods.insert(id, g);
+            goodAt[size_t(id)] = int(goods.size());
+            goods.push_back(std::move(g));
         }
         if (!r.errorString().isEmpty()) {
             if (error)
@@ -83,7 +85,7 @@ bool sqFromScan(
     QList<int> shown;
     for (int i = 0; i < groups.size(); ++i) {
         const StockLineScan::Group& g = groups[i];
-        if (!goods.contains(g.good))
+        if (goodAt[size_t(g.good)] < 0)
             continue;
         if (session.restricted() && g.depot != 0 && !scan.bytes(g.depot).isEmpty()
             && !permitted.contains(scan.bytes(g.depot)))
@@ -97,7 +99,7 @@ bool sqFromScan(
     out.marks.reserve(shown.size());
     for (int i : shown) {
         const StockLineScan::Group& g = groups[i];
-        const SqGood& good = *goods.constFind(g.good);
+        const SqGood& good = goods[size_t(goodAt[size_t(g.good)])];
         const double qty = g.quantity[3];
         QVariant unit, value;
         if (mode == 0) {
@@ -109,8 +111,9 @@ bool sqFromScan(
             unit = ReportSql::money(v / (ReportSql::isZero(qty) ? 1.0 : qty));
             value = v;
         }
-        QVariantList row {scan.text(g.good)};
-        row << good.texts << scan.text(g.depot) << qty << unit << value << good.user;
+        QVariantList row;
+        row.reserve(5 + good.texts.size() + good.user.size());
+        row << scan.text(g.good) << good.texts << scan.text(g.depot) << qty << unit << value << good.user;
         out.rows << row;
         out.marks << (qty < 0 && !ReportSql::isZero(qty) ? ReportResult::NegativeStock : ReportResult::Plain);
     }
