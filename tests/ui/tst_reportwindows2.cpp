@@ -72,7 +72,8 @@ void w2Business(Connection& c)
     w2Exec(c, QStringLiteral("insert into t_code(F_type,F_Name) values('department','车间')"));
     for (const char* g : {"G1", "G2", "G3"})
         w2Exec(c, QStringLiteral("insert into t_goods(F_Code,F_Name,F_Unit,F_Flag) values(:c,:n,'个',0)"),
-            {{QStringLiteral("c"), QString::fromLatin1(g)}, {QStringLiteral("n"), QStringLiteral("货") + g}});
+            {{QStringLiteral("c"), QString::fromLatin1(g)},
+                {QStringLiteral("n"), QStringLiteral("货") + QString::fromLatin1(g)}});
     const QString a = QStringLiteral("甲仓"), b = QStringLiteral("乙仓");
     const QString g1 = QStringLiteral("G1"), g2 = QStringLiteral("G2"), g3 = QStringLiteral("G3");
     w2Document(c, QStringLiteral("CG1"), 1, a, QStringLiteral("供应商甲"), QDate(2024, 3, 1), {{g1, 20, 5, 0}});
@@ -275,8 +276,9 @@ void TestReportWindows2::queryShowsTheBuildersRows()
         if (col >= 0)
             QCOMPARE(w.grid()->column(col).caption, c.caption);
     }
-    // The small database gives rows in every window.
-    QVERIFY(!expected.rows.isEmpty());
+    // The small database gives rows in every window (the dismantling choice has none).
+    if (group == 0)
+        QVERIFY(!expected.rows.isEmpty());
 }
 
 void TestReportWindows2::groupingRetitlesAndClosesTheResult()

@@ -563,10 +563,22 @@ void TFrmReportFrame::setupColumns()
                 all << d;
         m_grid->setColumns(all);
     }
+    // The titles that follow the grouping or the page win over a saved layout's.
+    QSet<QString> chosenTitles;
+    if (m_def->radioIsGrouping || !m_def->pages.isEmpty()) {
+        ReportFilter probe = filter();
+        const qsizetype choices = m_def->radioIsGrouping ? m_def->radioItems.size() : m_def->pages.size();
+        for (int i = 0; i < choices; ++i) {
+            (m_def->radioIsGrouping ? probe.group : probe.page) = i;
+            for (const ReportColumn& other : m_def->columns(s, probe))
+                if (const ReportColumn* c = byField.value(other.field.toLower()); c && c->caption != other.caption)
+                    chosenTitles.insert(other.field.toLower());
+        }
+    }
     for (int i = 0; i < m_grid->columnCount(); ++i) {
         const ReportColumn* c = byField.value(m_grid->column(i).fieldName.toLower());
-        // Titles that follow the panel's choices win over a saved layout's.
-        m_grid->setColumnCaption(i, c->caption);
+        if (chosenTitles.contains(c->field.toLower()))
+            m_grid->setColumnCaption(i, c->caption);
         const QString format = frameFormatFor(c->kind);
         if (!format.isEmpty())
             m_grid->setColumnDisplayFormat(i, format);

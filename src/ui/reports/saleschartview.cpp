@@ -1,5 +1,6 @@
 #include "saleschartview.h"
 
+#include <QDate>
 #include <QVBoxLayout>
 
 #ifdef KELMORA_HAVE_CHARTS
@@ -65,8 +66,11 @@ void SalesChartView::setResult(const ReportResult& result)
         m_series[i]->replace(points);
     }
     // The bucket dates label the x axis, one category per point.
-    for (QAbstractAxis* a : chart->axes())
+    const QList<QAbstractAxis*> old = chart->axes();
+    for (QAbstractAxis* a : old) {
         chart->removeAxis(a);
+        delete a;
+    }
     auto* x = new QBarCategoryAxis(chart);
     x->setCategories(labels);
     auto* y = new QValueAxis(chart);
