@@ -18,6 +18,7 @@
 #include "printservices.h"
 #include "reportresultdata.h"
 #include "reportwindows.h"
+#include "saleschartview.h"
 #include "tickdateedit.h"
 
 #include <QApplication>
@@ -36,8 +37,10 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSet>
+#include <QSplitter>
 #include <QSqlRecord>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
@@ -144,9 +147,20 @@ TFrmReportFrame::TFrmReportFrame(int action, QWidget* parent)
     setupColumns();
     if (cbbDepot && !m_def->depotOnFocus)
         fillDepots();
+    else if (cbbOutDepot)
+        fillDepotList(cbbOutDepot);
+    if (cbbDepartment) {
+        QStringList names;
+        dm().FillList(QStringLiteral("select f_name from t_code Where (F_type = 'department') "), names);
+        cbbDepartment->addItems(names);
+        cbbDepartment->setCurrentIndex(-1);
+    }
     if (cbbempName) {
         QStringList names;
-        dm().FillList(QStringLiteral("select f_name from t_employee where COALESCE(F_flag,0) = 0"), names);
+        dm().FillList(m_def->allEmployees
+                ? QStringLiteral("select f_name from t_employee")
+                : QStringLiteral("select f_name from t_employee where COALESCE(F_flag,0) = 0"),
+            names);
         cbbempName->addItems(names);
         cbbempName->setCurrentIndex(-1);
     }
@@ -211,7 +225,18 @@ void TFrmReportFrame::buildUi()
     if (m_def->opensDocuments)
         connect(m_grid->view(), &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { openRowDocument(index.row()); });
-    root->addWidget(m_grid, 1);
+    if (m_def->chart) {
+        auto* splitter = new QSplitter(Qt::Horizontal, this);
+        splitter->setObjectName(QStringLiteral("Splitter1"));
+        splitter->addWidget(m_grid);
+        m_chart = new SalesChartView(splitter);
+        splitter->addWidget(m_chart);
+        splitter->setStretchFactor(0, 2);
+        splitter->setStretchFactor(1, 3);
+        root->addWidget(splitter, 1);
+    } else {
+        root->addWidget(m_grid, 1);
+    }
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -268,6 +293,8 @@ QWidget* TFrmReportFrame::buildToolBar()
     sep();
     for (QToolButton* b : {tbPrint, tbSet, tbExport})
         h->addWidget(b);
+    if (!m_def->hasExport)
+        tbExport->hide();
     sep();
     h->addWidget(tbExit);
     h->addStretch(1);
@@ -304,34 +331,49 @@ QWidget* TFrmReportFrame::buildPanel()
     g->setHorizontalSpacing(6);
     g->setVerticalSpacing(4);
     // Boxes flow three to a row, each with its label; the period takes two places.
-    int row = 0, col = 0;
-    for (const ReportBoxDef& box : m_def->boxes) {
-        const int span = box.kind == ReportBoxDef::Period ? 2 : 1;
-        if (col + span > 3) {
-            ++row;
-            col = 0;
+    auto place = [this](QGridLayout* grid, QWidget* parent, int page) {
+        int row = 0, col = 0;
+        for (const ReportBoxDef& box : m_def->boxes) {
+            if (box.page != page)
+                continue;
+            const int span = box.kind == ReportBoxDef::Period ? 2 : 1;
+            if (col + span > 3) {
+                ++row;
+                col = 0;
+            }
+            grid->addWidget(frameLabel(box.label, parent), row, col * 2);
+            grid->addWidget(makeBox(box, parent), row, col * 2 + 1, 1, span * 2 - 1);
+            col += span;
         }
-        g->addWidget(frameLabel(box.label, panel), row, col * 2);
-        g->addWidget(makeBox(box, panel), row, col * 2 + 1, 1, span * 2 - 1);
-        col += span;
+        return col > 0 ? row + 1 : row;
+    };
+    int row = place(g, panel, -1);
+    if (!m_def->pages.isEmpty()) {
+        m_pages = new QTabWidget(panel);
+        m_pages->setObjectName(QStringLiteral("PageControl1"));
+        for (int i = 0; i < m_def->pages.size(); ++i) {
+            auto* page = new QWidget(m_pages);
+            page->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
+            auto* pg = new QGridLayout(page);
+            pg->setContentsMargins(6, 4, 6, 4);
+            place(pg, page, i);
+            for (int c : {1, 3, 5})
+                pg->setColumnStretch(c, 1);
+            m_pages->addTab(page, m_def->pages.at(i));
+        }
+        g->addWidget(m_pages, row++, 0, 1, 6);
+        connect(m_pages, &QTabWidget::currentChanged, this, &TFrmReportFrame::closeResult);
     }
-    if (col > 0)
-        ++row;
     auto* extras = new QHBoxLayout;
     if (!m_def->radioItems.isEmpty()) {
-        RadioGroup1 = new QGroupBox(panel);
-        RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-        auto* rh = new QHBoxLayout(RadioGroup1);
-        rh->setContentsMargins(6, 2, 6, 2);
-        m_radio = new QButtonGroup(RadioGroup1);
-        for (int i = 0; i < m_def->radioItems.size(); ++i) {
-            auto* b = new QRadioButton(m_def->radioItems.at(i), RadioGroup1);
-            b->setObjectName(QStringLiteral("RadioGroup1Item%1").arg(i));
-            m_radio->addButton(b, i);
-            rh->addWidget(b);
-        }
-        m_radio->button(0)->setChecked(true);
+        RadioGroup1 = radioGroup(QStringLiteral("RadioGroup1"), m_def->radioItems, m_radio, panel);
+        if (m_def->radioIsGrouping)
+            connect(m_radio, &QButtonGroup::idClicked, this, &TFrmReportFrame::closeResult);
         extras->addWidget(RadioGroup1);
+    }
+    if (!m_def->radio2Items.isEmpty()) {
+        RadioGroup2 = radioGroup(QStringLiteral("RadioGroup2"), m_def->radio2Items, m_radio2, panel);
+        extras->addWidget(RadioGroup2);
     }
     if (!m_def->checkCaption.isEmpty()) {
         CheckBox1 = new QCheckBox(m_def->checkCaption, panel);
@@ -352,8 +394,26 @@ QWidget* TFrmReportFrame::buildPanel()
     return panel;
 }
 
+QGroupBox* TFrmReportFrame::radioGroup(
+    const QString& name, const QStringList& items, QButtonGroup*& group, QWidget* parent)
+{
+    auto* box = new QGroupBox(parent);
+    box->setObjectName(name);
+    auto* rh = new QHBoxLayout(box);
+    rh->setContentsMargins(6, 2, 6, 2);
+    group = new QButtonGroup(box);
+    for (int i = 0; i < items.size(); ++i) {
+        auto* b = new QRadioButton(items.at(i), box);
+        b->setObjectName(name + QStringLiteral("Item%1").arg(i));
+        group->addButton(b, i);
+        rh->addWidget(b);
+    }
+    group->button(0)->setChecked(true);
+    return box;
+}
+
 QWidget* TFrmReportFrame::pickerBox(
-    QLineEdit* edit, const QString& name, QWidget* parent, void (TFrmReportFrame::*pick)())
+    QLineEdit* edit, const QString& name, QWidget* parent, const std::function<void()>& pick)
 {
     auto* w = new QWidget(parent);
     auto* h = new QHBoxLayout(w);
@@ -372,9 +432,19 @@ QWidget* TFrmReportFrame::pickerBox(
 
 QWidget* TFrmReportFrame::makeBox(const ReportBoxDef& box, QWidget* parent)
 {
+    auto nameOf
+        = [&](const char* usual) { return box.objectName.isEmpty() ? QString::fromLatin1(usual) : box.objectName; };
     auto lineEdit = [&](QLineEdit*& target, const char* name) {
         target = new QLineEdit(parent);
-        target->setObjectName(QString::fromLatin1(name));
+        target->setObjectName(nameOf(name));
+        return target;
+    };
+    auto list = [&](QComboBox*& target, const char* name) {
+        target = new QComboBox(parent);
+        target->setObjectName(nameOf(name));
+        // Blank means no condition, so the box can be emptied again.
+        target->setEditable(true);
+        target->setInsertPolicy(QComboBox::NoInsert);
         return target;
     };
     switch (box.kind) {
@@ -393,27 +463,30 @@ QWidget* TFrmReportFrame::makeBox(const ReportBoxDef& box, QWidget* parent)
         return w;
     }
     case ReportBoxDef::Depot:
-        cbbDepot = new QComboBox(parent);
-        cbbDepot->setObjectName(QStringLiteral("cbbDepot"));
-        // Blank means every depot, so the box can be emptied again.
-        cbbDepot->setEditable(true);
-        cbbDepot->setInsertPolicy(QComboBox::NoInsert);
-        return cbbDepot;
+        return list(cbbDepot, "cbbDepot");
+    case ReportBoxDef::OutDepot:
+        return list(cbbOutDepot, "cbbOutDepot");
+    case ReportBoxDef::Department:
+        return list(cbbDepartment, "ComboBox1");
     case ReportBoxDef::Employee:
-        cbbempName = new QComboBox(parent);
-        cbbempName->setObjectName(QStringLiteral("cbbempName"));
-        cbbempName->setEditable(true);
-        cbbempName->setInsertPolicy(QComboBox::NoInsert);
-        return cbbempName;
+        return list(cbbempName, "cbbempName");
     case ReportBoxDef::Client:
         cbeClient = new QLineEdit(parent);
-        return pickerBox(cbeClient, QStringLiteral("cbeClient"), parent, &TFrmReportFrame::pickClient);
+        return pickerBox(cbeClient, nameOf("cbeClient"), parent, [this] { pickClient(); });
     case ReportBoxDef::GoodCode:
         cbeGoodCode = new QLineEdit(parent);
-        return pickerBox(cbeGoodCode, QStringLiteral("cbeGoodCode"), parent, &TFrmReportFrame::pickGood);
+        return pickerBox(cbeGoodCode, nameOf("cbeGoodCode"), parent, [this] { pickGood(cbeGoodCode); });
     case ReportBoxDef::Category:
         cbeType = new QLineEdit(parent);
-        return pickerBox(cbeType, QStringLiteral("cbeType"), parent, &TFrmReportFrame::pickCategory);
+        return pickerBox(cbeType, nameOf("cbeType"), parent, [this] { pickCategory(cbeType); });
+    case ReportBoxDef::GoodCode1:
+        cbeGoodCode1 = new QLineEdit(parent);
+        return pickerBox(cbeGoodCode1, nameOf("cbeGoodCode1"), parent, [this] { pickGood(cbeGoodCode1); });
+    case ReportBoxDef::Category1:
+        cbeType1 = new QLineEdit(parent);
+        return pickerBox(cbeType1, nameOf("cbeType1"), parent, [this] { pickCategory(cbeType1); });
+    case ReportBoxDef::GoodName1:
+        return lineEdit(edtGoodName1, "edtGoodName1");
     case ReportBoxDef::GoodName:
         return lineEdit(edtGoodName, "edtGoodName");
     case ReportBoxDef::Spec:
@@ -426,21 +499,31 @@ QWidget* TFrmReportFrame::makeBox(const ReportBoxDef& box, QWidget* parent)
 
 void TFrmReportFrame::fillDepots()
 {
+    fillDepotList(cbbDepot);
+    if (cbbOutDepot)
+        fillDepotList(cbbOutDepot);
+}
+
+void TFrmReportFrame::fillDepotList(QComboBox* box)
+{
     const Session& s = Session::current();
     QStringList depots;
-    dm().FillList(QStringLiteral("select f_name from t_code Where (f_type = 'depot') ") + s.depotNameClause(), depots,
-        s.depotParams());
-    const QString typed = cbbDepot->currentText();
-    cbbDepot->clear();
-    cbbDepot->addItems(depots);
-    cbbDepot->setCurrentIndex(-1);
-    cbbDepot->setEditText(typed);
+    if (m_def->allDepots)
+        dm().FillList(QStringLiteral("select f_name from t_code Where (F_type = 'depot') "), depots);
+    else
+        dm().FillList(QStringLiteral("select f_name from t_code Where (f_type = 'depot') ") + s.depotNameClause(),
+            depots, s.depotParams());
+    const QString typed = box->currentText();
+    box->clear();
+    box->addItems(depots);
+    box->setCurrentIndex(-1);
+    box->setEditText(typed);
 }
 
 void TFrmReportFrame::setupColumns()
 {
     const Session& s = Session::current();
-    const QList<ReportColumn> designed = m_def->columns(s);
+    const QList<ReportColumn> designed = m_def->columns(s, filter());
     QList<GridColumnDef> defs;
     QHash<QString, const ReportColumn*> byField;
     for (const ReportColumn& c : designed) {
@@ -461,7 +544,8 @@ void TFrmReportFrame::setupColumns()
         defs << d;
     }
     m_grid->setColumns(defs);
-    GridServices::loadLayout(m_grid, m_entry->key);
+    if (m_def->loadLayout)
+        GridServices::loadLayout(m_grid, m_entry->key);
     // A stored layout may name columns this operator may not see, or that the
     // report no longer has: they go.
     for (int i = m_grid->columnCount() - 1; i >= 0; --i)
@@ -479,8 +563,22 @@ void TFrmReportFrame::setupColumns()
                 all << d;
         m_grid->setColumns(all);
     }
+    // The titles that follow the grouping or the page win over a saved layout's.
+    QSet<QString> chosenTitles;
+    if (m_def->radioIsGrouping || !m_def->pages.isEmpty()) {
+        ReportFilter probe = filter();
+        const qsizetype choices = m_def->radioIsGrouping ? m_def->radioItems.size() : m_def->pages.size();
+        for (int i = 0; i < choices; ++i) {
+            (m_def->radioIsGrouping ? probe.group : probe.page) = i;
+            for (const ReportColumn& other : m_def->columns(s, probe))
+                if (const ReportColumn* c = byField.value(other.field.toLower()); c && c->caption != other.caption)
+                    chosenTitles.insert(other.field.toLower());
+        }
+    }
     for (int i = 0; i < m_grid->columnCount(); ++i) {
         const ReportColumn* c = byField.value(m_grid->column(i).fieldName.toLower());
+        if (chosenTitles.contains(c->field.toLower()))
+            m_grid->setColumnCaption(i, c->caption);
         const QString format = frameFormatFor(c->kind);
         if (!format.isEmpty())
             m_grid->setColumnDisplayFormat(i, format);
@@ -513,8 +611,22 @@ ReportFilter TFrmReportFrame::filter() const
         f.spec = edtSpec->text();
     if (edtOldcode)
         f.oldCode = edtOldcode->text();
+    if (cbbOutDepot)
+        f.outDepot = cbbOutDepot->currentText();
+    if (cbbDepartment)
+        f.client = cbbDepartment->currentText();
+    if (cbeGoodCode1)
+        f.goodCode1 = cbeGoodCode1->text();
+    if (edtGoodName1)
+        f.goodName1 = edtGoodName1->text();
+    if (cbeType1)
+        f.category1 = cbeType1->text();
+    if (m_pages)
+        f.page = m_pages->currentIndex();
     if (m_radio)
         f.group = qMax(0, m_radio->checkedId());
+    if (m_radio2)
+        f.kind = qMax(0, m_radio2->checkedId());
     // A client-side result filter needs every row from the build.
     f.all = m_entry->rowShown ? true : (CheckBox1 && CheckBox1->isChecked());
     return f;
@@ -526,7 +638,7 @@ void TFrmReportFrame::pickClient()
     cbeClient->setFocus();
 }
 
-void TFrmReportFrame::pickGood()
+void TFrmReportFrame::pickGood(QLineEdit* targetBox)
 {
     FrameGoodTarget target;
     TDlgGoodXz dlg(this);
@@ -536,14 +648,14 @@ void TFrmReportFrame::pickGood()
     DispFormPos(&dlg, 1);
     dlg.start();
     if (target.picked)
-        cbeGoodCode->setText(target.code);
-    cbeGoodCode->setFocus();
+        targetBox->setText(target.code);
+    targetBox->setFocus();
 }
 
-void TFrmReportFrame::pickCategory()
+void TFrmReportFrame::pickCategory(QLineEdit* target)
 {
-    cbeType->setText(TFrmTreeCodeMan::pickCategory(this, cbeType->text()));
-    cbeType->setFocus();
+    target->setText(TFrmTreeCodeMan::pickCategory(this, target->text()));
+    target->setFocus();
 }
 
 // ---- query and result --------------------------------------------------------
@@ -601,6 +713,24 @@ void TFrmReportFrame::applyResult()
     m_grid->setSortMarker(-1, DataGrid::NoMarker);
     if (!rows.isEmpty())
         m_grid->setCurrentRow(0);
+    if (m_chart)
+        m_chart->setResult(m_shown);
+    updateCount();
+}
+
+void TFrmReportFrame::closeResult()
+{
+    m_full = ReportResult();
+    m_shown = ReportResult();
+    m_hasResult = false;
+    setupColumns();
+    QStringList fields;
+    for (int i = 0; i < m_grid->columnCount(); ++i)
+        fields << m_grid->column(i).fieldName;
+    m_grid->setRows(fields);
+    if (m_chart)
+        m_chart->setResult(m_shown);
+    GridServices::enableButtons(this, false);
     updateCount();
 }
 
@@ -740,7 +870,10 @@ QString TFrmReportFrame::tbExportClick()
 {
     if (!m_hasResult)
         return QString();
-    return GridServices::exportGrid(m_grid, m_entry->exportName, 1, this);
+    QString name = m_entry->exportName;
+    if (m_def->exportPrefixedWithGrouping && m_radio && m_radio->checkedButton())
+        name.prepend(m_radio->checkedButton()->text());
+    return GridServices::exportGrid(m_grid, name, 1, this);
 }
 
 // ---- documents ---------------------------------------------------------------

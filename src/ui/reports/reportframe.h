@@ -19,7 +19,9 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QStatusBar;
+class QTabWidget;
 class QToolButton;
+class SalesChartView;
 class TickDateEdit;
 
 // The frame every report window shares: filter panel, tool bar, a read-only
@@ -81,15 +83,19 @@ private:
     QWidget* buildToolBar();
     QWidget* buildPanel();
     QWidget* makeBox(const ReportBoxDef& box, QWidget* parent);
-    QWidget* pickerBox(QLineEdit* edit, const QString& name, QWidget* parent, void (TFrmReportFrame::*pick)());
+    QWidget* pickerBox(QLineEdit* edit, const QString& name, QWidget* parent, const std::function<void()>& pick);
+    QGroupBox* radioGroup(const QString& name, const QStringList& items, QButtonGroup*& group, QWidget* parent);
     void fillDepots();
+    void fillDepotList(QComboBox* box);
+    // A grouping click or a page change: the result goes and the columns follow the panel.
+    void closeResult();
     void setupColumns();
     void applyResult();
     void updateCount();
     void setNavigation(bool first, bool prior, bool next, bool last);
     void pickClient();
-    void pickGood();
-    void pickCategory();
+    void pickGood(QLineEdit* target);
+    void pickCategory(QLineEdit* target);
     bool handleKey(QObject* watched, QKeyEvent* event);
     int resultRow(int gridRow) const;
 
@@ -113,9 +119,18 @@ private:
     QLineEdit* cbeType = nullptr;
     QLineEdit* edtSpec = nullptr;
     QLineEdit* edtOldcode = nullptr;
+    QComboBox* cbbOutDepot = nullptr; // the sending or components depot
+    QComboBox* cbbDepartment = nullptr; // read as the client
+    QLineEdit* cbeGoodCode1 = nullptr;
+    QLineEdit* edtGoodName1 = nullptr;
+    QLineEdit* cbeType1 = nullptr;
+    QTabWidget* m_pages = nullptr;
     QCheckBox* CheckBox1 = nullptr;
     QGroupBox* RadioGroup1 = nullptr;
     QButtonGroup* m_radio = nullptr;
+    QGroupBox* RadioGroup2 = nullptr;
+    QButtonGroup* m_radio2 = nullptr;
+    SalesChartView* m_chart = nullptr;
     DataGrid* m_grid = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QStatusBar* StatusBar = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/datagrid.h"
+#include "reports/reportfilter.h"
 #include "reports/reportresult.h"
 
 #include <QList>
@@ -22,9 +23,16 @@ struct ReportBoxDef
         Category, // cbeType with the category picker
         Spec, // edtSpec
         OldCode, // edtOldcode
+        OutDepot, // the other depot (sending depot, components depot): a depot list
+        Department, // a department list, read as the client
+        GoodCode1, // the assembled good's code, with the goods picker
+        GoodName1,
+        Category1, // with the category picker
     };
     Kind kind;
     QString label;
+    QString objectName; // empty: the kind's usual name
+    int page = -1; // the page of a paged panel; -1: the panel itself
 };
 
 // What a report window adds to the frame: its filter boxes in panel order, the
@@ -37,13 +45,24 @@ struct ReportWindowDef
     QList<ReportBoxDef> boxes;
     QString checkCaption; // CheckBox1; empty: none
     QStringList radioItems; // RadioGroup1; empty: none
-    bool radioIsGrouping = false; // the chosen item's caption is memoCaption
+    // A grouping choice: its caption is memoCaption, and a click closes the
+    // result and retitles the columns.
+    bool radioIsGrouping = false;
+    QStringList radio2Items; // RadioGroup2 (filter.kind); empty: none
+    QStringList pages; // the pages of a paged panel (filter.page); a page change closes the result
+    bool exportPrefixedWithGrouping = false; // the export name begins with the chosen grouping
+    bool hasExport = true;
+    bool loadLayout = true; // the saved grid layout is applied at show
+    bool allDepots = false; // the depot lists ignore the operator's depot restriction
+    bool allEmployees = false; // the employee list holds the employees that left too
+    bool chart = false; // the sales chart beside the grid
     bool depotOnFocus = false; // cbbDepot refilled whenever it takes the focus (else once, at show)
     bool footer = true; // the footer row of sums
     DataGrid::SortPairing pairing = DataGrid::UpIsDescending;
     int partnerKind = 1; // cbeClient's picker: 0 suppliers, 1 clients
     bool opensDocuments = false; // a double click on a document row opens the document
-    QList<ReportColumn> (*columns)(const Session& session) = nullptr; // the designed grid columns
+    // The designed grid columns for the panel's choices.
+    QList<ReportColumn> (*columns)(const Session& session, const ReportFilter& filter) = nullptr;
 };
 
 namespace ReportWindows {

@@ -1,0 +1,284 @@
+#include "frmjingyingtotaltj.h"
+
+#include "app/clock.h"
+#include "app/messenger.h"
+#include "app/session.h"
+#include "app/sysoptions.h"
+#include "data/datamodule.h"
+#include "printservices.h"
+#include "reportresultdata.h"
+#include "reports/businesssummary.h"
+#include "reports/reportregistry.h"
+#include "tickdateedit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+QToolButton* jyToolButton(QWidget* parent, const char* name, const char* text)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QString::fromUtf8(text));
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    b->setMinimumWidth(44);
+    return b;
+}
+
+QLabel* jyLabel(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+// Counts and quantities show whole numbers, amounts two decimals, the purchase
+// and sales net amounts four.
+int jyDecimals(const ReportColumn& c)
+{
+    if (c.kind != ReportColumn::Amount)
+        return 0;
+    return c.field == QLatin1String("ceCGhj") || c.field == QLatin1String("ceXShj") ? 4 : 2;
+}
+} // namespace
+
+TfrmJingYingTotalTJ::TfrmJingYingTotalTJ(QWidget* parent)
+    : QWidget(parent)
+{
+    const ReportRegistry::Entry* e = ReportRegistry::findAction(708);
+    setObjectName(e->className);
+    setWindowTitle(e->caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(0, 0, 0, 0);
+    tbQuery = jyToolButton(bar, "tbQuery", "查询");
+    tbPrint = jyToolButton(bar, "tbPrint", "打印");
+    tbSet = jyToolButton(bar, "tbSet", "设置");
+    tbExit = jyToolButton(bar, "tbExit", "退出");
+    h->addWidget(tbQuery);
+    auto* sep = new QFrame(bar);
+    sep->setFrameShape(QFrame::VLine);
+    h->addWidget(sep);
+    h->addWidget(tbPrint);
+    h->addWidget(tbSet);
+    auto* sep2 = new QFrame(bar);
+    sep2->setFrameShape(QFrame::VLine);
+    h->addWidget(sep2);
+    h->addWidget(tbExit);
+    h->addStretch(1);
+    connect(tbQuery, &QToolButton::clicked, this, &TfrmJingYingTotalTJ::tbQueryClick);
+    connect(tbPrint, &QToolButton::clicked, this, &TfrmJingYingTotalTJ::printFormatOne);
+    connect(tbSet, &QToolButton::clicked, this, &TfrmJingYingTotalTJ::tbSetClick);
+    connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
+    root->addWidget(bar);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* g = new QGridLayout(panel);
+    dtpFromDate = new TickDateEdit(panel);
+    dtpFromDate->setObjectName(QStringLiteral("dtpFromDate"));
+    dtpToDate = new TickDateEdit(panel);
+    dtpToDate->setObjectName(QStringLiteral("dtpToDate"));
+    cbbDepot = new QComboBox(panel);
+    cbbDepot->setObjectName(QStringLiteral("cbbDepot"));
+    cbbEmpName = new QComboBox(panel);
+    cbbEmpName->setObjectName(QStringLiteral("cbbEmpName"));
+    for (QComboBox* c : {cbbDepot, cbbEmpName}) {
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+    }
+    g->addWidget(jyLabel(QStringLiteral("日    期："), panel), 0, 0);
+    g->addWidget(new QLabel(QStringLiteral("自"), panel), 0, 1);
+    g->addWidget(dtpFromDate, 0, 2);
+    g->addWidget(new QLabel(QStringLiteral("至"), panel), 0, 3);
+    g->addWidget(dtpToDate, 0, 4);
+    g->addWidget(jyLabel(QStringLiteral("仓库名称："), panel), 1, 0);
+    g->addWidget(cbbDepot, 1, 2);
+    g->addWidget(jyLabel(QStringLiteral("经 手 人："), panel), 1, 3);
+    g->addWidget(cbbEmpName, 1, 4);
+    g->setColumnStretch(5, 1);
+    root->addWidget(panel);
+    root->addWidget(buildBoxes(), 1);
+
+    const QDate today = Clock::today();
+    dtpFromDate->setDate(QDate(today.year(), today.month(), 1));
+    dtpFromDate->setChecked(false);
+    dtpToDate->setDate(today);
+    dtpToDate->setChecked(false);
+    const Session& s = Session::current();
+    QStringList depots;
+    dm().FillList(QStringLiteral("select f_name from t_code Where (f_type = 'depot') ") + s.depotNameClause(), depots,
+        s.depotParams());
+    cbbDepot->addItems(depots);
+    cbbDepot->setCurrentIndex(-1);
+    fillEmployees();
+
+    // The window sees keys before its controls.
+    const QList<QWidget*> children = findChildren<QWidget*>();
+    for (QWidget* w : children)
+        w->installEventFilter(this);
+    resize(820, 600);
+}
+
+QWidget* TfrmJingYingTotalTJ::buildBoxes()
+{
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("Panel2"));
+    auto* v = new QVBoxLayout(area);
+    v->setContentsMargins(0, 0, 0, 0);
+    QGroupBox* group = nullptr;
+    QGridLayout* grid = nullptr;
+    int index = 0, groups = 0;
+    const QColor face = palette().color(QPalette::Button);
+    for (const ReportColumn& c : BusinessSummary::columns()) {
+        if (!group || group->title() != c.upperTitle) {
+            group = new QGroupBox(c.upperTitle, area);
+            group->setObjectName(QStringLiteral("GroupBox%1").arg(++groups));
+            grid = new QGridLayout(group);
+            v->addWidget(group);
+            index = 0;
+        }
+        auto* box = new QLineEdit(group);
+        box->setObjectName(c.field);
+        box->setReadOnly(true);
+        box->setFocusPolicy(Qt::NoFocus);
+        box->setAlignment(Qt::AlignRight);
+        QPalette p = box->palette();
+        p.setColor(QPalette::Base, face);
+        box->setPalette(p);
+        // The net boxes stand in a column of their own on the right.
+        const bool net = c.field.endsWith(QLatin1String("hj"));
+        int row = index / 3, col = index % 3;
+        if (net) {
+            row = c.kind == ReportColumn::Amount ? 1 : 0;
+            col = 3;
+        } else {
+            ++index;
+        }
+        grid->addWidget(jyLabel(c.caption, group), row, col * 2);
+        grid->addWidget(box, row, col * 2 + 1);
+        m_boxes.insert(c.field, box);
+    }
+    v->addStretch(1);
+    return area;
+}
+
+void TfrmJingYingTotalTJ::fillEmployees()
+{
+    QStringList names;
+    dm().FillList(QStringLiteral("select f_name from t_employee where (COALESCE(F_flag,0) = 0)"), names);
+    const QString typed = cbbEmpName->currentText();
+    cbbEmpName->clear();
+    cbbEmpName->addItems(names);
+    cbbEmpName->setCurrentIndex(-1);
+    cbbEmpName->setEditText(typed);
+}
+
+ReportFilter TfrmJingYingTotalTJ::filter() const
+{
+    ReportFilter f;
+    f.from = dtpFromDate->checkedDate();
+    f.to = dtpToDate->checkedDate();
+    f.depot = cbbDepot->currentText();
+    f.employee = cbbEmpName->currentText();
+    return f;
+}
+
+bool TfrmJingYingTotalTJ::tbQueryClick()
+{
+    if (!tbQuery->isEnabled())
+        return false;
+    ReportResult built;
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok
+        = BusinessSummary::build(dm().connection(), Session::current(), SysOptions::current(), filter(), built, &error);
+    QApplication::restoreOverrideCursor();
+    if (!ok || built.rows.isEmpty()) {
+        ShowMess(DataModule::openFailText() + (error.isEmpty() ? QString() : QStringLiteral("\n") + error),
+            Messenger::Error);
+        return false;
+    }
+    m_result = std::move(built);
+    for (int c = 0; c < m_result.columns.size(); ++c) {
+        const ReportColumn& col = m_result.columns.at(c);
+        if (QLineEdit* box = m_boxes.value(col.field))
+            box->setText(QLocale::c().toString(m_result.rows.at(0).at(c).toDouble(), 'f', jyDecimals(col)));
+    }
+    return true;
+}
+
+ReportValueSource TfrmJingYingTotalTJ::valueSource() const
+{
+    const QString memoDate = PrintServices::dateRangeText(
+        dtpFromDate->isChecked(), dtpFromDate->date(), dtpToDate->isChecked(), dtpToDate->date());
+    const QString company = Session::current().companyTitle;
+    QHash<QString, QVariant> values;
+    for (int c = 0; c < m_result.columns.size(); ++c)
+        values.insert(m_result.columns.at(c).field.toLower(), m_result.rows.value(0).value(c, 0.0));
+    // Before a query the boxes hold nothing: their variables are 0.
+    for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it)
+        if (!values.contains(it.key().toLower()))
+            values.insert(it.key().toLower(), 0.0);
+    return [memoDate, company, values](const QString& name) -> std::optional<QVariant> {
+        if (name.compare(QLatin1String("memoDate"), Qt::CaseInsensitive) == 0)
+            return QVariant(memoDate);
+        if (name.compare(QLatin1String("sCurKHname"), Qt::CaseInsensitive) == 0)
+            return QVariant(company);
+        const auto it = values.constFind(name.toLower());
+        if (it != values.cend())
+            return it.value();
+        return std::nullopt;
+    };
+}
+
+bool TfrmJingYingTotalTJ::printFormatOne()
+{
+    const ReportRegistry::Entry* e = ReportRegistry::findAction(708);
+    return PrintServices::reportPrint(e->templateName, reportResultDataSet(m_result), valueSource());
+}
+
+bool TfrmJingYingTotalTJ::tbSetClick()
+{
+    const ReportRegistry::Entry* e = ReportRegistry::findAction(708);
+    return PrintServices::reportDesign(e->templateName, reportResultDataSet(m_result), valueSource());
+}
+
+bool TfrmJingYingTotalTJ::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && watched == cbbEmpName)
+        fillEmployees();
+    if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if ((k->modifiers() & Qt::ControlModifier) && k->key() == Qt::Key_Q) {
+            tbQuery->click();
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape) {
+            tbExit->click();
+            return true;
+        }
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

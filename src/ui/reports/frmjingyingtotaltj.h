@@ -1,0 +1,48 @@
+#pragma once
+
+#include "reportengine.h"
+#include "reports/reportfilter.h"
+#include "reports/reportresult.h"
+
+#include <QHash>
+#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+class QToolButton;
+class TickDateEdit;
+
+// The business summary: the report frame's panel, tool bar and keys over a
+// panel of read-only number boxes instead of a grid. Each box is named like the
+// result column it shows; only 查询 writes them.
+class TfrmJingYingTotalTJ : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfrmJingYingTotalTJ(QWidget* parent = nullptr);
+
+    ReportFilter filter() const;
+    const ReportResult& result() const { return m_result; }
+    QLineEdit* box(const QString& name) const { return m_boxes.value(name); }
+    // memoDate, sCurKHname and one variable per box holding its number.
+    ReportValueSource valueSource() const;
+
+    bool tbQueryClick();
+    bool printFormatOne();
+    bool tbSetClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildBoxes();
+    void fillEmployees();
+
+    ReportResult m_result;
+    QHash<QString, QLineEdit*> m_boxes;
+    QToolButton *tbQuery = nullptr, *tbPrint = nullptr, *tbSet = nullptr, *tbExit = nullptr;
+    TickDateEdit* dtpFromDate = nullptr;
+    TickDateEdit* dtpToDate = nullptr;
+    QComboBox* cbbDepot = nullptr;
+    QComboBox* cbbEmpName = nullptr;
+};
