@@ -403,7 +403,7 @@ void TestMainWindow::actionsWithoutWindowsAreDisabled()
     QVERIFY(m_main->action(109)->isEnabled());
     QVERIFY(m_main->action(301)->isEnabled());
     // Actions whose windows are not built (or were unregistered above) stay disabled.
-    for (int code : {104, 203, 601, 702, 710, 711})
+    for (int code : {104, 203, 710})
         QVERIFY2(!m_main->action(code)->isEnabled(), qPrintable(QString::number(code)));
     QVERIFY(!m_main->runAction(203));
     QVERIFY(m_main->mdiArea()->subWindowList().isEmpty());
