@@ -417,6 +417,12 @@ void TestReportPrint2::businessSummaryPrintsItsBoxes()
         QVERIFY2(labelled, qPrintable(ref + QStringLiteral(" without ") + label));
     }
     QVERIFY(someNonZero);
+
+    if (const QString keep = qEnvironmentVariable("KELMORA_KEEP_OUTPUT"); !keep.isEmpty()) {
+        const QString pdf = QDir(keep).filePath(entry->templateName + QStringLiteral(".pdf"));
+        QFile::remove(pdf);
+        QVERIFY2(ReportRenderer::exportPdf(printed, pdf, &error), qPrintable(error));
+    }
 }
 
 void TestReportPrint2::layoutFitsThePage_data()
