@@ -115,6 +115,23 @@ const QRegularExpression& rp2SumPattern()
     return re;
 }
 
+// The printed texts that do not fit their boxes, wrapped to the box width: a
+// caption or figure cut off on paper.
+QStringList rp2CutOff(const PreparedReport& p)
+{
+    QStringList out;
+    for (const PreparedPage& page : p.pages)
+        for (const PreparedItem& it : page.items) {
+            if (it.object.type != ReportObject::Text || it.text.isEmpty())
+                continue;
+            ReportObject wrapped = it.object;
+            wrapped.wordWrap = true;
+            if (ReportRenderer::measureTextHeight(wrapped, it.text, it.rect.width()) > it.rect.height() + 0.01)
+                out << it.text;
+        }
+    return out;
+}
+
 // The windows that print through the frame's report templates, and the assembly pair's own forms.
 const int kRp2Actions[]
     = {601, 602, 603, 604, 605, 606, 607, 608, 609, 610, 611, 612, 613, 614, 615, 616, 701, 702, 707, 709, 711};
@@ -278,6 +295,8 @@ void TestReportPrint2::printsReport()
     QVERIFY2(texts.contains(heading), qPrintable(heading));
     QVERIFY(texts.contains(memoDate));
     QVERIFY(texts.contains(QStringLiteral("第 1 页 / 共 %1 页").arg(printed.pageCount())));
+    const QStringList cutOff = rp2CutOff(printed);
+    QVERIFY2(cutOff.isEmpty(), qPrintable(cutOff.join(QLatin1String(" | "))));
     if (grouped)
         QVERIFY2(texts.contains(caption), qPrintable(caption));
 
@@ -387,6 +406,8 @@ void TestReportPrint2::businessSummaryPrintsItsBoxes()
     const PreparedReport printed = engine.prepare();
     QVERIFY2(printed.errors.isEmpty(), qPrintable(printed.errors.join(QLatin1Char('\n'))));
     QCOMPARE(printed.pageCount(), 1);
+    const QStringList cutOff = rp2CutOff(printed);
+    QVERIFY2(cutOff.isEmpty(), qPrintable(cutOff.join(QLatin1String(" | "))));
     const QStringList texts = printed.pageTexts(0);
     QVERIFY(texts.contains(kRp2Company));
     QVERIFY(texts.contains(entry->caption));
