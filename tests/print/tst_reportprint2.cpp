@@ -152,6 +152,8 @@ private slots:
     void cleanupTestCase();
     void printsReport_data();
     void printsReport();
+    void ownFormsAnswerTheFrameVariables_data();
+    void ownFormsAnswerTheFrameVariables();
     void businessSummaryPrintsItsBoxes();
     void layoutFitsThePage_data();
     void layoutFitsThePage();
@@ -359,6 +361,47 @@ void TestReportPrint2::printsReport()
         QFile::remove(pdf);
         QVERIFY2(ReportRenderer::exportPdf(printed, pdf, &error), qPrintable(error));
     }
+}
+
+void TestReportPrint2::ownFormsAnswerTheFrameVariables_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("frZzcxTotal.frf") << 615 << QStringLiteral("成品拆卸组装汇总统计");
+    QTest::newRow("frZzcxDetail.frf") << 616 << QStringLiteral("组装拆卸明细统计");
+}
+
+void TestReportPrint2::ownFormsAnswerTheFrameVariables()
+{
+    QFETCH(int, action);
+    QFETCH(QString, heading);
+    // Left as shipped, the assembly forms print the company and the period from
+    // the variables, as every other report does.
+    const ReportRegistry::Entry* entry = ReportRegistry::findAction(action);
+    QVERIFY(entry);
+    ReportResult result;
+    QString error;
+    QVERIFY2(ReportRegistry::run(entry->key, m_db->connection(), rp2Session(true), SysOptions::current(),
+                 ReportFilter(), result, &error),
+        qPrintable(error));
+    const QString memoDate = PrintServices::dateRangeText(false, QDate(), true, QDate(2024, 3, 31));
+    const ReportValueSource source = [memoDate](const QString& n) -> std::optional<QVariant> {
+        if (n == QLatin1String("sCurKHname"))
+            return QVariant(kRp2Company);
+        if (n == QLatin1String("memoDate"))
+            return QVariant(memoDate);
+        return std::nullopt;
+    };
+    ReportEngine engine;
+    ScriptedMessenger messenger;
+    QVERIFY(PrintServices::reportEngine(
+        entry->templateName + QStringLiteral(".frf"), reportResultDataSet(result), source, engine));
+    const PreparedReport printed = engine.prepare();
+    QVERIFY2(printed.errors.isEmpty(), qPrintable(printed.errors.join(QLatin1Char('\n'))));
+    const QStringList texts = printed.pageTexts(0);
+    QVERIFY(texts.contains(kRp2Company));
+    QVERIFY(texts.contains(memoDate));
+    QVERIFY(texts.contains(heading));
 }
 
 void TestReportPrint2::businessSummaryPrintsItsBoxes()
