@@ -196,7 +196,7 @@ void TestReportPrint2::printsReport_data()
         const ReportRegistry::Entry* e = ReportRegistry::findAction(action);
         QVERIFY(e && e->build);
         const bool grouped = std::find(std::begin(kRp2Grouped), std::end(kRp2Grouped), action) != std::end(kRp2Grouped);
-        const QString base = e->templateName + (rp2OwnForm(action) ? QStringLiteral(".frf") : QString());
+        const QString base = e->templateName;
         QTest::addRow("%s", qPrintable(base)) << action << true << 0 << 0;
         if (grouped) // another grouping retitles the key column
             QTest::addRow("%s group 1", qPrintable(base)) << action << true << 1 << 0;
@@ -228,9 +228,9 @@ void TestReportPrint2::printsReport()
 
     QString name = ReportRegistry::templateFor(*entry, session);
     QCOMPARE(name, entry->templateName + (entry->priceSuffix && !priceRight ? QStringLiteral("1") : QString()));
+    // The assembly windows' own forms are named with their extension.
     const bool ownForm = rp2OwnForm(action);
-    if (ownForm)
-        name += QStringLiteral(".frf");
+    QCOMPARE(name.endsWith(QLatin1String(".frf")), ownForm);
     const QString memoDate = PrintServices::dateRangeText(true, QDate(2024, 1, 1), false, QDate());
     const bool grouped = std::find(std::begin(kRp2Grouped), std::end(kRp2Grouped), action) != std::end(kRp2Grouped);
     const QString caption = grouped ? result.columns.first().caption : QString();
@@ -394,8 +394,7 @@ void TestReportPrint2::ownFormsAnswerTheFrameVariables()
     };
     ReportEngine engine;
     ScriptedMessenger messenger;
-    QVERIFY(PrintServices::reportEngine(
-        entry->templateName + QStringLiteral(".frf"), reportResultDataSet(result), source, engine));
+    QVERIFY(PrintServices::reportEngine(entry->templateName, reportResultDataSet(result), source, engine));
     const PreparedReport printed = engine.prepare();
     QVERIFY2(printed.errors.isEmpty(), qPrintable(printed.errors.join(QLatin1Char('\n'))));
     const QStringList texts = printed.pageTexts(0);
@@ -496,7 +495,7 @@ void TestReportPrint2::layoutFitsThePage_data()
     for (int action : kRp2Actions) {
         const ReportRegistry::Entry* e = ReportRegistry::findAction(action);
         QVERIFY(e);
-        const QString ext = rp2OwnForm(action) ? QStringLiteral(".frf") : QStringLiteral(".fr3");
+        const QString ext = rp2OwnForm(action) ? QString() : QStringLiteral(".fr3");
         names << e->templateName + ext;
         if (e->priceSuffix)
             names << e->templateName + QStringLiteral("1") + ext;

@@ -88,10 +88,10 @@ const QList<ReportRegistry::Entry>& ReportRegistry::all()
             QStringLiteral("pandiandetailtj"), registryText("库存盘点明细统计"), QStringLiteral("frPandianDetailTJ"),
             true, false, false, &StatisticsReports::buildWindow<614>, nullptr},
         {615, registryText("组装拆卸汇总统计"), QStringLiteral("TfrmZzcxTotalTJ"), QStringLiteral("zzcxtotaltj"),
-            registryText("组装拆卸汇总统计"), QStringLiteral("frZzcxTotal"), false, false, false,
+            registryText("组装拆卸汇总统计"), QStringLiteral("frZzcxTotal.frf"), false, false, false,
             &StatisticsReports::buildWindow<615>, nullptr},
         {616, registryText("组装拆卸明细统计"), QStringLiteral("TfrmZzcxDetailTJ"), QStringLiteral("zzcxdetailtj"),
-            registryText("销售订货汇总统计"), QStringLiteral("frZzcxDetail"), false, false, false,
+            registryText("销售订货汇总统计"), QStringLiteral("frZzcxDetail.frf"), false, false, false,
             &StatisticsReports::buildWindow<616>, nullptr},
         {701, registryText("销售利润汇总统计"), QStringLiteral("TFrmLirunTotalTj"), ProfitSummary::key(),
             registryText("销售利润汇总统计"), QStringLiteral("frLirunTotalTJ"), false, true, true,
@@ -120,8 +120,8 @@ const QList<ReportRegistry::Entry>& ReportRegistry::all()
             registryText("应付帐款本期发生明细"), QStringLiteral("frGoodXSdetailTJ"), true, true, true,
             &GoodsRanking::build, nullptr},
         {711, registryText("货品进销存发生汇总统计"), QStringLiteral("TfrmGoodJXCdetailTJ"),
-            GoodsPurchaseSaleStock::key(), registryText("仓库本期发生汇总"), QStringLiteral("frGoodJXCdetailTJ"),
-            true, true, true, &GoodsPurchaseSaleStock::build, nullptr},
+            GoodsPurchaseSaleStock::key(), registryText("仓库本期发生汇总"), QStringLiteral("frGoodJXCdetailTJ"), true,
+            true, true, &GoodsPurchaseSaleStock::build, nullptr},
     };
     return entries;
 }
