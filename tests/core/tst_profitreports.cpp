@@ -11,6 +11,7 @@
 #include "reports/reportregistry.h"
 #include "reports/saleschart.h"
 #include "support/profitreference.h"
+#include "support/reportcompare.h"
 #include "support/stockreportsdata.h"
 #include "support/testdatabase.h"
 
@@ -51,69 +52,10 @@ Session ptRestricted(const QStringList& depots, bool prices = true)
     return s;
 }
 
-bool ptSameValue(const QVariant& a, const QVariant& b, ReportColumn::Kind kind)
-{
-    if (a.isNull() != b.isNull())
-        return false;
-    if (a.isNull())
-        return true;
-    switch (kind) {
-    case ReportColumn::Quantity:
-    case ReportColumn::Price:
-    case ReportColumn::Amount:
-    case ReportColumn::Number: {
-        // Money is kept to four decimals at different steps.
-        const double x = a.toDouble(), y = b.toDouble();
-        return std::abs(x - y) <= 0.002 + 1e-9 * std::abs(x);
-    }
-    case ReportColumn::Date:
-        return a.toDate() == b.toDate();
-    case ReportColumn::DocumentKind:
-        return a.toInt() == b.toInt();
-    case ReportColumn::Text:
-        break;
-    }
-    return a.toString() == b.toString();
-}
-
-QString ptRowText(const ReportResult& r, int row)
-{
-    QStringList cells;
-    for (const QVariant& v : r.rows[row])
-        cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
-    return cells.join(QLatin1Char('|'));
-}
-
 // Empty when both results show the same; else the first difference.
 QString ptDiff(const ReportResult& got, const ReportResult& want)
 {
-    QStringList gf, wf;
-    for (const ReportColumn& c : got.columns)
-        gf << c.field + QLatin1Char('/') + c.caption + QLatin1Char('/') + QString::number(c.kind);
-    for (const ReportColumn& c : want.columns)
-        wf << c.field + QLatin1Char('/') + c.caption + QLatin1Char('/') + QString::number(c.kind);
-    if (gf != wf)
-        return QStringLiteral("columns %1 vs %2").arg(gf.join(QLatin1Char(',')), wf.join(QLatin1Char(',')));
-    for (int i = 0; i < qMin(got.rows.size(), want.rows.size()); ++i) {
-        for (int c = 0; c < gf.size(); ++c)
-            if (!ptSameValue(got.rows[i].value(c), want.rows[i].value(c), got.columns[c].kind))
-                return QStringLiteral("row %1 column %2:\n  got  %3\n  want %4")
-                    .arg(i)
-                    .arg(gf[c], ptRowText(got, i), ptRowText(want, i));
-        if (got.marks.value(i) != want.marks.value(i))
-            return QStringLiteral("row %1 mark").arg(i);
-    }
-    if (got.rows.size() != want.rows.size()) {
-        const ReportResult& longer = got.rows.size() > want.rows.size() ? got : want;
-        const int i = int(qMin(got.rows.size(), want.rows.size()));
-        return QStringLiteral("%1 rows vs %2; first extra (%3): %4")
-            .arg(got.rows.size())
-            .arg(want.rows.size())
-            .arg(&longer == &got ? QStringLiteral("got") : QStringLiteral("want"), ptRowText(longer, i));
-    }
-    if (got.marks.size() != got.rows.size())
-        return QStringLiteral("marks do not match the rows");
-    return QString();
+    return ReportCompare::diff(got, want, {0.002, true, true});
 }
 
 ReportResult ptRun(Connection& c, const QString& key, const Session& s, const ReportFilter& f)

@@ -6,6 +6,7 @@
 #include "documents/documentkinds.h"
 #include "reports/reportregistry.h"
 #include "reports/statisticsreports.h"
+#include "support/reportcompare.h"
 #include "support/statisticsreference.h"
 #include "support/stockreportsdata.h"
 #include "support/testdatabase.h"
@@ -71,72 +72,10 @@ ReportResult stRun(Connection& c, int action, const Session& s, const ReportFilt
     return r;
 }
 
-bool stSameValue(const QVariant& a, const QVariant& b, ReportColumn::Kind kind)
-{
-    if (a.isNull() != b.isNull())
-        return false;
-    if (a.isNull())
-        return true;
-    switch (kind) {
-    case ReportColumn::Quantity:
-    case ReportColumn::Price:
-    case ReportColumn::Amount:
-    case ReportColumn::Number: {
-        const double x = a.toDouble(), y = b.toDouble();
-        return std::abs(x - y) <= 0.0005 + 1e-9 * std::abs(x);
-    }
-    case ReportColumn::Date:
-        return a.toDate() == b.toDate();
-    case ReportColumn::DocumentKind:
-        return a.toInt() == b.toInt();
-    case ReportColumn::Text:
-        break;
-    }
-    return a.toString() == b.toString();
-}
-
-QString stRowText(const ReportResult& r, int row)
-{
-    QStringList cells;
-    for (const QVariant& v : r.rows[row])
-        cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
-    return cells.join(QLatin1Char('|'));
-}
-
-// Empty when both results hold the same columns, rows and marks; else the first difference.
+// Empty when both results show the same; else the first difference.
 QString stDiff(const ReportResult& got, const ReportResult& want)
 {
-    QStringList gf, wf;
-    for (const ReportColumn& c : got.columns)
-        gf << c.field + QLatin1Char(':') + c.caption;
-    for (const ReportColumn& c : want.columns)
-        wf << c.field + QLatin1Char(':') + c.caption;
-    if (gf != wf)
-        return QStringLiteral("columns %1 vs %2").arg(gf.join(QLatin1Char(',')), wf.join(QLatin1Char(',')));
-    for (int i = 0; i < qMin(got.rows.size(), want.rows.size()); ++i) {
-        for (int c = 0; c < gf.size(); ++c)
-            if (!stSameValue(got.rows[i].value(c), want.rows[i].value(c), got.columns[c].kind))
-                return QStringLiteral("row %1 column %2:\n  got  %3\n  want %4")
-                    .arg(i)
-                    .arg(gf[c], stRowText(got, i), stRowText(want, i));
-        if (got.marks.value(i) != want.marks.value(i))
-            return QStringLiteral("row %1 mark %2 vs %3: %4")
-                .arg(i)
-                .arg(got.marks.value(i))
-                .arg(want.marks.value(i))
-                .arg(stRowText(got, i));
-    }
-    if (got.rows.size() != want.rows.size()) {
-        const ReportResult& longer = got.rows.size() > want.rows.size() ? got : want;
-        const int i = int(qMin(got.rows.size(), want.rows.size()));
-        return QStringLiteral("%1 rows vs %2; first extra (%3): %4")
-            .arg(got.rows.size())
-            .arg(want.rows.size())
-            .arg(&longer == &got ? QStringLiteral("got") : QStringLiteral("want"), stRowText(longer, i));
-    }
-    if (got.marks.size() != got.rows.size())
-        return QStringLiteral("marks do not match the rows");
-    return QString();
+    return ReportCompare::diff(got, want, {0.0005, true, false});
 }
 
 // Named filters over the generated business: every box of every window, texts with

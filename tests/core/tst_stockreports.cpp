@@ -10,6 +10,7 @@
 #include "reports/stockmovementdetail.h"
 #include "reports/stockmovementsummary.h"
 #include "reports/stockquery.h"
+#include "support/reportcompare.h"
 #include "support/stockreportsdata.h"
 #include "support/stockreportsreference.h"
 #include "support/testdatabase.h"
@@ -52,73 +53,15 @@ SysOptions srOptions(int mode)
     return o;
 }
 
-bool srSameValue(const QVariant& a, const QVariant& b, ReportColumn::Kind kind)
+// Empty when both results show the same; else the first difference.
+QString srDiff(const ReportResult& got, const ReportResult& want)
 {
-    if (a.isNull() != b.isNull())
-        return false;
-    if (a.isNull())
-        return true;
-    switch (kind) {
-    case ReportColumn::Quantity:
-    case ReportColumn::Price:
-    case ReportColumn::Amount:
-    case ReportColumn::Number: {
-        // Money is kept to four decimals at different steps; a few rounding steps apart.
-        const double x = a.toDouble(), y = b.toDouble();
-        return std::abs(x - y) <= 0.002 + 1e-9 * std::abs(x);
-    }
-    case ReportColumn::Date:
-        return a.toDate() == b.toDate();
-    case ReportColumn::DocumentKind:
-        return a.toInt() == b.toInt();
-    case ReportColumn::Text:
-        break;
-    }
-    return a.toString() == b.toString();
+    return ReportCompare::diff(got, want);
 }
 
 QString srRowText(const ReportResult& r, int row)
 {
-    QStringList cells;
-    for (const QVariant& v : r.rows[row])
-        cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
-    return cells.join(QLatin1Char('|'));
-}
-
-// Empty when both results show the same; else the first difference.
-QString srDiff(const ReportResult& got, const ReportResult& want)
-{
-    QStringList gf, wf;
-    for (const ReportColumn& c : got.columns)
-        gf << c.field;
-    for (const ReportColumn& c : want.columns)
-        wf << c.field;
-    if (gf != wf)
-        return QStringLiteral("columns %1 vs %2").arg(gf.join(QLatin1Char(',')), wf.join(QLatin1Char(',')));
-    for (int i = 0; i < qMin(got.rows.size(), want.rows.size()); ++i) {
-        for (int c = 0; c < gf.size(); ++c)
-            if (!srSameValue(got.rows[i].value(c), want.rows[i].value(c), got.columns[c].kind))
-                return QStringLiteral("row %1 column %2:\n  got  %3\n  want %4")
-                    .arg(i)
-                    .arg(gf[c], srRowText(got, i), srRowText(want, i));
-        if (got.marks.value(i) != want.marks.value(i))
-            return QStringLiteral("row %1 mark %2 vs %3: %4")
-                .arg(i)
-                .arg(got.marks.value(i))
-                .arg(want.marks.value(i))
-                .arg(srRowText(got, i));
-    }
-    if (got.rows.size() != want.rows.size()) {
-        const ReportResult& longer = got.rows.size() > want.rows.size() ? got : want;
-        const int i = int(qMin(got.rows.size(), want.rows.size()));
-        return QStringLiteral("%1 rows vs %2; first extra (%3): %4")
-            .arg(got.rows.size())
-            .arg(want.rows.size())
-            .arg(&longer == &got ? QStringLiteral("got") : QStringLiteral("want"), srRowText(longer, i));
-    }
-    if (got.marks.size() != got.rows.size())
-        return QStringLiteral("marks do not match the rows");
-    return QString();
+    return ReportCompare::rowText(r, row);
 }
 
 ReportResult srRun(Connection& c, const QString& key, const Session& s, int mode, const ReportFilter& f)
