@@ -291,48 +291,13 @@ int main(int argc, char* argv[])
     size.depots = opt(QStringLiteral("--depots"), QStringLiteral("20")).toInt();
     size.lines = opt(QStringLiteral("--lines"), QStringLiteral("1000000")).toLongLong();
     const int samples = qMax(1, opt(QStringLiteral("--samples"), QStringLiteral("3")).toInt());
-    const QString name = QStringLiteral("kbench_%1_%2_%3").arg(size.goods).arg(size.depots).arg(size.lines);
-    ConnectionSettings settings;
-    if (pg) {
-        settings = ConnectionSettings::fromKeyValues(
-            opt(QStringLiteral("--pg"), QStringLiteral("host=127.0.0.1;port=54329;user=postgres;password=")), name);
-    } else {
-        const QString dir = opt(QStringLiteral("--dir"), QDir::temp().filePath(QStringLiteral("kelmora-bench")));
-        QDir().mkpath(dir);
-        settings.backend = ConnectionSettings::SQLite;
-        settings.server = QStringLiteral("(Local)");
-        settings.database = name;
-        settings.sqlitePath = QDir(dir).absoluteFilePath(name + QStringLiteral(".db"));
-    }
     ScriptedMessenger messenger;
     DataModule data;
     DataModule::setInstance(&data);
-    const bool have = !args.contains(QStringLiteral("--regenerate")) && data.connect(settings)
-        && data.GetSqlInt(QStringLiteral("select count(*) from DepotD")) > 0;
-    if (!have) {
-        data.disconnect();
-        DatabaseSetup setup;
-        DatabaseSetup::Options o;
-        o.force = true;
-        if (!setup.create(settings, o)) {
-            out() << "cannot create the database: " << setup.errorString() << Qt::endl;
-            return 1;
-        }
-        if (!data.connect(settings)) {
-            out() << "cannot connect: " << data.errorString() << Qt::endl;
-            return 1;
-        }
-        DataGenerator gen;
-        out() << "generating " << name << " ..." << Qt::endl;
-        if (!gen.generate(data.connection(), size)) {
-            out() << "generation failed: " << gen.errorString() << Qt::endl;
-            return 1;
-        }
-        out() << gen.summary() << Qt::endl;
-    }
+    if (!Bench::openGenerated(data, args, pg, size, opt))
+        return 1;
     Connection& c = data.connection();
-    out() << (pg ? "PostgreSQL " : "SQLite ") << name << ": "
-          << data.GetSqlInt(QStringLiteral("select count(*) from DepotD")) << " lines, "
+    out() << data.GetSqlInt(QStringLiteral("select count(*) from DepotD")) << " lines, "
           << data.GetSqlInt(QStringLiteral("select count(*) from DepotM")) << " documents" << Qt::endl;
 
     // "This month" is the month of the newest document; "a year" the twelve months up to it.

@@ -1,5 +1,11 @@
 #pragma once
 
+#include "data/connectionsettings.h"
+#include "data/databasesetup.h"
+#include "data/datamodule.h"
+#include "datagen.h"
+
+#include <QDir>
 #include <QElapsedTimer>
 #include <QList>
 #include <QTextStream>
@@ -38,5 +44,51 @@ inline double cpuMs()
     timespec ts {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Connects data to the generated database of this size the benchmarks share
+// (SQLite in --dir, or PostgreSQL by --pg), creating and filling it first when it
+// is not there or --regenerate is given. False, said on out(), when that fails.
+inline bool openGenerated(DataModule& data, const QStringList& args, bool pg, const DataGenerator::Size& size,
+    const std::function<QString(const QString&, const QString&)>& opt)
+{
+    const QString name = QStringLiteral("kbench_%1_%2_%3").arg(size.goods).arg(size.depots).arg(size.lines);
+    ConnectionSettings settings;
+    if (pg) {
+        settings = ConnectionSettings::fromKeyValues(
+            opt(QStringLiteral("--pg"), QStringLiteral("host=127.0.0.1;port=54329;user=postgres;password=")), name);
+    } else {
+        const QString dir = opt(QStringLiteral("--dir"), QDir::temp().filePath(QStringLiteral("kelmora-bench")));
+        QDir().mkpath(dir);
+        settings.backend = ConnectionSettings::SQLite;
+        settings.server = QStringLiteral("(Local)");
+        settings.database = name;
+        settings.sqlitePath = QDir(dir).absoluteFilePath(name + QStringLiteral(".db"));
+    }
+    const bool have = !args.contains(QStringLiteral("--regenerate")) && data.connect(settings)
+        && data.GetSqlInt(QStringLiteral("select count(*) from DepotD")) > 0;
+    if (!have) {
+        data.disconnect();
+        DatabaseSetup setup;
+        DatabaseSetup::Options o;
+        o.force = true;
+        if (!setup.create(settings, o)) {
+            out() << "cannot create the database: " << setup.errorString() << Qt::endl;
+            return false;
+        }
+        if (!data.connect(settings)) {
+            out() << "cannot connect: " << data.errorString() << Qt::endl;
+            return false;
+        }
+        DataGenerator gen;
+        out() << "generating " << name << " ..." << Qt::endl;
+        if (!gen.generate(data.connection(), size)) {
+            out() << "generation failed: " << gen.errorString() << Qt::endl;
+            return false;
+        }
+        out() << gen.summary() << Qt::endl;
+    }
+    out() << (pg ? "PostgreSQL " : "SQLite ") << name << ": ";
+    return true;
 }
 } // namespace Bench
