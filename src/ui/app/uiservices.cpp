@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace UiServices {
 bool fillCombo(QComboBox* box, const QString& sql, const SqlParams& params, bool keepText)
@@ -41,4 +43,23 @@ QHBoxLayout* dialogButtonRow(
     buttons->addWidget(cancel);
     return buttons;
 }
+
+QToolButton* textToolButton(QWidget* parent, const char* objectName, const QString& text)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(objectName));
+    b->setText(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    b->setMinimumWidth(44);
+    return b;
+}
+
+QLabel* boxLabel(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
 } // namespace UiServices

@@ -7,6 +7,9 @@
 class QComboBox;
 class QDialog;
 class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QWidget;
 
 // Small helpers windows share on top of the data module's services.
 namespace UiServices {
@@ -17,4 +20,8 @@ bool fillCombo(QComboBox* box, const QString& sql, const SqlParams& params = {},
 // default) and a rejecting one, wired to the dialog's accept() and reject().
 QHBoxLayout* dialogButtonRow(QDialog* dialog, const QString& okText, const QString& cancelText,
     const QString& cancelName = QStringLiteral("btnCancel"));
+// A text-only tool-bar button of the document and report windows.
+QToolButton* textToolButton(QWidget* parent, const char* objectName, const QString& text);
+// A right-aligned caption in front of a box.
+QLabel* boxLabel(const QString& text, QWidget* parent);
 } // namespace UiServices

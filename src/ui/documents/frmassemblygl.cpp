@@ -1,4 +1,5 @@
 #include "frmassemblygl.h"
+#include "app/uiservices.h"
 
 #include "app/clock.h"
 #include "app/messenger.h"
@@ -50,24 +51,6 @@ namespace {
 // The read-only colour of the header's filled fields (15898019).
 const QColor asmReadOnlyBase(0xA3, 0x95, 0xF2);
 const QString asmPriceFormat = QStringLiteral("￥,0.00##;-￥,0.00##");
-
-QToolButton* asmToolButton(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(44);
-    return b;
-}
-
-QLabel* asmLabel(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
 
 void asmReadOnlyColour(QLineEdit* e, bool readOnly = true)
 {
@@ -313,20 +296,20 @@ void TFrmAssemblyGl::buildToolBar(QWidget* bar)
         f->setFrameShadow(QFrame::Sunken);
         h->addWidget(f);
     };
-    tbNew = asmToolButton(bar, "tbNew", QStringLiteral("新增"));
-    tbEdit = asmToolButton(bar, "tbEdit", QStringLiteral("修改"));
-    tbDel = asmToolButton(bar, "tbDel", QStringLiteral("删除"));
-    tbFirst = asmToolButton(bar, "tbFirst", QStringLiteral("首项"));
-    tbPrior = asmToolButton(bar, "tbPrior", QStringLiteral("前项"));
-    tbNext = asmToolButton(bar, "tbNext", QStringLiteral("后项"));
-    tbLast = asmToolButton(bar, "tbLast", QStringLiteral("末项"));
-    tbSave = asmToolButton(bar, "tbSave", QStringLiteral("保存"));
-    tbCancel = asmToolButton(bar, "tbCancel", QStringLiteral("取消"));
-    tbCheck = asmToolButton(bar, "tbCheck", QStringLiteral("审核"));
-    tbFcheck = asmToolButton(bar, "tbFcheck", QStringLiteral("反审"));
-    tbPrint = asmToolButton(bar, "tbPrint", QStringLiteral("打印"));
-    tbSet = asmToolButton(bar, "tbSet", QStringLiteral("设置"));
-    tbExit = asmToolButton(bar, "tbExit", QStringLiteral("退出"));
+    tbNew = UiServices::textToolButton(bar, "tbNew", QStringLiteral("新增"));
+    tbEdit = UiServices::textToolButton(bar, "tbEdit", QStringLiteral("修改"));
+    tbDel = UiServices::textToolButton(bar, "tbDel", QStringLiteral("删除"));
+    tbFirst = UiServices::textToolButton(bar, "tbFirst", QStringLiteral("首项"));
+    tbPrior = UiServices::textToolButton(bar, "tbPrior", QStringLiteral("前项"));
+    tbNext = UiServices::textToolButton(bar, "tbNext", QStringLiteral("后项"));
+    tbLast = UiServices::textToolButton(bar, "tbLast", QStringLiteral("末项"));
+    tbSave = UiServices::textToolButton(bar, "tbSave", QStringLiteral("保存"));
+    tbCancel = UiServices::textToolButton(bar, "tbCancel", QStringLiteral("取消"));
+    tbCheck = UiServices::textToolButton(bar, "tbCheck", QStringLiteral("审核"));
+    tbFcheck = UiServices::textToolButton(bar, "tbFcheck", QStringLiteral("反审"));
+    tbPrint = UiServices::textToolButton(bar, "tbPrint", QStringLiteral("打印"));
+    tbSet = UiServices::textToolButton(bar, "tbSet", QStringLiteral("设置"));
+    tbExit = UiServices::textToolButton(bar, "tbExit", QStringLiteral("退出"));
     for (QToolButton* b : {tbNew, tbEdit, tbDel})
         h->addWidget(b);
     sep();
@@ -443,11 +426,11 @@ void TFrmAssemblyGl::buildHeader(QGroupBox* box)
 
     auto row
         = [&](int r, const QString& l0, QWidget* w0, const QString& l1, QWidget* w1, const QString& l2, QWidget* w2) {
-              g->addWidget(asmLabel(l0, box), r, 0);
+              g->addWidget(UiServices::boxLabel(l0, box), r, 0);
               g->addWidget(w0, r, 1);
-              g->addWidget(asmLabel(l1, box), r, 2);
+              g->addWidget(UiServices::boxLabel(l1, box), r, 2);
               g->addWidget(w1, r, 3);
-              g->addWidget(asmLabel(l2, box), r, 4);
+              g->addWidget(UiServices::boxLabel(l2, box), r, 4);
               g->addWidget(w2, r, 5);
           };
     row(0, QStringLiteral("单据编号："), edtCode, QStringLiteral("开单日期："), dtpMakeDate,
@@ -458,7 +441,7 @@ void TFrmAssemblyGl::buildHeader(QGroupBox* box)
         edttype);
     row(3, QStringLiteral("单    价："), cePrice, QStringLiteral("数    量："), rceAmount, QStringLiteral("金额合计："),
         ceTotalPrice);
-    g->addWidget(asmLabel(QStringLiteral("备    注："), box), 4, 0);
+    g->addWidget(UiServices::boxLabel(QStringLiteral("备    注："), box), 4, 0);
     g->addWidget(Mem, 4, 1, 1, 3);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_btnAddLine);

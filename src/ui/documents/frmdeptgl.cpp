@@ -1,4 +1,5 @@
 #include "frmdeptgl.h"
+#include "app/uiservices.h"
 
 #include "app/clock.h"
 #include "app/messenger.h"
@@ -47,24 +48,6 @@
 namespace {
 // The read-only colour of code fields (15898019).
 const QColor entryReadOnlyColour(0xA3, 0x95, 0xF2);
-
-QToolButton* deptToolButton(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(44);
-    return b;
-}
-
-QLabel* deptLabel(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
 
 void deptSetReadOnlyColour(QLineEdit* e)
 {
@@ -291,20 +274,20 @@ void TFrmDeptGl::buildToolBar(QWidget* bar)
         f->setFrameShadow(QFrame::Sunken);
         h->addWidget(f);
     };
-    tbNew = deptToolButton(bar, "tbNew", QStringLiteral("新增"));
-    tbEdit = deptToolButton(bar, "tbEdit", QStringLiteral("修改"));
-    tbDel = deptToolButton(bar, "tbDel", QStringLiteral("删除"));
-    tbFirst = deptToolButton(bar, "tbFirst", QStringLiteral("首项"));
-    tbPrior = deptToolButton(bar, "tbPrior", QStringLiteral("前项"));
-    tbNext = deptToolButton(bar, "tbNext", QStringLiteral("后项"));
-    tbLast = deptToolButton(bar, "tbLast", QStringLiteral("末项"));
-    tbSave = deptToolButton(bar, "tbSave", QStringLiteral("保存"));
-    tbCancel = deptToolButton(bar, "tbCancel", QStringLiteral("取消"));
-    tbCheck = deptToolButton(bar, "tbCheck", QStringLiteral("审核"));
-    tbFcheck = deptToolButton(bar, "tbFcheck", QStringLiteral("反审"));
-    tbPrint = deptToolButton(bar, "tbPrint", QStringLiteral("打印"));
-    tbSet = deptToolButton(bar, "tbSet", QStringLiteral("设置"));
-    tbExit = deptToolButton(bar, "tbExit", QStringLiteral("退出"));
+    tbNew = UiServices::textToolButton(bar, "tbNew", QStringLiteral("新增"));
+    tbEdit = UiServices::textToolButton(bar, "tbEdit", QStringLiteral("修改"));
+    tbDel = UiServices::textToolButton(bar, "tbDel", QStringLiteral("删除"));
+    tbFirst = UiServices::textToolButton(bar, "tbFirst", QStringLiteral("首项"));
+    tbPrior = UiServices::textToolButton(bar, "tbPrior", QStringLiteral("前项"));
+    tbNext = UiServices::textToolButton(bar, "tbNext", QStringLiteral("后项"));
+    tbLast = UiServices::textToolButton(bar, "tbLast", QStringLiteral("末项"));
+    tbSave = UiServices::textToolButton(bar, "tbSave", QStringLiteral("保存"));
+    tbCancel = UiServices::textToolButton(bar, "tbCancel", QStringLiteral("取消"));
+    tbCheck = UiServices::textToolButton(bar, "tbCheck", QStringLiteral("审核"));
+    tbFcheck = UiServices::textToolButton(bar, "tbFcheck", QStringLiteral("反审"));
+    tbPrint = UiServices::textToolButton(bar, "tbPrint", QStringLiteral("打印"));
+    tbSet = UiServices::textToolButton(bar, "tbSet", QStringLiteral("设置"));
+    tbExit = UiServices::textToolButton(bar, "tbExit", QStringLiteral("退出"));
     for (QToolButton* b : {tbNew, tbEdit, tbDel})
         h->addWidget(b);
     sep();
@@ -409,23 +392,23 @@ void TFrmDeptGl::buildHeader(QGroupBox* box)
     connect(m_btnAddLine, &QPushButton::clicked, this, &TFrmDeptGl::addLineButton);
     connect(m_btnDelLine, &QPushButton::clicked, this, &TFrmDeptGl::deleteLine);
 
-    g->addWidget(deptLabel(QStringLiteral("单据编号："), box), 0, 0);
+    g->addWidget(UiServices::boxLabel(QStringLiteral("单据编号："), box), 0, 0);
     g->addWidget(edtCode, 0, 1);
-    g->addWidget(deptLabel(k.dateLabel, box), 0, 2);
+    g->addWidget(UiServices::boxLabel(k.dateLabel, box), 0, 2);
     g->addWidget(dtpMakeDate, 0, 3);
-    g->addWidget(deptLabel(k.depotLabel, box), 0, 4);
+    g->addWidget(UiServices::boxLabel(k.depotLabel, box), 0, 4);
     g->addWidget(cbbDepot, 0, 5);
     int col = 0;
     if (counterpart) {
-        g->addWidget(deptLabel(k.clientLabel, box), 1, 0);
+        g->addWidget(UiServices::boxLabel(k.clientLabel, box), 1, 0);
         g->addWidget(counterpart, 1, 1);
         col = 2;
     }
-    g->addWidget(deptLabel(QStringLiteral("经 手 人："), box), 1, col);
+    g->addWidget(UiServices::boxLabel(QStringLiteral("经 手 人："), box), 1, col);
     g->addWidget(cbbEmpName, 1, col + 1);
-    g->addWidget(deptLabel(QStringLiteral("原始单号："), box), 1, col + 2);
+    g->addWidget(UiServices::boxLabel(QStringLiteral("原始单号："), box), 1, col + 2);
     g->addWidget(edtOldCode, 1, col + 3);
-    g->addWidget(deptLabel(QStringLiteral("备    注："), box), 2, 0);
+    g->addWidget(UiServices::boxLabel(QStringLiteral("备    注："), box), 2, 0);
     g->addWidget(Mem, 2, 1, 1, 5);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(m_btnAddLine);

@@ -1,4 +1,5 @@
 #include "frmjingyingtotaltj.h"
+#include "app/uiservices.h"
 
 #include "app/clock.h"
 #include "app/messenger.h"
@@ -25,24 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QToolButton* jyToolButton(QWidget* parent, const char* name, const char* text)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(QString::fromUtf8(text));
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(44);
-    return b;
-}
-
-QLabel* jyLabel(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
 // Counts and quantities show whole numbers, amounts two decimals, the purchase
 // and sales net amounts four.
 int jyDecimals(const ReportColumn& c)
@@ -67,10 +50,10 @@ TfrmJingYingTotalTJ::TfrmJingYingTotalTJ(QWidget* parent)
     bar->setObjectName(QStringLiteral("ToolBar1"));
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(0, 0, 0, 0);
-    tbQuery = jyToolButton(bar, "tbQuery", "查询");
-    tbPrint = jyToolButton(bar, "tbPrint", "打印");
-    tbSet = jyToolButton(bar, "tbSet", "设置");
-    tbExit = jyToolButton(bar, "tbExit", "退出");
+    tbQuery = UiServices::textToolButton(bar, "tbQuery", QStringLiteral("查询"));
+    tbPrint = UiServices::textToolButton(bar, "tbPrint", QStringLiteral("打印"));
+    tbSet = UiServices::textToolButton(bar, "tbSet", QStringLiteral("设置"));
+    tbExit = UiServices::textToolButton(bar, "tbExit", QStringLiteral("退出"));
     h->addWidget(tbQuery);
     auto* sep = new QFrame(bar);
     sep->setFrameShape(QFrame::VLine);
@@ -104,14 +87,14 @@ TfrmJingYingTotalTJ::TfrmJingYingTotalTJ(QWidget* parent)
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
     }
-    g->addWidget(jyLabel(QStringLiteral("日    期："), panel), 0, 0);
+    g->addWidget(UiServices::boxLabel(QStringLiteral("日    期："), panel), 0, 0);
     g->addWidget(new QLabel(QStringLiteral("自"), panel), 0, 1);
     g->addWidget(dtpFromDate, 0, 2);
     g->addWidget(new QLabel(QStringLiteral("至"), panel), 0, 3);
     g->addWidget(dtpToDate, 0, 4);
-    g->addWidget(jyLabel(QStringLiteral("仓库名称："), panel), 1, 0);
+    g->addWidget(UiServices::boxLabel(QStringLiteral("仓库名称："), panel), 1, 0);
     g->addWidget(cbbDepot, 1, 2);
-    g->addWidget(jyLabel(QStringLiteral("经 手 人："), panel), 1, 3);
+    g->addWidget(UiServices::boxLabel(QStringLiteral("经 手 人："), panel), 1, 3);
     g->addWidget(cbbEmpName, 1, 4);
     g->setColumnStretch(5, 1);
     root->addWidget(panel);
@@ -172,7 +155,7 @@ QWidget* TfrmJingYingTotalTJ::buildBoxes()
         } else {
             ++index;
         }
-        grid->addWidget(jyLabel(c.caption, group), row, col * 2);
+        grid->addWidget(UiServices::boxLabel(c.caption, group), row, col * 2);
         grid->addWidget(box, row, col * 2 + 1);
         m_boxes.insert(c.field, box);
     }

@@ -1,4 +1,5 @@
 #include "reportframe.h"
+#include "app/uiservices.h"
 
 #include "app/clock.h"
 #include "app/dispformpos.h"
@@ -55,24 +56,6 @@ QHash<int, TFrmReportFrame::DocumentOpener>& frameDocumentOpeners()
 {
     static QHash<int, TFrmReportFrame::DocumentOpener> openers;
     return openers;
-}
-
-QToolButton* frameToolButton(QWidget* parent, const char* name, const char* text)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(QString::fromUtf8(text));
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(44);
-    return b;
-}
-
-QLabel* frameLabel(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
 }
 
 QString frameFormatFor(ReportColumn::Kind kind)
@@ -277,15 +260,15 @@ QWidget* TFrmReportFrame::buildToolBar()
         f->setFrameShadow(QFrame::Sunken);
         h->addWidget(f);
     };
-    tbQuery = frameToolButton(bar, "tbQuery", "查询");
-    tbFirst = frameToolButton(bar, "tbFirst", "首项");
-    tbPrior = frameToolButton(bar, "tbPrior", "前项");
-    tbNext = frameToolButton(bar, "tbNext", "后项");
-    tbLast = frameToolButton(bar, "tbLast", "末项");
-    tbPrint = frameToolButton(bar, "tbPrint", "打印");
-    tbSet = frameToolButton(bar, "tbSet", "设置");
-    tbExport = frameToolButton(bar, "tbExport", "导出");
-    tbExit = frameToolButton(bar, "tbExit", "退出");
+    tbQuery = UiServices::textToolButton(bar, "tbQuery", QStringLiteral("查询"));
+    tbFirst = UiServices::textToolButton(bar, "tbFirst", QStringLiteral("首项"));
+    tbPrior = UiServices::textToolButton(bar, "tbPrior", QStringLiteral("前项"));
+    tbNext = UiServices::textToolButton(bar, "tbNext", QStringLiteral("后项"));
+    tbLast = UiServices::textToolButton(bar, "tbLast", QStringLiteral("末项"));
+    tbPrint = UiServices::textToolButton(bar, "tbPrint", QStringLiteral("打印"));
+    tbSet = UiServices::textToolButton(bar, "tbSet", QStringLiteral("设置"));
+    tbExport = UiServices::textToolButton(bar, "tbExport", QStringLiteral("导出"));
+    tbExit = UiServices::textToolButton(bar, "tbExit", QStringLiteral("退出"));
     h->addWidget(tbQuery);
     sep();
     for (QToolButton* b : {tbFirst, tbPrior, tbNext, tbLast})
@@ -341,7 +324,7 @@ QWidget* TFrmReportFrame::buildPanel()
                 ++row;
                 col = 0;
             }
-            grid->addWidget(frameLabel(box.label, parent), row, col * 2);
+            grid->addWidget(UiServices::boxLabel(box.label, parent), row, col * 2);
             grid->addWidget(makeBox(box, parent), row, col * 2 + 1, 1, span * 2 - 1);
             col += span;
         }
