@@ -150,12 +150,8 @@ bool BusinessSummary::build(
     QHash<int, BsSums> byKind;
     double sales = 0, cost = 0;
     QSqlQuery q(c.db());
-    q.setForwardOnly(true);
-    if (!Sql::exec(q, sql, p)) {
-        if (error)
-            *error = q.lastError().text();
+    if (!ReportSql::open(q, sql, p, error))
         return false;
-    }
     while (q.next()) {
         const int k = q.value(0).toInt();
         byKind.insert(k, {q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()});

@@ -6,6 +6,9 @@
 #include "masterdata/goodsservice.h"
 #include "masterdata/likepattern.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <cmath>
 
 QString ReportSql::like(const QString& column, const QString& name, const QString& text, Match match, SqlParams& params)
@@ -93,6 +96,16 @@ QVariant ReportSql::DateReader::operator()(const QVariant& v)
     if (it == m_read.cend())
         it = m_read.insert(text, date(v));
     return *it;
+}
+
+bool ReportSql::open(QSqlQuery& query, const QString& sql, const SqlParams& params, QString* error)
+{
+    query.setForwardOnly(true);
+    if (Sql::exec(query, sql, params))
+        return true;
+    if (error)
+        *error = query.lastError().text();
+    return false;
 }
 
 bool ReportSql::isZero(double quantity)

@@ -9,6 +9,7 @@
 #include <QString>
 
 class Connection;
+class QSqlQuery;
 struct Session;
 
 // Pieces the report builders share: filter clauses with bound values, the date
@@ -57,4 +58,6 @@ public:
     };
     // Stock figures that cancel out may leave a rounding residue: that is zero.
     static bool isZero(double quantity);
+    // Runs a report's select forward-only; false with the database's message.
+    static bool open(QSqlQuery& query, const QString& sql, const SqlParams& params, QString* error);
 };

@@ -55,12 +55,8 @@ bool SalesChart::build(
         + QStringLiteral("group by ") + bucket + QStringLiteral(" order by ") + bucket;
 
     QSqlQuery q(c.db());
-    q.setForwardOnly(true);
-    if (!Sql::exec(q, sql, p)) {
-        if (error)
-            *error = q.lastError().text();
+    if (!ReportSql::open(q, sql, p, error))
         return false;
-    }
     ReportSql::DateReader dates;
     auto money = [](const QVariant& v) {
         return v.isNull() ? QVariant(QMetaType(QMetaType::Double)) : QVariant(ReportSql::money(v.toDouble()));

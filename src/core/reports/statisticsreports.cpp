@@ -182,12 +182,8 @@ bool statRead(Connection& c, const QString& sql, const SqlParams& p, const Sessi
     ReportResult& out, QString* error)
 {
     QSqlQuery q(c.db());
-    q.setForwardOnly(true);
-    if (!Sql::exec(q, sql, p)) {
-        if (error)
-            *error = q.lastError().text();
+    if (!ReportSql::open(q, sql, p, error))
         return false;
-    }
     ReportSql::DateReader dates;
     const int n = int(out.columns.size());
     while (q.next()) {
@@ -274,12 +270,8 @@ bool statBuildSingle(
         + kStatSource + where + QStringLiteral("group by ") + group + QLatin1Char(',') + kStatGoods
         + QStringLiteral(" order by 2,1,3,4,5,6,7");
     QSqlQuery q(c.db());
-    q.setForwardOnly(true);
-    if (!Sql::exec(q, sql, p)) {
-        if (error)
-            *error = q.lastError().text();
+    if (!ReportSql::open(q, sql, p, error))
         return false;
-    }
     ReportSql::DateReader dates;
     while (q.next()) {
         QVariantList row;

@@ -60,12 +60,8 @@ bool StockAlarm::build(
         + condition + QStringLiteral("order by s.gc");
 
     QSqlQuery q(c.db());
-    q.setForwardOnly(true);
-    if (!Sql::exec(q, sql, p)) {
-        if (error)
-            *error = q.lastError().text();
+    if (!ReportSql::open(q, sql, p, error))
         return false;
-    }
     ReportSql::DateReader dates;
     while (q.next()) {
         QVariantList row {q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5),

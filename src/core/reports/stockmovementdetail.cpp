@@ -138,12 +138,8 @@ bool StockMovementDetail::build(Connection& c, const Session& session, const Sys
         + uf.join(QStringLiteral(",r."));
 
     QSqlQuery q(c.db());
-    q.setForwardOnly(true);
-    if (!Sql::exec(q, sql, p)) {
-        if (error)
-            *error = q.lastError().text();
+    if (!ReportSql::open(q, sql, p, error))
         return false;
-    }
     const int mode = options.costingMode;
     const QVariant noNumber(QMetaType(QMetaType::Double));
     ReportSql::DateReader dates;

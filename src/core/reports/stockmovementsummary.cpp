@@ -244,12 +244,8 @@ bool StockMovementSummary::build(Connection& c, const Session& session, const Sy
         + smsQ("order by s.dp,s.gc,s.gn,s.ty,s.sp,s.ad,s.un");
 
     QSqlQuery q(c.db());
-    q.setForwardOnly(true);
-    if (!Sql::exec(q, sql, p)) {
-        if (error)
-            *error = q.lastError().text();
+    if (!ReportSql::open(q, sql, p, error))
         return false;
-    }
     const int enterPriceAt = 7 + 4 * per;
     while (q.next()) {
         double qty[4], amount[4];

@@ -189,12 +189,8 @@ bool StockQuery::build(Connection& c, const Session& session, const SysOptions& 
         + ReportSql::permittedDepot(QStringLiteral("s.dp"), session, p) + QStringLiteral("order by s.gc,s.dp");
 
     QSqlQuery q(c.db());
-    q.setForwardOnly(true);
-    if (!Sql::exec(q, sql, p)) {
-        if (error)
-            *error = q.lastError().text();
+    if (!ReportSql::open(q, sql, p, error))
         return false;
-    }
     ReportSql::DateReader dates;
     while (q.next()) {
         const double qty = q.value(7).toDouble();
