@@ -14,6 +14,7 @@
 #include "support/reportcompare.h"
 #include "support/stockreportsdata.h"
 #include "support/testdatabase.h"
+#include "support/testsession.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -31,25 +32,13 @@ QString ptU(const char* s)
 
 Session ptAdmin()
 {
-    Session s;
-    s.operCode = QStringLiteral("000");
-    s.rNew = s.rEdit = s.rDel = s.rCheck = s.rSet = s.rPrice = true;
-    for (int i = 0; i < 11; ++i) {
-        s.zfCaptions[i] = QStringLiteral("字段%1").arg(i + 1);
-        s.zfShown[i] = i % 2 == 0;
-    }
-    return s;
+    return TestSession::reportAdmin();
 }
 
 // An operator who sees some depots only.
 Session ptRestricted(const QStringList& depots, bool prices = true)
 {
-    Session s = ptAdmin();
-    s.operCode = QStringLiteral("101");
-    s.rPrice = prices;
-    s.ckFlag = 1;
-    s.permittedDepots = depots;
-    return s;
+    return TestSession::restrictedTo(depots, prices);
 }
 
 // Empty when both results show the same; else the first difference.

@@ -10,6 +10,7 @@
 #include "support/statisticsreference.h"
 #include "support/stockreportsdata.h"
 #include "support/testdatabase.h"
+#include "support/testsession.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -24,25 +25,13 @@ QString stU(const char* s)
 
 Session stAdmin()
 {
-    Session s;
-    s.operCode = QStringLiteral("000");
-    s.rNew = s.rEdit = s.rDel = s.rCheck = s.rSet = s.rPrice = true;
-    for (int i = 0; i < 11; ++i) {
-        s.zfCaptions[i] = QStringLiteral("字段%1").arg(i + 1);
-        s.zfShown[i] = i % 2 == 0;
-    }
-    return s;
+    return TestSession::reportAdmin();
 }
 
 // An operator who sees some depots and no prices.
 Session stRestricted(const QStringList& depots)
 {
-    Session s = stAdmin();
-    s.operCode = QStringLiteral("101");
-    s.rPrice = false;
-    s.ckFlag = 1;
-    s.permittedDepots = depots;
-    return s;
+    return TestSession::restrictedTo(depots, false);
 }
 
 QList<int> stActions()

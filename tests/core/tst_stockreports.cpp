@@ -14,6 +14,7 @@
 #include "support/stockreportsdata.h"
 #include "support/stockreportsreference.h"
 #include "support/testdatabase.h"
+#include "support/testsession.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -25,25 +26,13 @@ const QStringList kStockKeys {QStringLiteral("depotchangefx"), QStringLiteral("d
 
 Session srAdmin()
 {
-    Session s;
-    s.operCode = QStringLiteral("000");
-    s.rNew = s.rEdit = s.rDel = s.rCheck = s.rSet = s.rPrice = true;
-    for (int i = 0; i < 11; ++i) {
-        s.zfCaptions[i] = QStringLiteral("字段%1").arg(i + 1);
-        s.zfShown[i] = i % 2 == 0;
-    }
-    return s;
+    return TestSession::reportAdmin();
 }
 
 // An operator who sees two depots and no prices.
 Session srRestricted(const QStringList& depots)
 {
-    Session s = srAdmin();
-    s.operCode = QStringLiteral("101");
-    s.rPrice = false;
-    s.ckFlag = 1;
-    s.permittedDepots = depots;
-    return s;
+    return TestSession::restrictedTo(depots, false);
 }
 
 SysOptions srOptions(int mode)
