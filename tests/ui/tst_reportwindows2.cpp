@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -456,12 +457,22 @@ void TestReportWindows2::businessSummaryBoxes()
         QCOMPARE(group->title(), expected.columns[c].upperTitle);
     }
     QCOMPARE(w.box(QStringLiteral("rceXS2"))->text(), QStringLiteral("2")); // two sales issues
+    QCOMPARE(w.box(QStringLiteral("rceXS12"))->text(), QStringLiteral("11"));
     QCOMPARE(w.box(QStringLiteral("ceXShj"))->text(), QStringLiteral("57.0000"));
+    QVERIFY(w.findChild<QLabel*>(QStringLiteral("LabelNet")));
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("LabelNet"))->text(), QStringLiteral("合    计"));
+    // A fractional quantity is shown, not rounded to a whole number.
+    w2Document(m_db->connection(), QStringLiteral("XS3"), -2, QStringLiteral("甲仓"), QStringLiteral("客户乙"),
+        QDate(2024, 3, 13), {{QStringLiteral("G3"), 0.25, 8, 0}});
+    QVERIFY(w.tbQueryClick());
+    QCOMPARE(w.box(QStringLiteral("rceXS12"))->text(), QStringLiteral("11.25"));
+    QCOMPARE(w.box(QStringLiteral("rceXShj"))->text(), QStringLiteral("6.25"));
     QCOMPARE(w.valueSource()(QStringLiteral("sCurKHname"))->toString(), QStringLiteral("测试公司"));
     // The depot box limits the build.
     w.findChild<QComboBox*>(QStringLiteral("cbbDepot"))->setEditText(QStringLiteral("乙仓"));
     QVERIFY(w.tbQueryClick());
     QCOMPARE(w.box(QStringLiteral("rceXS2"))->text(), QStringLiteral("0"));
+    QCOMPARE(w.box(QStringLiteral("rceXS12"))->text(), QStringLiteral("0"));
 }
 
 void TestReportWindows2::pairedSummaryMarksNetLossRed()
