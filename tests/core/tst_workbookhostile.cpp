@@ -500,7 +500,8 @@ private slots:
         QTest::newRow("workbook chain back to its start") << withFatEntry(good, 2, 0);
         QTest::newRow("workbook chain on itself") << withFatEntry(good, 1, 1);
         QTest::newRow("directory chain on itself") << withFatEntry(good, streamSectors, streamSectors);
-        QTest::newRow("directory chain into the workbook") << withFatEntry(good, streamSectors, 0);
+        QTest::newRow("directory chain looping through the workbook")
+            << withFatEntry(withFatEntry(good, streamSectors, 0), streamSectors - 1, streamSectors);
         QTest::newRow("chain past the file") << withFatEntry(good, 1, 0x00FFFFFF);
         QByteArray fats = good;
         qToLittleEndian<quint32>(0x7FFFFFFF, fats.data() + 44); // FAT sector count

@@ -142,6 +142,9 @@ XlsxReader::XlsxReader(const QString& fileName, const Progress& progress)
         return;
     }
     m_budget = limits().totalBytes;
+    // Opening may read no part large enough to report on; the caller still gets its say.
+    if (!reportProgress(0))
+        return;
     if (!readWorkbook() || !readSharedStrings() || !readStyles()) {
         if (m_status == Ok)
             fail(Damaged, damagedText());
