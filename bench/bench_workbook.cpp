@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace {
@@ -52,6 +53,18 @@ ExportTable benchWorkbookTable(int rows)
     return t;
 }
 
+// Processor time, apart from the waits for a core on a shared machine.
+// The .xls is read in a child process: its time counts too, once it has ended.
+double cpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    rusage children {};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const auto ms = [](const timeval& tv) { return tv.tv_sec * 1e3 + tv.tv_usec / 1e3; };
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6 + ms(children.ru_utime) + ms(children.ru_stime);
+}
+
 long peakKiB()
 {
     rusage u {};
@@ -63,6 +76,7 @@ int benchWorkbookRun(QTextStream& out, const QString& file, int expectRows)
 {
     QElapsedTimer t;
     t.start();
+    const double cpu0 = cpuMs();
     QString err;
     int progressCalls = 0;
     auto reader = WorkbookReader::open(file, &err, [&progressCalls](int) {
@@ -81,8 +95,9 @@ int benchWorkbookRun(QTextStream& out, const QString& file, int expectRows)
         return 1;
     }
     const double readMs = t.nsecsElapsed() / 1e6;
-    out << QStringLiteral("  %1: %2 rows x %3 columns, open %4 ms, read sheet %5 ms, total %6 ms, "
-                          "progress calls %7, peak RSS %8 MiB")
+    const double cpu = cpuMs() - cpu0;
+    out << QStringLiteral("  %1: %2 rows x %3 columns, open %4 ms, read sheet %5 ms, total %6 ms "
+                          "(CPU %9 ms), progress calls %7, peak RSS %8 MiB")
                .arg(QFileInfo(file).fileName())
                .arg(rows.size())
                .arg(rows.value(0).size())
@@ -91,6 +106,7 @@ int benchWorkbookRun(QTextStream& out, const QString& file, int expectRows)
                .arg(openMs + readMs, 0, 'f', 0)
                .arg(progressCalls)
                .arg(peakKiB() / 1024)
+               .arg(cpu, 0, 'f', 0)
         << Qt::endl;
     if (rows.size() != expectRows + 1) {
         out << "  unexpected row count" << Qt::endl;
