@@ -10,6 +10,7 @@
 #include "data/workbook/workbookreader.h"
 #include "documents/documentstore.h"
 #include "import/importmapping.h"
+#include "import/importsamples.h"
 #include "import/importservice.h"
 #include "support/rawvalues.h"
 #include "support/testdatabase.h"
@@ -161,6 +162,7 @@ private slots:
     void stocktakingLines();
     void linesRefused();
     void commandLine();
+    void samplesImportAsTheyStand();
 };
 
 void TestImport::goodsWithOpeningStock_data()
@@ -755,6 +757,46 @@ void TestImport::commandLine()
     QVERIFY(err.contains(QStringLiteral("第4行：货品编号“HP0003”已经存在")));
     QCOMPARE(countOf(QStringLiteral("select count(*) from t_goods")), 3);
     QCOMPARE(cli({QStringLiteral("clients"), dir.path() + QStringLiteral("/missing.xls")}), 2);
+}
+
+// The workbooks shipped beside the program match the stored mapping.
+void TestImport::samplesImportAsTheyStand()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    QTemporaryDir dir;
+    QString err;
+    QVERIFY2(ImportSamples::writeAll(dir.path(), &err), qPrintable(err));
+    struct Sample
+    {
+        const char* file;
+        int type;
+        const char* table;
+    };
+    for (const Sample& s : {Sample {"sample1.xls", 2, "t_goods"}, Sample {"sample2.xls", 1, "t_client"},
+             Sample {"sample3.xls", 0, "t_client"}}) {
+        ImportPreview preview;
+        QVERIFY2(previewOf(dir.filePath(QString::fromLatin1(s.file)), QString::fromLatin1(s.table), &preview), s.file);
+        // Every mapped column of the mapping is found in the sample and filled somewhere.
+        for (int c = 0; c < preview.fields.size(); ++c) {
+            bool filled = false;
+            for (const QStringList& r : preview.rows)
+                filled = filled || !r[c].isEmpty();
+            QVERIFY2(filled, qPrintable(QString::fromLatin1(s.file) + QLatin1Char(' ') + preview.fields[c]));
+        }
+        const ImportOutcome o = ImportService::importMaster(s.type, preview, QStringLiteral("总仓库"));
+        QVERIFY2(o.done(), qPrintable(o.message));
+        QVERIFY(o.imported >= 3);
+    }
+    QCOMPARE(countOf(QStringLiteral("select count(*) from t_begDept")), 5);
+    ImportPreview lines;
+    QVERIFY(previewOf(dir.filePath(QStringLiteral("sample10.xls")), QStringLiteral("depotD"), &lines));
+    QList<DocumentLine> made;
+    const ImportOutcome o = ImportService::documentLines(linesDoc(1), lines, &made);
+    QVERIFY2(o.done(), qPrintable(o.message));
+    QCOMPARE(made.size(), 3);
+    QCOMPARE(made[0].goodName, QStringLiteral("农夫山泉饮用天然水"));
+    QCOMPARE(made[0].cbPrice, 20 * 28.5);
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -75,9 +75,24 @@ TfrmExcelImport::TfrmExcelImport(int targetType, QWidget* parent)
 
 TfrmExcelImport::~TfrmExcelImport() = default;
 
+namespace {
+QString& importSampleFolder()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+void TfrmExcelImport::setSampleFolder(const QString& folder)
+{
+    importSampleFolder() = folder;
+}
+
 QString TfrmExcelImport::samplePath() const
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(m_target->sampleFile);
+    const QString folder
+        = importSampleFolder().isEmpty() ? QCoreApplication::applicationDirPath() : importSampleFolder();
+    return QDir::toNativeSeparators(QDir(folder).filePath(m_target->sampleFile));
 }
 
 void TfrmExcelImport::buildUi()
@@ -245,9 +260,9 @@ QWidget* TfrmExcelImport::buildPreview()
             gridPreview->setCurrentIndex(at);
         QAction* chosen = PopupMenu1->exec(gridPreview->viewport()->mapToGlobal(pos));
         if (chosen == edit)
-            editSelectedColumn(gridPreview->currentColumn());
+            N1Click(gridPreview->currentColumn());
         else if (chosen == remove)
-            deleteSelectedRows();
+            N2Click();
     });
     auto* l = new QVBoxLayout(page);
     l->addWidget(gridPreview, 1);
@@ -665,7 +680,7 @@ void TfrmExcelImport::chooseFile()
         edtFileName->setText(QDir::toNativeSeparators(file));
 }
 
-void TfrmExcelImport::editSelectedColumn(int column)
+void TfrmExcelImport::N1Click(int column)
 {
     const QModelIndexList rows = gridPreview->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
@@ -687,7 +702,7 @@ void TfrmExcelImport::editSelectedColumn(int column)
     }
 }
 
-void TfrmExcelImport::deleteSelectedRows()
+void TfrmExcelImport::N2Click()
 {
     const QModelIndexList rows = gridPreview->selectionModel()->selectedRows();
     if (!rows.isEmpty()) {

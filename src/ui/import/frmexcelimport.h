@@ -42,6 +42,12 @@ public:
 
     // The sample workbook of the target type beside the program.
     QString samplePath() const;
+    // Where the samples are looked for instead of the program's folder (tests); empty restores it.
+    static void setSampleFolder(const QString& folder);
+
+    // The preview's popup: "批量修改当前所选列" on a column, "删除当前指定所选行".
+    void N1Click(int column);
+    void N2Click();
     // The rows of the preview grid as they stand.
     ImportPreview previewRows() const;
     const ImportSheet& sheet() const { return m_sheet; }
@@ -76,8 +82,6 @@ private:
     void finish();
     void openSample();
     void chooseFile();
-    void editSelectedColumn(int column);
-    void deleteSelectedRows();
     bool progressStep(int done, int total);
 
     const ImportTarget* m_target;
