@@ -21,6 +21,22 @@
 #include <QtTest>
 
 namespace {
+// Rows as one text, column names in lower case (PostgreSQL folds them).
+QString rowsText(const QSqlDatabase& db, const QString& sql)
+{
+    QStringList rows = rawRows(db, sql);
+    for (QString& r : rows) {
+        QStringList cells = r.split(QLatin1Char(' '));
+        for (QString& c : cells) {
+            const qsizetype eq = c.indexOf(QLatin1Char('='));
+            if (eq > 0 && c.startsWith(QLatin1String("F_"), Qt::CaseInsensitive))
+                c = c.left(eq).toLower() + c.mid(eq);
+        }
+        r = cells.join(QLatin1Char(' '));
+    }
+    return rows.join(QLatin1Char('\n'));
+}
+
 // Writes a workbook with one sheet: the title row, then the rows (numbers stay
 // numbers, so the reader's number text is what gets imported).
 QString writeBook(const QString& dir, const QString& format, const QStringList& titles, const QList<QVariantList>& rows,
@@ -45,19 +61,25 @@ QString writeBook(const QString& dir, const QString& format, const QStringList& 
     return path;
 }
 
-const QStringList goodsTitles {QStringLiteral("货品编码"), QStringLiteral("货品名称"), QStringLiteral("商品规格"),
-    QStringLiteral("计量单位"), QStringLiteral("成本价"), QStringLiteral("参考售价"), QStringLiteral("期初数量"),
-    QStringLiteral("备注")};
+// Every title of the stored goods mapping, so the sheet imports as it stands.
+const QStringList goodsTitles {QStringLiteral("货品编码"), QStringLiteral("货品名称"), QStringLiteral("货品类型"),
+    QStringLiteral("商品规格"), QStringLiteral("计量单位"), QStringLiteral("货品条码"), QStringLiteral("成本价"),
+    QStringLiteral("参考售价"), QStringLiteral("期初数量"), QStringLiteral("库存上限"), QStringLiteral("库存下限"),
+    QStringLiteral("产地"), QStringLiteral("备注")};
+constexpr int goodsPriceColumn = 6;
+constexpr int goodsAmountColumn = 8;
 
 QList<QVariantList> goodsRows()
 {
+    const QString none;
     return {
-        {QStringLiteral("HP0001"), QStringLiteral("农夫山泉550ml"), QStringLiteral("550ml*24"), QStringLiteral("箱"),
-            28.5, 36, 40, QString()},
-        {QStringLiteral("HP0002"), QStringLiteral("老干妈风味豆豉"), QStringLiteral("280g"), QStringLiteral("瓶"), 7.2,
-            9.8, QString(), QStringLiteral("O'Brien's \"特价\"")},
-        {QStringLiteral("HP0003"), QStringLiteral("x'); delete from t_goods; --"), QString(), QStringLiteral("个"), 1,
-            2, 3, QString()},
+        {QStringLiteral("HP0001"), QStringLiteral("农夫山泉550ml"), QStringLiteral("\\\\食品饮料"),
+            QStringLiteral("550ml*24"), QStringLiteral("箱"), QStringLiteral("6921168509256"), 28.5, 36, 40, 200, 10,
+            QStringLiteral("浙江"), none},
+        {QStringLiteral("HP0002"), QStringLiteral("老干妈风味豆豉"), none, QStringLiteral("280g"), QStringLiteral("瓶"),
+            none, 7.2, 9.8, none, none, none, none, QStringLiteral("O'Brien's \"特价\"")},
+        {QStringLiteral("HP0003"), QStringLiteral("x'); delete from t_goods; --"), none, none, QStringLiteral("个"),
+            none, 1, 2, 3, none, none, none, none},
     };
 }
 
@@ -86,6 +108,10 @@ bool previewOf(const QString& path, const QString& table, ImportPreview* preview
         return false;
     if (mapping)
         m = *mapping;
+    // Columns the sheet does not have are cleared, as the operator would.
+    for (ImportMapping::Row& r : m.rows())
+        if (!sheet.columns.contains(r.excelColumn))
+            r.excelColumn.clear();
     QString bad;
     return ImportService::buildPreview(sheet, m, preview, &bad) == ImportService::PreviewResult::Done;
 }
@@ -187,12 +213,14 @@ void TestImport::goodsWithOpeningStock()
     QVERIFY2(o.done(), qPrintable(o.message));
     QCOMPARE(o.imported, 3);
     const QSqlDatabase db = tdb.connection().db();
-    QCOMPARE(rawRows(db,
+    QCOMPARE(rowsText(db,
                  QStringLiteral("select F_Code, F_Name, F_Spec, F_Unit, F_Mem, F_Flag from t_goods order by F_Code")),
-        QStringList({QStringLiteral("F_Code=HP0001 F_Name=农夫山泉550ml F_Spec=550ml*24 F_Unit=箱 F_Mem= F_Flag=0"),
-            QStringLiteral(
-                "F_Code=HP0002 F_Name=老干妈风味豆豉 F_Spec=280g F_Unit=瓶 F_Mem=O'Brien's \"特价\" F_Flag=0"),
-            QStringLiteral("F_Code=HP0003 F_Name=x'); delete from t_goods; -- F_Spec= F_Unit=个 F_Mem= F_Flag=0")}));
+        QStringList(
+            {QStringLiteral("f_code=HP0001 f_name=农夫山泉550ml f_spec=550ml*24 f_unit=箱 f_mem= f_flag=0"),
+                QStringLiteral(
+                    "f_code=HP0002 f_name=老干妈风味豆豉 f_spec=280g f_unit=瓶 f_mem=O'Brien's \"特价\" f_flag=0"),
+                QStringLiteral("f_code=HP0003 f_name=x'); delete from t_goods; -- f_spec= f_unit=个 f_mem= f_flag=0")})
+            .join(QLatin1Char('\n')));
     QSqlQuery q(db);
     QVERIFY(q.exec(QStringLiteral("select g.F_Code, g.F_EnterPrice, g.F_SalePrice, g.F_BegAmount, d.F_Depot, "
                                   "d.F_Amount, d.F_Price, d.F_totalPrice from t_goods g join t_begDept d on "
@@ -239,16 +267,18 @@ void TestImport::partners()
     const ImportOutcome o = ImportService::importMaster(type, preview, QString());
     QVERIFY2(o.done(), qPrintable(o.message));
     QCOMPARE(o.imported, 2);
-    QCOMPARE(rawRows(tdb.connection().db(),
+    QCOMPARE(rowsText(tdb.connection().db(),
                  QStringLiteral("select F_Code, F_Name, F_LinkMan, F_HandPhone, F_Address, F_operFlag, F_UseFlag from "
                                 "t_client order by F_Code")),
-        QStringList({QStringLiteral("F_Code=K001 F_Name=杭州恒达商贸有限公司 F_LinkMan=王丽 F_HandPhone=13805710001 "
-                                    "F_Address=杭州市拱墅区湖墅南路88号 F_operFlag=%1 F_UseFlag=0")
-                         .arg(type),
-            QStringLiteral(
-                "F_Code=K002 F_Name=宁波'海曙'百货 F_LinkMan=陈强 F_HandPhone=13905740002 F_Address= F_operFlag=%1 "
-                "F_UseFlag=0")
-                .arg(type)}));
+        QStringList(
+            {QStringLiteral("f_code=K001 f_name=杭州恒达商贸有限公司 f_linkman=王丽 f_handphone=13805710001 "
+                            "f_address=杭州市拱墅区湖墅南路88号 f_operflag=%1 f_useflag=0")
+                    .arg(type),
+                QStringLiteral(
+                    "f_code=K002 f_name=宁波'海曙'百货 f_linkman=陈强 f_handphone=13905740002 f_address= f_operflag=%1 "
+                    "f_useflag=0")
+                    .arg(type)})
+            .join(QLatin1Char('\n')));
     QCOMPARE(dm().GetSqlFloat(QStringLiteral("select F_BegPrice from t_client where F_Code = 'K001'")), 1200.5);
     // The same codes for the other kind are no duplicates.
     const ImportOutcome other = ImportService::importMaster(1 - type, preview, QString());
@@ -356,7 +386,8 @@ void TestImport::duplicatesRefused()
         QVERIFY(tdb.connection().exec(sql, {{QStringLiteral("c"), stored}}));
     }
     const QString table = type == 2 ? QStringLiteral("t_goods") : QStringLiteral("t_client");
-    const QString before = rawRows(tdb.connection().db(), QStringLiteral("select count(*) from ") + table).join(',');
+    const QString before
+        = rawRows(tdb.connection().db(), QStringLiteral("select count(*) from ") + table).join(QLatin1Char(','));
     const ImportOutcome o = ImportService::importMaster(
         type, previewFromRows({QStringLiteral("F_Code"), QStringLiteral("F_Name")}, rows), QStringLiteral("总仓库"));
     QCOMPARE(o.result, ServiceResult::Refused);
@@ -367,7 +398,8 @@ void TestImport::duplicatesRefused()
     QVERIFY(o.message.startsWith(ImportService::refusedHeadText()));
     for (const QString& line : expected)
         QVERIFY(o.message.contains(line));
-    QCOMPARE(rawRows(tdb.connection().db(), QStringLiteral("select count(*) from ") + table).join(','), before);
+    QCOMPARE(
+        rawRows(tdb.connection().db(), QStringLiteral("select count(*) from ") + table).join(QLatin1Char(',')), before);
     QCOMPARE(countOf(QStringLiteral("select count(*) from t_begDept")), 0);
 }
 
@@ -430,13 +462,13 @@ void TestImport::previewStopsAtBadColumn_data()
     QTest::addColumn<int>("previewRows"); // rows mapped when the sheet is read right
     QList<QVariantList> rows = goodsRows();
     QList<QVariantList> textPrice = rows;
-    textPrice[1][4] = QStringLiteral("七块二");
+    textPrice[1][goodsPriceColumn] = QStringLiteral("七块二");
     QTest::newRow("text in a number column") << goodsTitles << textPrice << QStringLiteral("成本价") << -1;
     QStringList missing = goodsTitles;
-    missing.removeAt(6);
+    missing.removeAt(goodsAmountColumn);
     QList<QVariantList> shorter = rows;
     for (QVariantList& r : shorter)
-        r.removeAt(6);
+        r.removeAt(goodsAmountColumn);
     QTest::newRow("mapped column missing") << missing << shorter << QStringLiteral("期初数量") << -1;
     // Blank rows and rows whose mapped cells are empty are no rows of the preview.
     QList<QVariantList> gaps = rows;
@@ -445,9 +477,9 @@ void TestImport::previewStopsAtBadColumn_data()
     extra << QStringLiteral("不导入");
     for (QVariantList& r : gaps)
         r << QString();
-    gaps.insert(2,
-        QVariantList {QString(), QString(), QString(), QString(), QString(), QString(), QString(), QString(),
-            QStringLiteral("只有这一格")});
+    QVariantList onlyExtra(goodsTitles.size());
+    onlyExtra << QStringLiteral("只有这一格");
+    gaps.insert(2, onlyExtra);
     QTest::newRow("blank rows dropped") << extra << gaps << QString() << 3;
 }
 
@@ -469,7 +501,7 @@ void TestImport::previewStopsAtBadColumn()
     ImportPreview p;
     const auto r = ImportService::buildPreview(sheet, m, &p, &badColumn);
     if (bad.isEmpty()) {
-        QCOMPARE(r, ImportService::PreviewResult::Done);
+        QVERIFY2(r == ImportService::PreviewResult::Done, qPrintable(badColumn));
         QCOMPARE(p.rows.size(), previewRows);
         QCOMPARE(p.sheetRows, QList<int>({2, 5, 6}));
     } else {
@@ -662,6 +694,7 @@ void TestImport::documentLines()
     saved.code.clear();
     saved.lines = lines;
     ScriptedMessenger mess;
+    mess.setDefaultAnswer(Messenger::Yes); // G2 goes below zero
     SysOptions::current().negativeStock = true;
     QCOMPARE(DocumentStore().save(saved, {}), DocumentStore::Done);
     QCOMPARE(dm().GetSqlFloat(QStringLiteral("select sum(F_CBprice) from DepotD where F_GoodCode = 'G1'")), cost1);

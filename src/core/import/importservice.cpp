@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace {
 const Schema::Column* importColumn(const QString& table, const QString& field)
@@ -196,10 +197,11 @@ bool ImportService::columnValue(
     case Schema::Type::Text:
         if (c->width > 0 && t.toUcs4().size() > c->width)
             return refuse(QStringLiteral("“%1”太长，最多%2个字符").arg(t.left(20)).arg(c->width));
-        *out = t;
+        // Empty text is stored empty, as the edit windows store it, not NULL.
+        *out = t.isNull() ? QStringLiteral("") : t;
         return true;
     case Schema::Type::Memo:
-        *out = text;
+        *out = text.isNull() ? QStringLiteral("") : text;
         return true;
     case Schema::Type::Float:
     case Schema::Type::Money:

@@ -69,6 +69,14 @@ struct ImportOutcome
     bool done() const { return result == ServiceResult::Done; }
 };
 
+// How importMaster runs.
+struct ImportOptions
+{
+    bool dryRun = false; // everything is checked and written, then rolled back
+    // Called every few rows with the rows done and the total; false cancels.
+    std::function<bool(int done, int total)> progress;
+};
+
 // Reading workbooks for the import and writing what they hold: suppliers,
 // clients, goods with their opening stock, or document lines handed to an
 // entry window. Decides the rights (the same answer for the window and the
@@ -101,11 +109,7 @@ public:
     static bool columnValue(
         const QString& table, const QString& field, const QString& text, QVariant* out, QString* reason = nullptr);
 
-    struct Options
-    {
-        bool dryRun = false; // everything is checked and written, then rolled back
-        Progress progress;
-    };
+    using Options = ImportOptions;
     // Target types 0 (suppliers), 1 (clients) and 2 (goods with one opening
     // stock line each in openingDepot). All rows land in one transaction or none
     // does: any refused row (empty or repeated code, a code already stored, a

@@ -31,7 +31,9 @@
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
+#include <functional>
 
 namespace {
 constexpr int importColumnWidth = 75;
