@@ -411,7 +411,7 @@ void TestUiExcelImport::entryWindowGetsLines()
     QCOMPARE(lines.size(), 3);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(lines[i].cbPrice, costs[i]);
-        QCOMPARE(lines[i].code, entry.currentCode().isEmpty() ? lines[i].code : entry.currentCode());
+        QCOMPARE(lines[i].code, entry.shownDocument().code);
         if (!counted.isEmpty())
             QCOMPARE(lines[i].sjAmount, std::optional<double>(counted[i]));
     }

@@ -77,6 +77,11 @@ TfrmExcelImport::TfrmExcelImport(int targetType, QWidget* parent)
 
 TfrmExcelImport::~TfrmExcelImport() = default;
 
+void TfrmExcelImport::setEntryWindow(TFrmDeptGl* window)
+{
+    m_entry = window;
+}
+
 namespace {
 QString& importSampleFolder()
 {

@@ -32,7 +32,7 @@ public:
     ~TfrmExcelImport() override;
 
     // Document lines go to this window (target types 10 to 31).
-    void setEntryWindow(TFrmDeptGl* window) { m_entry = window; }
+    void setEntryWindow(TFrmDeptGl* window);
 
     int targetType() const { return m_target->type; }
     int step() const { return m_step; }
@@ -61,7 +61,8 @@ public:
     static QString noSampleText() { return QStringLiteral("例子Excel文件不存在，请检查！"); }
     static QString notEditingText() { return QStringLiteral("请先新增或修改单据，再导入Excel数据！"); }
 
-protected:
+public slots:
+    // "取  消": closes cancelled; while a long step runs it stops that step first.
     void reject() override;
 
 private:
