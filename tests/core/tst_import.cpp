@@ -724,6 +724,10 @@ void TestImport::stocktakingLines()
     QCOMPARE(lines[1].amount, 2.0);
     QCOMPARE(lines[2].curAmount, std::optional<double>(10.0));
     QCOMPARE(lines[2].sjAmount, std::optional<double>(9.0));
+    // Without a depot to count there is no book quantity: refused.
+    Document noDepot = doc;
+    noDepot.depot.clear();
+    QCOMPARE(ImportService::documentLines(noDepot, p, &lines).result, ServiceResult::Refused);
 }
 
 void TestImport::linesRefused()

@@ -328,16 +328,29 @@ void TestUiExcelImport::failuresStayAndSay()
 
 void TestUiExcelImport::refusedImportStaysOnPreview()
 {
-    const QString path
-        = writeSheet(m_dir.filePath(QStringLiteral("dup.xlsx")), {QStringLiteral("编号"), QStringLiteral("名称")},
-            {{QStringLiteral("K1"), QStringLiteral("甲商店")}, {QStringLiteral("K2"), QStringLiteral("乙商店")},
-                {QStringLiteral("K1"), QStringLiteral("丙商店")}});
+    // Every title of the stored client mapping, codes and names filled.
+    const QStringList titles {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("类型"),
+        QStringLiteral("联系人"), QStringLiteral("固定电话"), QStringLiteral("手机"), QStringLiteral("传真"),
+        QStringLiteral("邮编"), QStringLiteral("地址"), QStringLiteral("期初欠款"), QStringLiteral("开户银行"),
+        QStringLiteral("银行帐号"), QStringLiteral("纳税号"), QStringLiteral("电子邮箱"), QStringLiteral("备注")};
+    QList<QVariantList> rows;
+    const char* const cells[][2] = {{"K1", "甲商店"}, {"K2", "乙商店"}, {"K1", "丙商店"}};
+    for (const auto& c : cells) {
+        QVariantList r;
+        for (int i = 0; i < titles.size(); ++i)
+            r << QString();
+        r[0] = QString::fromUtf8(c[0]);
+        r[1] = QString::fromUtf8(c[1]);
+        rows << r;
+    }
+    const QString path = writeSheet(m_dir.filePath(QStringLiteral("dup.xlsx")), titles, rows);
+    QVERIFY(!path.isEmpty());
     TfrmExcelImport w(1);
     w.show();
     part<QLineEdit>(&w, "edtFileName")->setText(path);
     for (int i = 0; i < 4; ++i)
         w.nextClick();
-    QCOMPARE(w.step(), 3);
+    QVERIFY2(w.step() == 3, qPrintable(m_msg->texts().join(QLatin1Char('|'))));
     QCOMPARE(m_msg->lastKind(), int(Messenger::Warning));
     QVERIFY(m_msg->lastText().contains(QStringLiteral("第4行：客户编号“K1”与第2行重复")));
     QVERIFY(w.isVisible());
@@ -384,6 +397,10 @@ void TestUiExcelImport::entryWindowGetsLines()
     part<QToolButton>(&entry, "tbNew")->click();
     QVERIFY(!entry.isBrowsing());
     QVERIFY(excel->isEnabled());
+    auto* depot = part<QComboBox>(&entry, "cbbDepot");
+    QVERIFY(depot);
+    depot->setCurrentIndex(depot->findText(QStringLiteral("总仓库")));
+    QCOMPARE(entry.shownDocument().depot, QStringLiteral("总仓库"));
     const int before = entry.lineCount();
     bool shown = false;
     onModal([this, &shown](QWidget* dlg) {
@@ -413,7 +430,7 @@ void TestUiExcelImport::entryWindowGetsLines()
         QCOMPARE(lines[i].cbPrice, costs[i]);
         QCOMPARE(lines[i].code, entry.shownDocument().code);
         if (!counted.isEmpty())
-            QCOMPARE(lines[i].sjAmount, std::optional<double>(counted[i]));
+            QCOMPARE(lines[i].sjAmount.value_or(-1), counted[i]);
     }
     QCOMPARE(lines[0].goodName, QStringLiteral("农夫山泉饮用天然水"));
 }

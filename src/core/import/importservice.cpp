@@ -521,6 +521,9 @@ ImportOutcome ImportService::documentLines(
     lines->clear();
     QList<ImportRefusal> refusals;
     const bool stocktaking = doc.kind == 11;
+    // The book quantities are those of the counted depot: without one they would all read 0.
+    if (stocktaking && doc.depot.trimmed().isEmpty())
+        return importOutcome(ServiceResult::Refused, QStringLiteral("请先选择盘点的仓库，再导入Excel数据！"));
     const QString table = QStringLiteral("depotD");
     auto number = [&](int r, const char* field, std::optional<double>* out) {
         QVariant v;

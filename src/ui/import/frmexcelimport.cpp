@@ -481,6 +481,11 @@ void TfrmExcelImport::loadMapping()
         ShowMess(
             QStringLiteral("导入设置中的字段“%1”不是资料表的字段，已略过。").arg(skipped.join(QStringLiteral("、"))),
             Messenger::Warning);
+    // The boxes of the previous visit go (deleted later); they must not be found by name meanwhile.
+    for (int r = 0; r < gridMapping->rowCount(); ++r)
+        if (QWidget* old = gridMapping->cellWidget(r, 1))
+            old->setObjectName(QString());
+    gridMapping->setRowCount(0);
     gridMapping->setRowCount(int(m_mapping.rows().size()));
     for (int r = 0; r < m_mapping.rows().size(); ++r) {
         const ImportMapping::Row& m = m_mapping.rows()[r];
