@@ -133,8 +133,15 @@ int main(int argc, char* argv[])
             ImportMapping mapping;
             ImportPreview preview;
             QString bad;
-            if (!ImportMapping::load(QStringLiteral("t_goods"), &mapping)
-                || ImportService::buildPreview(sheet, mapping, &preview, &bad) != ImportService::PreviewResult::Done) {
+            if (!ImportMapping::load(QStringLiteral("t_goods"), &mapping)) {
+                benchOut() << "cannot read the mapping" << Qt::endl;
+                return 1;
+            }
+            // The stock limits are not in this sheet: left out, as the operator would.
+            for (ImportMapping::Row& r : mapping.rows())
+                if (!sheet.columns.contains(r.excelColumn))
+                    r.excelColumn.clear();
+            if (ImportService::buildPreview(sheet, mapping, &preview, &bad) != ImportService::PreviewResult::Done) {
                 benchOut() << "preview failed: " << bad << Qt::endl;
                 return 1;
             }
