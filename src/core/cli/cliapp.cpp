@@ -186,7 +186,9 @@ QString CliApp::usage()
         "         [--spec TEXT] [--client NAME] [--employee NAME] [--oldcode CODE] [--out-depot D]\n"
         "         [--goods1 CODE] [--name1 TEXT] [--type1 PATH] [--group N] [--page N] [--kind N] [--all]\n"
         "         [--format csv|json]\n"
-        "                                                 the rows of a report window (KEY: its grid key)\n");
+        "                                                 the rows of a report window (KEY: its grid key)\n"
+        "  import goods|clients|suppliers FILE [--sheet NAME] [--depot NAME] [--map FIELD=COLUMN ...] [--dry-run]\n"
+        "                                                 imports the rows of a workbook sheet (.xls, .xlsx)\n");
 }
 
 int CliApp::fail(int status, const QString& text)
@@ -258,7 +260,7 @@ int CliApp::run(const QStringList& args, const QString& programDir, const StdinR
     static const QSet<QString> known {QStringLiteral("stock"), QStringLiteral("cost"), QStringLiteral("last-price"),
         QStringLiteral("next-code"), QStringLiteral("post"), QStringLiteral("show"), QStringLiteral("audit"),
         QStringLiteral("unaudit"), QStringLiteral("delete"), QStringLiteral("options"), QStringLiteral("passwd"),
-        QStringLiteral("report")};
+        QStringLiteral("report"), QStringLiteral("import")};
     if (!known.contains(command))
         return fail(Usage, QStringLiteral("unknown command: ") + command + QLatin1Char('\n') + usage());
     // Bad report arguments are told before anything is opened.
@@ -332,6 +334,8 @@ int CliApp::dispatch(const QString& command, const QStringList& rest, const QStr
         return cmdAudit(rest, 2);
     if (command == QLatin1String("report"))
         return cmdReport();
+    if (command == QLatin1String("import"))
+        return cmdImport(rest);
     return cmdOptions(rest);
 }
 

@@ -53,6 +53,7 @@ private:
     int cmdOptions(const QStringList& a);
     int cmdPasswd(const QStringList& a, const QString& oldPassword);
     int cmdReport();
+    int cmdImport(const QStringList& a); // cliimport.cpp
     int fail(int status, const QString& text);
     bool loadOptions(QString* error);
     QString readStdin();

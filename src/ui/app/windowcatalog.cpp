@@ -8,6 +8,7 @@
 #include "frmopergl.h"
 #include "frmsysinfogl.h"
 #include "frmuserinfo.h"
+#include "import/frmexcelimport.h"
 #include "masterdata/frmcltman.h"
 #include "masterdata/frmcodeman.h"
 #include "masterdata/frmempman.h"
@@ -74,6 +75,9 @@ void registerProgramWindows()
 
     // Document entry: the eleven ordinary kinds.
     registerEntryWindows();
+
+    // Import from Excel: goods (106), clients (107), suppliers (110) and the entry windows' "Excel导入".
+    TfrmExcelImport::registerAll();
 
     // Reports: one frame, configured per window.
     ReportWindows::registerAll();
