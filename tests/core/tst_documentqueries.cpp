@@ -473,6 +473,7 @@ void TestDocumentQueries::errors()
     QVERIFY(!DocumentQueries::build(505, tdb.connection(), TestSession::reportAdmin(), f, r, &error));
     QVERIFY(DocumentQueries::build(306, tdb.connection(), TestSession::reportAdmin(), f, r, &error));
     // A database error is handed back, with no rows.
+    QVERIFY(tdb.connection().exec(QStringLiteral("drop view chaixiezuzhuang")));
     QVERIFY(tdb.connection().exec(QStringLiteral("drop table DepotD")));
     error.clear();
     f = ReportFilter();
@@ -525,6 +526,8 @@ void TestDocumentQueries::cliReport_data()
                                 << 1 << ReportFilter();
     QTest::newRow("kind item out of range") << QStringList {QStringLiteral("inotherdeptcx"), QStringLiteral("--kind"),
         QStringLiteral("5")} << 1 << ReportFilter();
+    QTest::newRow("audit state of a report") << QStringList {QStringLiteral("depotbegtj"), QStringLiteral("--audit"),
+        QStringLiteral("audited")} << 1 << ReportFilter();
     QTest::newRow("unknown audit state") << QStringList {QStringLiteral("indanjudeptcx"), QStringLiteral("--audit"),
         QStringLiteral("1")} << 1 << ReportFilter();
 }

@@ -93,6 +93,11 @@ void dquBusiness(Connection& c)
     dquDocument(c, QStringLiteral("CRD20240305001"), -5, dquU("甲仓"), dquU("相关甲"), d1, d1, 0, 4);
     dquDocument(c, QStringLiteral("QXX20240305001"), -6, dquU("甲仓"), dquU("相关乙"), d1, d1, 0, 5);
     dquDocument(c, QStringLiteral("ZZD20240305001"), 12, dquU("甲仓"), dquU("乙仓"), d1, d1, 0, 6);
+    // The assembled product.
+    dquExec(c,
+        QStringLiteral("insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Unit,F_Amount,F_Price,F_TotalPrice,F_flag) "
+                       "values('ZZD20240305001','G1',:n,:u,1,6,6,1)"),
+        {{QStringLiteral("n"), dquU("螺丝")}, {QStringLiteral("u"), dquU("个")}});
 }
 
 QToolButton* dquButton(QWidget* w, const char* name)
@@ -465,7 +470,8 @@ void TestUiDocumentQueries::printsThroughItsTemplate()
     PrintServices::setTemplateFolder(QDir::cleanPath(QStringLiteral(KELMORA_TEST_DATA "/../../resources/Qr")));
     DquPresenter presenter;
     TFrmReportFrame w(action);
-    QCOMPARE(w.templateName(), ReportRegistry::findAction(action)->templateName + (prices ? QString() : "1"));
+    QCOMPARE(w.templateName(),
+        ReportRegistry::findAction(action)->templateName + (prices ? QString() : QStringLiteral("1")));
     w.findChild<TickDateEdit*>(QStringLiteral("dtpToDate"))->setChecked(true);
     QVERIFY(w.tbQueryClick());
     QVERIFY(w.printFormatOne());

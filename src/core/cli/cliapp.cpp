@@ -663,7 +663,7 @@ bool CliApp::parseReport(const QStringList& a, ReportRequest& out, QString* erro
         QStringLiteral("--department"), QStringLiteral("--audit")};
     // The document queries: the partner box and the department list both fill the
     // client, so each is checked against the kind item that shows it.
-    bool partnerGiven = false, departmentGiven = false;
+    bool partnerGiven = false, departmentGiven = false, auditGiven = false;
     QStringList positional;
     for (int i = 0; i < a.size(); ++i) {
         const QString& option = a[i];
@@ -699,6 +699,7 @@ bool CliApp::parseReport(const QStringList& a, ReportRequest& out, QString* erro
                 return false;
             }
             out.filter.group = int(states.indexOf(value));
+            auditGiven = true;
         } else if (option == QLatin1String("--from") || option == QLatin1String("--to")) {
             const QDate d = cliReportDate(value);
             if (!d.isValid()) {
@@ -734,7 +735,12 @@ bool CliApp::parseReport(const QStringList& a, ReportRequest& out, QString* erro
         *error = QStringLiteral("--client and --department share one box: give one of them");
         return false;
     }
-    if (const DocumentQueries::Window* w = DocumentQueries::findKey(out.key)) {
+    const DocumentQueries::Window* w = DocumentQueries::findKey(out.key);
+    if (auditGiven && !w) {
+        *error = QStringLiteral("--audit is for the document queries only");
+        return false;
+    }
+    if (w) {
         QStringList items;
         for (int k = 0; k < w->items.size(); ++k)
             items << QStringLiteral("%1 %2").arg(k).arg(w->items.at(k).caption);
