@@ -223,8 +223,16 @@ void TestUiDocumentQueries::openedThroughTheMainWindow()
         QVERIFY2(!dquButton(w, b)->isEnabled(), b);
     QVERIFY(!w->findChild<TickDateEdit*>(QStringLiteral("dtpFromDate"))->isChecked());
     QCOMPARE(w->findChild<TickDateEdit*>(QStringLiteral("dtpFromDate"))->date(), QDate(2024, 3, 1));
+    type->setCurrentIndex(1);
     QVERIFY(w->tbQueryClick());
     QVERIFY(dquButton(w, "tbExport")->isEnabled());
+    // For a person to look at: the window after a query.
+    if (const QString shots = qEnvironmentVariable("KELMORA_SHOTS"); !shots.isEmpty()) {
+        w->resize(1000, 560);
+        QVERIFY(w->grab().save(QDir(shots).filePath(className + QStringLiteral(".png"))));
+    }
+    type->setCurrentIndex(0);
+    QVERIFY(w->tbQueryClick());
     QVERIFY(w->statusPanelText(2).startsWith(QStringLiteral("记录数/")));
     QVERIFY(w->grid()->rowCount() > 0);
 }

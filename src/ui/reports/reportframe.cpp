@@ -559,6 +559,9 @@ void TFrmReportFrame::setupColumns()
         d.upperTitle = c.upperTitle;
         d.width = frameWidthFor(c);
         d.visible = c.shown;
+        // The query windows centre the kind they name themselves.
+        if (c.kind == ReportColumn::DocumentKind && m_def->kindText)
+            d.alignment = GridColumnDef::AlignCenter;
         d.footerType = !c.footerText.isEmpty() ? GridColumnDef::FooterText
             : c.footerSum                      ? GridColumnDef::FooterSum
                                                : GridColumnDef::NoFooter;
