@@ -233,6 +233,8 @@ void TestUiDocumentQueries::openedThroughTheMainWindow()
     }
     type->setCurrentIndex(0);
     QVERIFY(w->tbQueryClick());
+    if (const QString shots = qEnvironmentVariable("KELMORA_SHOTS"); !shots.isEmpty())
+        QVERIFY(w->grab().save(QDir(shots).filePath(className + QStringLiteral("-all.png"))));
     QVERIFY(w->statusPanelText(2).startsWith(QStringLiteral("记录数/")));
     QVERIFY(w->grid()->rowCount() > 0);
 }
