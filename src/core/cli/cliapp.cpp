@@ -18,6 +18,7 @@
 #include "documents/numbering.h"
 #include "documents/stocklookup.h"
 #include "reportoutput.h"
+#include "reports/documentqueries.h"
 #include "reports/reportregistry.h"
 
 #include <QDir>
@@ -662,7 +663,11 @@ bool CliApp::parseReport(const QStringList& a, ReportRequest& out, QString* erro
         {QStringLiteral("--type1"), &ReportFilter::category1}};
     static const QHash<QString, int ReportFilter::*> choices {{QStringLiteral("--group"), &ReportFilter::group},
         {QStringLiteral("--page"), &ReportFilter::page}, {QStringLiteral("--kind"), &ReportFilter::kind}};
-    static const QSet<QString> others {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--format")};
+    static const QSet<QString> others {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--format"),
+        QStringLiteral("--department"), QStringLiteral("--audit")};
+    // The document queries: the partner box and the department list both fill the
+    // client, so each is checked against the kind item that shows it.
+    bool partnerGiven = false, departmentGiven = false, auditGiven = false;
     QStringList positional;
     for (int i = 0; i < a.size(); ++i) {
         const QString& option = a[i];
@@ -683,8 +688,22 @@ bool CliApp::parseReport(const QStringList& a, ReportRequest& out, QString* erro
             return false;
         }
         const QString& value = a[++i];
+        if (option == QLatin1String("--client"))
+            partnerGiven = true;
         if (texts.contains(option)) {
             out.filter.*texts.value(option) = value;
+        } else if (option == QLatin1String("--department")) {
+            out.filter.client = value;
+            departmentGiven = true;
+        } else if (option == QLatin1String("--audit")) {
+            static const QStringList states {
+                QStringLiteral("all"), QStringLiteral("audited"), QStringLiteral("unaudited")};
+            if (!states.contains(value)) {
+                *error = QStringLiteral("--audit takes all, audited or unaudited: ") + value;
+                return false;
+            }
+            out.filter.group = int(states.indexOf(value));
+            auditGiven = true;
         } else if (option == QLatin1String("--from") || option == QLatin1String("--to")) {
             const QDate d = cliReportDate(value);
             if (!d.isValid()) {
@@ -715,6 +734,35 @@ bool CliApp::parseReport(const QStringList& a, ReportRequest& out, QString* erro
     if (!ReportRegistry::find(out.key)) {
         *error = QStringLiteral("unknown report: %1 (known: %2)").arg(out.key, cliReportKeys());
         return false;
+    }
+    if (partnerGiven && departmentGiven) {
+        *error = QStringLiteral("--client and --department share one box: give one of them");
+        return false;
+    }
+    const DocumentQueries::Window* w = DocumentQueries::findKey(out.key);
+    if (auditGiven && !w) {
+        *error = QStringLiteral("--audit is for the document queries only");
+        return false;
+    }
+    if (w) {
+        QStringList items;
+        for (int k = 0; k < w->items.size(); ++k)
+            items << QStringLiteral("%1 %2").arg(k).arg(w->items.at(k).caption);
+        const DocumentQueries::KindItem* item = DocumentQueries::kindItem(*w, out.filter);
+        if (!item) {
+            *error = QStringLiteral("--kind of %1 is one of: %2").arg(w->key, items.join(QStringLiteral(", ")));
+            return false;
+        }
+        // A box the kind item does not show would be ignored: say so rather than list too much.
+        const bool wantsPartner = partnerGiven && !out.filter.client.trimmed().isEmpty();
+        const bool wantsDepartment = departmentGiven && !out.filter.client.trimmed().isEmpty();
+        if ((wantsPartner && item->counterpart != DocumentQueries::Counterpart::Partner)
+            || (wantsDepartment && item->counterpart != DocumentQueries::Counterpart::Department)) {
+            *error = QStringLiteral("%1 needs a --kind whose item shows it (%2: %3)")
+                         .arg(wantsPartner ? QStringLiteral("--client") : QStringLiteral("--department"), w->key,
+                             items.join(QStringLiteral(", ")));
+            return false;
+        }
     }
     return true;
 }

@@ -81,4 +81,7 @@ void registerProgramWindows()
 
     // Reports: one frame, configured per window.
     ReportWindows::registerAll();
+
+    // Document queries (306, 405, 505): the report frame, driven by their table.
+    ReportWindows::registerDocumentQueries();
 }
