@@ -202,16 +202,16 @@ void TestStockBalance::classesAndNullKeys()
                                             "'G2' and F_Lines = 2 and F_InAmount = 2")),
         1);
     // Receipts and issues as the movement summary sorts them.
-    QCOMPARE(tdb.dataModule().GetSqlNumber(sbQ("select sum(F_OutAmount) from StockBalance where F_Depot = 'A' and "
-                                               "F_GoodCode = 'G1'")),
+    QCOMPARE(tdb.dataModule().GetSqlFloat(sbQ("select sum(F_OutAmount) from StockBalance where F_Depot = 'A' and "
+                                              "F_GoodCode = 'G1'")),
         3.0);
-    QCOMPARE(tdb.dataModule().GetSqlNumber(sbQ("select sum(F_InAmount) from StockBalance where F_Depot = 'B' and "
-                                               "F_GoodCode = 'G1'")),
+    QCOMPARE(tdb.dataModule().GetSqlFloat(sbQ("select sum(F_InAmount) from StockBalance where F_Depot = 'B' and "
+                                              "F_GoodCode = 'G1'")),
         3.0);
-    QCOMPARE(tdb.dataModule().GetSqlNumber(sbQ("select sum(F_OutAmount) from StockBalance where F_Depot = 'C'")), 2.0);
+    QCOMPARE(tdb.dataModule().GetSqlFloat(sbQ("select sum(F_OutAmount) from StockBalance where F_Depot = 'C'")), 2.0);
     // Money columns are held at four decimals on both backends; the balance
     // holds what is stored.
-    QCOMPARE(tdb.dataModule().GetSqlNumber(
+    QCOMPARE(tdb.dataModule().GetSqlFloat(
                  sbQ("select F_InTotalPrice from StockBalance where F_Depot = 'A' and F_GoodCode = 'G1' and "
                      "F_GoodName = '甲' and F_InAmount > 0")),
         10.6173);
@@ -238,7 +238,7 @@ void TestStockBalance::checkFindsTamperingAndRebuildMends()
     for (const auto& d : diffs)
         texts << d.text();
     // B: its net quantity; C: net and issued quantity, cost and amount, and its line count.
-    QCOMPARE(diffs.size(), 1 + 7);
+    QVERIFY2(diffs.size() == 1 + 7, qPrintable(texts.join(QLatin1Char('\n'))));
     QVERIFY2(texts.join(QLatin1Char('\n'))
                  .contains(sbQ("\"B\"|\"G1\"|\"甲\"|NULL|NULL|NULL|NULL F_Amount: stored 2, "
                                "documents 1")),

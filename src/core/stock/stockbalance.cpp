@@ -59,19 +59,28 @@ QString balLineSide(const QString& lines, const QString& headers, bool negate, b
         in = QStringLiteral("CASE WHEN %3 = 1 AND %1 <> 1 AND %2 = 13 THEN %x END").arg(L, K, O);
         out = QStringLiteral("CASE WHEN (%3 = -1 AND %1 <> 1 AND %2 = 12) OR %2 = 10 THEN %x END").arg(L, K, O);
     }
+    // Whether the side attributes the line at all (an assembly's components
+    // count nowhere on its product depot): rows that nothing attributes to go.
+    const QString counted = clientSide
+        ? QStringLiteral("(CASE WHEN %2 = 10 OR %1 <> 1 THEN 1 ELSE 0 END)").arg(L, K)
+        : QStringLiteral("(CASE WHEN %1 = 1 OR (%2 <> 12 AND %2 <> 13) OR (%3 = 1 AND %2 = 12) OR (%3 = -1 AND %2 = "
+                         "13) THEN 1 ELSE 0 END)")
+              .arg(L, K, O);
     const QString sign = negate ? balQ("-") : QString();
     QStringList measures;
+    int alias = 2; // after bq, bv
     for (const QString& expr : {net, in, out})
         for (const char* col : {"d.F_Amount", "d.F_CBprice", "d.F_TotalPrice"}) {
             QString e = expr;
             e.replace(balQ("%x"), balQ(col));
-            measures << sign + QStringLiteral("COALESCE(") + e + QStringLiteral(",0)");
+            measures << sign + QStringLiteral("COALESCE(") + e + QStringLiteral(",0) AS ")
+                    + balQ(kRowMeasures[alias++]);
         }
     return QStringLiteral("SELECT ") + (clientSide ? balQ("m.F_Client") : balQ("m.F_Depot"))
         + balQ(" AS dp, d.F_GoodCode AS gc, d.F_GoodName AS gn, d.F_Type AS ty, d.F_Spec AS sp, d.F_Address AS ad, "
                "d.F_Unit AS un, 0 AS bq, 0 AS bv, ")
-        + measures.join(balQ(", ")) + (negate ? balQ(", 0 AS bn, -1 AS n FROM ") : balQ(", 0 AS bn, 1 AS n FROM "))
-        + lines + balQ(" d JOIN ") + headers + balQ(" m ON d.F_Code = m.F_Code")
+        + measures.join(balQ(", ")) + balQ(", 0 AS bn, ") + (negate ? balQ("-") : QString()) + counted
+        + balQ(" AS n FROM ") + lines + balQ(" d JOIN ") + headers + balQ(" m ON d.F_Code = m.F_Code")
         + (clientSide ? balQ(" WHERE COALESCE(m.F_Flag,0) IN (10,12,13)") : QString());
 }
 
