@@ -77,6 +77,7 @@ void TestBalanceRandom::interleavedWrites()
     ScriptedMessenger mess;
     DocumentStore store;
     QStringList codes;
+    int posted = 0;
     auto line = [&](int good, int flag = 0) {
         DocumentLine l;
         l.goodCode = brGood(good);
@@ -112,8 +113,10 @@ void TestBalanceRandom::interleavedWrites()
             mess.setNextAnswer(1);
             Document d = document();
             did = brQ("post kind %1").arg(d.kind);
-            if (store.save(d, {}) == DocumentStore::Done)
+            if (store.save(d, {}) == DocumentStore::Done) {
                 codes << d.code;
+                ++posted;
+            }
         } else if (what == 3) {
             const QString code = codes[rnd.bounded(int(codes.size()))];
             did = brQ("edit ") + code;
@@ -188,6 +191,8 @@ void TestBalanceRandom::interleavedWrites()
         QVERIFY2(diffs.isEmpty(),
             qPrintable(brQ("step %1 (%2): %3").arg(step).arg(did, diffs.isEmpty() ? QString() : diffs[0].text())));
     }
+    // The walk must have written: a store that refused everything proves nothing.
+    QVERIFY2(posted >= 10, qPrintable(QString::number(posted)));
     QVERIFY(tdb.dataModule().GetSqlInt(brQ("select count(*) from StockBalance")) > 0);
 }
 
