@@ -186,10 +186,13 @@ QString CliApp::usage()
         "  report KEY [--from DATE] [--to DATE] [--depot D] [--goods CODE] [--name TEXT] [--type PATH]\n"
         "         [--spec TEXT] [--client NAME] [--employee NAME] [--oldcode CODE] [--out-depot D]\n"
         "         [--goods1 CODE] [--name1 TEXT] [--type1 PATH] [--group N] [--page N] [--kind N] [--all]\n"
-        "         [--format csv|json]\n"
+        "         [--department NAME] [--audit all|audited|unaudited] [--format csv|json]\n"
         "                                                 the rows of a report window (KEY: its grid key)\n"
         "  import goods|clients|suppliers FILE [--sheet NAME] [--depot NAME] [--map FIELD=COLUMN ...] [--dry-run]\n"
-        "                                                 imports the rows of a workbook sheet (.xls, .xlsx)\n");
+        "                                                 imports the rows of a workbook sheet (.xls, .xlsx)\n"
+        "  check-balances                                 recomputes the stock balance from the documents and\n"
+        "                                                 prints every difference (exit status 2 when any)\n"
+        "  rebuild-balances                               rebuilds the stock balance (administrator)\n");
 }
 
 int CliApp::fail(int status, const QString& text)
@@ -261,7 +264,8 @@ int CliApp::run(const QStringList& args, const QString& programDir, const StdinR
     static const QSet<QString> known {QStringLiteral("stock"), QStringLiteral("cost"), QStringLiteral("last-price"),
         QStringLiteral("next-code"), QStringLiteral("post"), QStringLiteral("show"), QStringLiteral("audit"),
         QStringLiteral("unaudit"), QStringLiteral("delete"), QStringLiteral("options"), QStringLiteral("passwd"),
-        QStringLiteral("report"), QStringLiteral("import")};
+        QStringLiteral("report"), QStringLiteral("import"), QStringLiteral("check-balances"),
+        QStringLiteral("rebuild-balances")};
     if (!known.contains(command))
         return fail(Usage, QStringLiteral("unknown command: ") + command + QLatin1Char('\n') + usage());
     // Bad report arguments are told before anything is opened.
@@ -337,6 +341,10 @@ int CliApp::dispatch(const QString& command, const QStringList& rest, const QStr
         return cmdReport();
     if (command == QLatin1String("import"))
         return cmdImport(rest);
+    if (command == QLatin1String("check-balances"))
+        return cmdCheckBalances(rest);
+    if (command == QLatin1String("rebuild-balances"))
+        return cmdRebuildBalances(rest);
     return cmdOptions(rest);
 }
 

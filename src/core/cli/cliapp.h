@@ -54,6 +54,8 @@ private:
     int cmdPasswd(const QStringList& a, const QString& oldPassword);
     int cmdReport();
     int cmdImport(const QStringList& a); // cliimport.cpp
+    int cmdCheckBalances(const QStringList& a);
+    int cmdRebuildBalances(const QStringList& a);
     int fail(int status, const QString& text);
     bool loadOptions(QString* error);
     QString readStdin();
