@@ -5,6 +5,7 @@
 #include "app/password.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
+#include "cli/cliapp.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "data/schema.h"
@@ -136,6 +137,28 @@ QString fileContent(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QStringLiteral("<missing>");
 }
 
+struct BackupCliRun
+{
+    int status;
+    QString out, err;
+};
+
+// kelmora-cli as the operator, the password from the environment.
+BackupCliRun backupCli(const TestDatabase& tdb, const QString& oper, const QString& password, const QStringList& args)
+{
+    qputenv("KELMORA_PASSWORD", password.toUtf8());
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    CliApp app(o, e);
+    const int status
+        = app.run(QStringList {QStringLiteral("--config"), tdb.configPath(), QStringLiteral("--operator"), oper} + args,
+            QString());
+    o.flush();
+    e.flush();
+    qunsetenv("KELMORA_PASSWORD");
+    return {status, out.trimmed(), err.trimmed()};
+}
+
 Session backupOperatorSession(const QString& code, bool settingsRight)
 {
     Session s;
@@ -163,6 +186,9 @@ private slots:
     void exitBackup_data();
     void exitBackup();
     void saveSettings();
+    void cliBackupThenRestore();
+    void cliRestoreRefused_data();
+    void cliRestoreRefused();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -178,6 +204,7 @@ void TestBackup::cleanup()
 {
     m_db.reset();
     Clock::setFixed(QDateTime());
+    Session::current() = Session();
 }
 
 void TestBackup::adminConfirm_data()
@@ -491,6 +518,83 @@ void TestBackup::saveSettings()
     QCOMPARE(withConfig.config()->readInteger(QStringLiteral("config"), QStringLiteral("ibak")), 3);
     // The exit question follows the new schedule at once.
     QCOMPARE(SysOptions::current().backupSchedule, 3);
+}
+
+void TestBackup::cliBackupThenRestore()
+{
+    DataModule& d = m_db->dataModule();
+    addBackupFixture(d);
+    QVERIFY(d.ExecSql(QStringLiteral("update OperList set F_PassWord = :p where F_Code = '000'"),
+        {{QStringLiteral("p"), SavePass(QStringLiteral("root pw"))}}));
+    Clock::setFixedDate(QDate(2024, 5, 6));
+    const QString folder = QDir(m_db->dir()).filePath(QStringLiteral("cli"));
+    QVERIFY(QDir().mkpath(folder));
+    const BackupCliRun b
+        = backupCli(*m_db, QStringLiteral("000"), QStringLiteral("root pw"), {QStringLiteral("backup"), folder});
+    QCOMPARE(b.status, int(CliApp::Ok));
+    QCOMPARE(b.out, BackupEngine::dayFile(folder, QDate(2024, 5, 6)));
+    const QString before = backupAllRows(d.connection());
+    changeAfterBackup(d);
+    // A second backup the same day replaces the file only when told to.
+    QCOMPARE(
+        backupCli(*m_db, QStringLiteral("000"), QStringLiteral("root pw"), {QStringLiteral("backup"), folder}).status,
+        int(CliApp::Refused));
+    const BackupCliRun r = backupCli(*m_db, QStringLiteral("000"), QStringLiteral("root pw"),
+        {QStringLiteral("restore"), b.out, QStringLiteral("--yes")});
+    QVERIFY2(r.status == CliApp::Ok, qPrintable(r.err));
+    // Our own data module's connection was ended or replaced underneath: connect again to look.
+    QVERIFY(d.connect(m_db->settings()));
+    QCOMPARE(backupAllRows(d.connection()), before);
+}
+
+void TestBackup::cliRestoreRefused_data()
+{
+    QTest::addColumn<QString>("oper");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("file"); // "good", "damaged"
+    QTest::addColumn<int>("status");
+    QTest::newRow("wrong administrator password") << "000"
+                                                  << "482759" << true << "good" << int(CliApp::Refused);
+    QTest::newRow("operator without the settings right") << "202"
+                                                         << "plain" << true << "good" << int(CliApp::Refused);
+    QTest::newRow("not told --yes") << "000"
+                                    << "root pw" << false << "good" << int(CliApp::Refused);
+    QTest::newRow("damaged file") << "000"
+                                  << "root pw" << true << "damaged" << int(CliApp::Refused);
+    QTest::newRow("settings right may") << "201"
+                                        << "s3cret" << true << "good" << int(CliApp::Ok);
+}
+
+void TestBackup::cliRestoreRefused()
+{
+    QFETCH(QString, oper);
+    QFETCH(QString, password);
+    QFETCH(bool, yes);
+    QFETCH(QString, file);
+    QFETCH(int, status);
+    DataModule& d = m_db->dataModule();
+    QVERIFY(d.ExecSql(QStringLiteral("update OperList set F_PassWord = :p where F_Code = '000'"),
+        {{QStringLiteral("p"), SavePass(QStringLiteral("root pw"))}}));
+    addBackupOperator(QStringLiteral("201"), QStringLiteral("s3cret"), true);
+    addBackupOperator(QStringLiteral("202"), QStringLiteral("plain"), false);
+    const QString path = QDir(m_db->dir()).filePath(QStringLiteral("x.back"));
+    QString error;
+    QVERIFY2(BackupEngine::write(m_db->settings(), path, &error), qPrintable(error));
+    if (file == QLatin1String("damaged"))
+        truncateFile(path);
+    changeAfterBackup(d);
+    const QString changed = backupAllRows(d.connection());
+    QStringList args {QStringLiteral("restore"), path};
+    if (yes)
+        args << QStringLiteral("--yes");
+    const BackupCliRun r = backupCli(*m_db, oper, password, args);
+    QCOMPARE(r.status, status);
+    QVERIFY(d.connect(m_db->settings()));
+    if (status == CliApp::Ok)
+        QVERIFY(backupAllRows(d.connection()) != changed);
+    else
+        QCOMPARE(backupAllRows(d.connection()), changed);
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

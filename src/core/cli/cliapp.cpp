@@ -186,7 +186,10 @@ QString CliApp::usage()
         "         [--spec TEXT] [--client NAME] [--employee NAME] [--oldcode CODE] [--out-depot D]\n"
         "         [--goods1 CODE] [--name1 TEXT] [--type1 PATH] [--group N] [--page N] [--kind N] [--all]\n"
         "         [--format csv|json]\n"
-        "                                                 the rows of a report window (KEY: its grid key)\n");
+        "                                                 the rows of a report window (KEY: its grid key)\n"
+        "  backup [DIR] [--yes]                           backs the database up into DIR (default: the backup\n"
+        "                                                 folder); prints the file written\n"
+        "  restore FILE --yes                             replaces the database with the backup FILE\n");
 }
 
 int CliApp::fail(int status, const QString& text)
@@ -258,7 +261,7 @@ int CliApp::run(const QStringList& args, const QString& programDir, const StdinR
     static const QSet<QString> known {QStringLiteral("stock"), QStringLiteral("cost"), QStringLiteral("last-price"),
         QStringLiteral("next-code"), QStringLiteral("post"), QStringLiteral("show"), QStringLiteral("audit"),
         QStringLiteral("unaudit"), QStringLiteral("delete"), QStringLiteral("options"), QStringLiteral("passwd"),
-        QStringLiteral("report")};
+        QStringLiteral("report"), QStringLiteral("backup"), QStringLiteral("restore")};
     if (!known.contains(command))
         return fail(Usage, QStringLiteral("unknown command: ") + command + QLatin1Char('\n') + usage());
     // Bad report arguments are told before anything is opened.
@@ -332,6 +335,10 @@ int CliApp::dispatch(const QString& command, const QStringList& rest, const QStr
         return cmdAudit(rest, 2);
     if (command == QLatin1String("report"))
         return cmdReport();
+    if (command == QLatin1String("backup"))
+        return cmdBackup(rest);
+    if (command == QLatin1String("restore"))
+        return cmdRestore(rest, password);
     return cmdOptions(rest);
 }
 

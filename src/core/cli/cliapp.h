@@ -53,6 +53,8 @@ private:
     int cmdOptions(const QStringList& a);
     int cmdPasswd(const QStringList& a, const QString& oldPassword);
     int cmdReport();
+    int cmdBackup(const QStringList& a);
+    int cmdRestore(const QStringList& a, const QString& password);
     int fail(int status, const QString& text);
     bool loadOptions(QString* error);
     QString readStdin();
