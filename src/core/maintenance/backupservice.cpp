@@ -25,6 +25,15 @@ ServiceResult bsEnsureFolder(const QString& folder, bool blankInMessage)
     }
     return ServiceResult::Done;
 }
+bool bsWrite(const ServiceContext& ctx, const QString& file, QString* error, const BackupService::Busy& busy)
+{
+    if (busy)
+        busy(true);
+    const bool ok = BackupEngine::write(ctx.data().connection().settings(), file, error);
+    if (busy)
+        busy(false);
+    return ok;
+}
 } // namespace
 
 namespace BackupService {
@@ -34,7 +43,8 @@ QString backupFolder(const ServiceContext& ctx)
     return ctx.data().GetSqlStr(QStringLiteral("Select F_BakPath from SysInfo"));
 }
 
-ServiceResult backupNow(const QString& folder, const ServiceContext& ctx, QString* written, QString* detail)
+ServiceResult backupNow(
+    const QString& folder, const ServiceContext& ctx, QString* written, QString* detail, const Busy& busy)
 {
     const ServiceResult made = bsEnsureFolder(folder, true);
     if (made != ServiceResult::Done)
@@ -43,7 +53,7 @@ ServiceResult backupNow(const QString& folder, const ServiceContext& ctx, QStrin
     if (QFileInfo::exists(file) && ShowMess(overwriteText(), Messenger::Question) != Messenger::Yes)
         return ServiceResult::Refused;
     QString error;
-    if (!BackupEngine::write(ctx.data().connection().settings(), file, &error)) {
+    if (!bsWrite(ctx, file, &error, busy)) {
         if (detail)
             *detail = error;
         ShowMess(failedText(), Messenger::Error);
@@ -74,7 +84,7 @@ ServiceResult saveSettings(const QString& folder, int schedule, const ServiceCon
     return ServiceResult::Done;
 }
 
-ServiceResult exitBackup(const ServiceContext& ctx)
+ServiceResult exitBackup(const ServiceContext& ctx, const Busy& busy)
 {
     const QString folder = backupFolder(ctx).trimmed();
     const ServiceResult made = bsEnsureFolder(folder, false);
@@ -85,7 +95,7 @@ ServiceResult exitBackup(const ServiceContext& ctx)
     if (QFileInfo::exists(file))
         return ServiceResult::Refused;
     QString error;
-    if (!BackupEngine::write(ctx.data().connection().settings(), file, &error)) {
+    if (!bsWrite(ctx, file, &error, busy)) {
         ShowMess(failedText(), Messenger::Error);
         return ServiceResult::Failed;
     }

@@ -4,6 +4,7 @@
 #include "restoreengine.h"
 
 #include <QString>
+#include <functional>
 
 // What the backup window and the exit-time backup do, with their messages
 // (through ShowMess) but without any window.
@@ -15,8 +16,11 @@ QString backupFolder(const ServiceContext& ctx = ServiceContext());
 // file (asked before it is replaced), then the backup. Done: "数据备份成功！";
 // Refused: the operator declined; Failed: "备份失败，请与管理员联系！" or the
 // folder message. *written is the file when done, *detail the reason of a failure.
+// busy(true) and busy(false) bracket the backup itself, after the questions
+// (the window shows the hourglass).
+using Busy = std::function<void(bool)>;
 ServiceResult backupNow(const QString& folder, const ServiceContext& ctx = ServiceContext(), QString* written = nullptr,
-    QString* detail = nullptr);
+    QString* detail = nullptr, const Busy& busy = {});
 
 // "确定": the folder (offered for creation), the schedule into Config.ini and
 // the program's options, the folder into SysInfo.
@@ -24,7 +28,7 @@ ServiceResult saveSettings(const QString& folder, int schedule, const ServiceCon
 
 // The exit-time backup: the day's file in SysInfo's folder, never one that
 // already exists; only a failure is told.
-ServiceResult exitBackup(const ServiceContext& ctx = ServiceContext());
+ServiceResult exitBackup(const ServiceContext& ctx = ServiceContext(), const Busy& busy = {});
 
 // Shows what a restore came to: nothing for success (the caller asks about
 // restarting), otherwise the reason and "恢复失败！".
