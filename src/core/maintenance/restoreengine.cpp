@@ -13,39 +13,36 @@
 #include <QThread>
 
 namespace {
-using RestoreEngine::Outcome;
-using RestoreEngine::Result;
-
-Result rsResult(Outcome outcome, const QString& error)
+RestoreEngine::Result rsResult(RestoreEngine::Outcome outcome, const QString& error)
 {
-    Result r;
+    RestoreEngine::Result r;
     r.outcome = outcome;
     r.error = error;
     return r;
 }
 
 // The refusal of a file that proved sound but comes from a later release.
-bool rsVersionRefused(int version, Result& r)
+bool rsVersionRefused(int version, RestoreEngine::Result& r)
 {
     if (version <= Schema::currentVersion())
         return false;
-    r = rsResult(Outcome::NewerSchema, Schema::newerDatabaseText(version));
+    r = rsResult(RestoreEngine::Outcome::NewerSchema, Schema::newerDatabaseText(version));
     return true;
 }
 
 // Connects the data module again; the result says whether it is.
-void rsReconnect(DataModule& data, const ConnectionSettings& settings, Result& r)
+void rsReconnect(DataModule& data, const ConnectionSettings& settings, RestoreEngine::Result& r)
 {
     r.connected = data.connect(settings);
     if (!r.connected) {
         const QString why = QStringLiteral("cannot connect again: ") + data.errorString();
         r.error = r.error.isEmpty() ? why : r.error + QStringLiteral("; ") + why;
-        if (r.outcome == Outcome::Restored)
-            r.outcome = Outcome::Failed;
+        if (r.outcome == RestoreEngine::Outcome::Restored)
+            r.outcome = RestoreEngine::Outcome::Failed;
     }
 }
 
-Result rsSqlite(DataModule& data, const ConnectionSettings& settings, const QString& file)
+RestoreEngine::Result rsSqlite(DataModule& data, const ConnectionSettings& settings, const QString& file)
 {
     const QString live = settings.sqlitePath;
     // The file is checked as the copy that will be used, so what was checked
@@ -57,14 +54,14 @@ Result rsSqlite(DataModule& data, const ConnectionSettings& settings, const QStr
         ~Cleanup() { BackupEngine::removeSqliteFiles(path); }
     } cleanup {copy};
     if (!BackupEngine::isSqliteFile(file))
-        return rsResult(Outcome::InvalidFile, QStringLiteral("not a Kelmora database file"));
+        return rsResult(RestoreEngine::Outcome::InvalidFile, QStringLiteral("not a Kelmora database file"));
     if (!QFile::copy(file, copy))
-        return rsResult(Outcome::Failed, QStringLiteral("cannot copy %1 beside the database").arg(file));
+        return rsResult(RestoreEngine::Outcome::Failed, QStringLiteral("cannot copy %1 beside the database").arg(file));
     int version = 0;
     QString error;
     if (!BackupEngine::checkSqliteFile(copy, true, &version, &error))
-        return rsResult(Outcome::InvalidFile, error);
-    Result r;
+        return rsResult(RestoreEngine::Outcome::InvalidFile, error);
+    RestoreEngine::Result r;
     if (rsVersionRefused(version, r)) {
         r.connected = data.connected();
         return r;
@@ -73,13 +70,13 @@ Result rsSqlite(DataModule& data, const ConnectionSettings& settings, const QStr
     data.disconnect();
     switch (BackupEngine::sqliteCopy(copy, live, false, &error)) {
     case BackupEngine::Copied:
-        r = rsResult(Outcome::Restored, QString());
+        r = rsResult(RestoreEngine::Outcome::Restored, QString());
         break;
     case BackupEngine::CopyBusy:
-        r = rsResult(Outcome::InUse, error);
+        r = rsResult(RestoreEngine::Outcome::InUse, error);
         break;
     case BackupEngine::CopyError:
-        r = rsResult(Outcome::Failed, error);
+        r = rsResult(RestoreEngine::Outcome::Failed, error);
         break;
     }
     rsReconnect(data, settings, r);
@@ -145,20 +142,21 @@ bool rsCheckRestored(const ConnectionSettings& settings, int* version, QString* 
     return true;
 }
 
-Result rsPostgres(DataModule& data, const ConnectionSettings& settings, const QString& file)
+RestoreEngine::Result rsPostgres(DataModule& data, const ConnectionSettings& settings, const QString& file)
 {
     const QString name = settings.database.toLower();
     if (!BackupEngine::plainIdentifier(name))
-        return rsResult(Outcome::Failed, QStringLiteral("database name %1: use letters, digits and _ only").arg(name));
+        return rsResult(RestoreEngine::Outcome::Failed,
+            QStringLiteral("database name %1: use letters, digits and _ only").arg(name));
     QString error;
     if (!BackupEngine::checkPgDump(settings, file, &error))
-        return rsResult(Outcome::InvalidFile, error);
+        return rsResult(RestoreEngine::Outcome::InvalidFile, error);
 
     RsServer server;
     ConnectionSettings adminSettings = settings;
     adminSettings.database = QStringLiteral("postgres");
     if (!server.admin.open(adminSettings))
-        return rsResult(Outcome::Failed, server.admin.errorString());
+        return rsResult(RestoreEngine::Outcome::Failed, server.admin.errorString());
     const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch(), 36)
         + QString::number(QRandomGenerator::global()->bounded(1296), 36);
     const QString fresh = name.left(40) + QStringLiteral("_rs_") + stamp;
@@ -166,22 +164,22 @@ Result rsPostgres(DataModule& data, const ConnectionSettings& settings, const QS
 
     // 1. The backup is restored into a new database; nothing else is touched.
     if (!server.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(fresh)))
-        return rsResult(Outcome::Failed, server.error);
+        return rsResult(RestoreEngine::Outcome::Failed, server.error);
     if (!BackupEngine::runPgTool(settings, QStringLiteral("pg_restore"),
             {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--exit-on-error"),
                 QStringLiteral("--single-transaction"), QStringLiteral("--dbname=") + fresh, file},
             nullptr, &error)) {
         server.drop(fresh);
-        return rsResult(Outcome::InvalidFile, error);
+        return rsResult(RestoreEngine::Outcome::InvalidFile, error);
     }
     ConnectionSettings freshSettings = settings;
     freshSettings.database = fresh;
     int version = 0;
     if (!rsCheckRestored(freshSettings, &version, &error)) {
         server.drop(fresh);
-        return rsResult(Outcome::InvalidFile, error);
+        return rsResult(RestoreEngine::Outcome::InvalidFile, error);
     }
-    Result r;
+    RestoreEngine::Result r;
     if (rsVersionRefused(version, r)) {
         server.drop(fresh);
         r.connected = data.connected();
@@ -191,14 +189,14 @@ Result rsPostgres(DataModule& data, const ConnectionSettings& settings, const QS
     // 2. Only now are the other sessions ended, and none may come back before
     //    the swap.
     data.disconnect();
-    auto giveUp = [&](Outcome outcome) {
+    auto giveUp = [&](RestoreEngine::Outcome outcome) {
         server.drop(fresh);
-        Result g = rsResult(outcome, server.error);
+        RestoreEngine::Result g = rsResult(outcome, server.error);
         rsReconnect(data, settings, g);
         return g;
     };
     if (!server.exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(name)))
-        return giveUp(Outcome::InUse);
+        return giveUp(RestoreEngine::Outcome::InUse);
     auto allowAgain = [&](const QString& db) {
         server.admin.exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(db));
     };
@@ -217,26 +215,26 @@ Result rsPostgres(DataModule& data, const ConnectionSettings& settings, const QS
         if (left > 0)
             server.error = QStringLiteral("%1 other sessions could not be ended").arg(left);
         allowAgain(name);
-        return giveUp(Outcome::InUse);
+        return giveUp(RestoreEngine::Outcome::InUse);
     }
     // 3. The swap: the old database is kept aside until the new one is in place.
     if (!server.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(name, aside))) {
         allowAgain(name);
-        return giveUp(Outcome::InUse);
+        return giveUp(RestoreEngine::Outcome::InUse);
     }
     if (!server.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(fresh, name))) {
         const QString why = server.error;
         if (!server.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(aside, name))) {
-            Result lost = rsResult(
-                Outcome::Failed, QStringLiteral("%1; the previous data is kept in the database %2").arg(why, aside));
+            RestoreEngine::Result lost = rsResult(RestoreEngine::Outcome::Failed,
+                QStringLiteral("%1; the previous data is kept in the database %2").arg(why, aside));
             rsReconnect(data, settings, lost);
             return lost;
         }
         allowAgain(name);
         server.error = why;
-        return giveUp(Outcome::Failed);
+        return giveUp(RestoreEngine::Outcome::Failed);
     }
-    r = rsResult(Outcome::Restored, QString());
+    r = rsResult(RestoreEngine::Outcome::Restored, QString());
     rsReconnect(data, settings, r);
     if (!r.connected) {
         allowAgain(aside);
