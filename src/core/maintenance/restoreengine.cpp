@@ -251,6 +251,9 @@ namespace RestoreEngine {
 Result run(DataModule& data, const QString& file)
 {
     const ConnectionSettings settings = data.connection().settings();
+    // Without a database of its own the data module has nothing to restore into.
+    if (settings.database.trimmed().isEmpty() || (!settings.isPostgres() && settings.sqlitePath.isEmpty()))
+        return rsResult(Outcome::Failed, QStringLiteral("no database to restore into"));
     if (settings.isPostgres())
         return rsPostgres(data, settings, file);
     return rsSqlite(data, settings, file);
