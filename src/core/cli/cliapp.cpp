@@ -192,7 +192,10 @@ QString CliApp::usage()
         "                                                 imports the rows of a workbook sheet (.xls, .xlsx)\n"
         "  check-balances                                 recomputes the stock balance from the documents and\n"
         "                                                 prints every difference (exit status 2 when any)\n"
-        "  rebuild-balances                               rebuilds the stock balance (administrator)\n");
+        "  rebuild-balances                               rebuilds the stock balance (administrator)\n"
+        "  backup [DIR] [--yes]                           backs the database up into DIR (default: the backup\n"
+        "                                                 folder); prints the file written\n"
+        "  restore FILE --yes                             replaces the database with the backup FILE\n");
 }
 
 int CliApp::fail(int status, const QString& text)
@@ -265,7 +268,7 @@ int CliApp::run(const QStringList& args, const QString& programDir, const StdinR
         QStringLiteral("next-code"), QStringLiteral("post"), QStringLiteral("show"), QStringLiteral("audit"),
         QStringLiteral("unaudit"), QStringLiteral("delete"), QStringLiteral("options"), QStringLiteral("passwd"),
         QStringLiteral("report"), QStringLiteral("import"), QStringLiteral("check-balances"),
-        QStringLiteral("rebuild-balances")};
+        QStringLiteral("rebuild-balances"), QStringLiteral("backup"), QStringLiteral("restore")};
     if (!known.contains(command))
         return fail(Usage, QStringLiteral("unknown command: ") + command + QLatin1Char('\n') + usage());
     // Bad report arguments are told before anything is opened.
@@ -345,6 +348,10 @@ int CliApp::dispatch(const QString& command, const QStringList& rest, const QStr
         return cmdCheckBalances(rest);
     if (command == QLatin1String("rebuild-balances"))
         return cmdRebuildBalances(rest);
+    if (command == QLatin1String("backup"))
+        return cmdBackup(rest);
+    if (command == QLatin1String("restore"))
+        return cmdRestore(rest, password);
     return cmdOptions(rest);
 }
 

@@ -56,6 +56,8 @@ private:
     int cmdImport(const QStringList& a); // cliimport.cpp
     int cmdCheckBalances(const QStringList& a);
     int cmdRebuildBalances(const QStringList& a);
+    int cmdBackup(const QStringList& a);
+    int cmdRestore(const QStringList& a, const QString& password);
     int fail(int status, const QString& text);
     bool loadOptions(QString* error);
     QString readStdin();

@@ -9,6 +9,8 @@
 #include "frmsysinfogl.h"
 #include "frmuserinfo.h"
 #include "import/frmexcelimport.h"
+#include "maintenance/backupservice.h"
+#include "maintenance/frmdataback.h"
 #include "masterdata/frmcltman.h"
 #include "masterdata/frmcodeman.h"
 #include "masterdata/frmempman.h"
@@ -33,6 +35,9 @@ void registerProgramWindows()
     WindowRegistry::registerHandler(102, [] { runModalWindow<TfrmModPass>(); });
     WindowRegistry::registerHandler(103, [] { runModalWindow<TFrmOperGl>(); });
     WindowRegistry::registerHandler(109, [] { runModalWindow<TfrmSysInfoGl>(); });
+    // Backup and restore, and the backup the main window offers at exit.
+    WindowRegistry::registerHandler(104, [] { runModalWindow<TFrmDataBack>(); });
+    TFrmMain::setExitBackup([](QWidget*) { BackupService::exitBackup(ServiceContext(), &TFrmDataBack::hourglass); });
     // The connection settings apply from the next start: after saving them the program ends.
     WindowRegistry::registerHandler(112, [] {
         TFrmMain* main = TFrmMain::instance();
