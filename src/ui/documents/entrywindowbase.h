@@ -113,12 +113,12 @@ protected:
     void buildUi();
     // The header's grid with the code field, document date and depot drop-down, made first in every header.
     QGridLayout* buildCommonHeaderFields(QGroupBox* box);
-    // Captioned fields in the header's grid from row `row` on, three to a row.
     struct HeaderCell
     {
         QString caption;
         QWidget* field;
     };
+    // Captioned fields in the header's grid from row `row` on, three to a row.
     static void addHeaderRows(QGridLayout* g, int row, const QList<HeaderCell>& cells);
     // The remark in row `row` over `memoSpan` columns, and the buttons that add and
     // remove lines in `buttons`, which the caller places.
@@ -159,9 +159,10 @@ protected:
     virtual void applyWindowSettings() { } // when first shown, after the grid's formats
     // The list of the list date (false on a database error: the previous list stays).
     virtual bool readList(QList<Document>& list) = 0;
+    // The window's own header fields for list document `index`, or blank.
     virtual void showDocumentFields(int index) = 0;
     virtual void showBlankFields() = 0;
-    virtual void clearForNew() { }
+    virtual void clearForNew() { } // a new document's header, before it is shown blank
     virtual Document headerFromFields() const = 0;
     virtual bool validateForSave() = 0;
     virtual Document documentToSave() const = 0;
