@@ -227,6 +227,8 @@ private slots:
     void emptyDocumentIsListed();
     void auditMovesToAuditDay();
     void deleteAndEmptyList();
+    void navigationAtTheEnds_data();
+    void navigationAtTheEnds();
     void printWithTitleAndPriceRule();
     void openedFromMainWindowAndModally();
 
@@ -752,6 +754,59 @@ void TstAssemblyWindow::auditMovesToAuditDay()
     QVERIFY(w->listCodes().isEmpty());
     QVERIFY(w->currentCode().isEmpty());
     QCOMPARE(asmChild<QLineEdit>(w.get(), "cbeGoodCode")->text(), QString());
+}
+
+void TstAssemblyWindow::navigationAtTheEnds_data()
+{
+    QTest::addColumn<int>("documents");
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<bool>("back"); // 首项 and 前项
+    QTest::addColumn<bool>("on"); // 后项 and 末项
+    QTest::newRow("opened on the last") << 2 << QString() << 1 << true << true;
+    QTest::newRow("first") << 2 << QStringLiteral("first") << 0 << false << true;
+    QTest::newRow("prior at the start") << 2 << QStringLiteral("first,prior") << 0 << false << true;
+    QTest::newRow("next from the start") << 2 << QStringLiteral("first,next") << 1 << true << true;
+    QTest::newRow("next at the end") << 2 << QStringLiteral("next") << 1 << true << false;
+    QTest::newRow("last") << 2 << QStringLiteral("first,last") << 1 << true << false;
+    QTest::newRow("prior from the end") << 2 << QStringLiteral("last,prior") << 0 << true << true;
+    QTest::newRow("one document, first") << 1 << QStringLiteral("first") << 0 << false << true;
+    QTest::newRow("one document, last") << 1 << QStringLiteral("last") << 0 << true << false;
+}
+
+// The navigation buttons follow the same rules as in every entry window.
+void TstAssemblyWindow::navigationAtTheEnds()
+{
+    QFETCH(int, documents);
+    QFETCH(QString, clicks);
+    QFETCH(int, shown);
+    QFETCH(bool, back);
+    QFETCH(bool, on);
+    QStringList codes;
+    for (int i = 1; i <= documents; ++i) {
+        const SqlParams p {{QStringLiteral("c"), QStringLiteral("ZZD2024011500%1").arg(i)},
+            {QStringLiteral("d"), Dates::sqlDate(kAsmToday)}};
+        asmExec(QStringLiteral("insert into DepotM(F_Code,F_Depot,F_Client,F_Flag,F_OperFlag,F_Date,F_MakeDate) "
+                               "values(:c,'成品仓','物料仓',12,-1,:d,:d)"),
+            p);
+        asmExec(QStringLiteral("insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_flag) "
+                               "values(:c,'P001','电机总成',1,1)"),
+            {{QStringLiteral("c"), p.value(QStringLiteral("c"))}});
+        codes << p.value(QStringLiteral("c")).toString();
+    }
+    auto w = open(12);
+    QCOMPARE(w->listCodes(), codes);
+    const QHash<QString, void (TFrmAssemblyGl::*)()> buttons {{QStringLiteral("first"), &TFrmAssemblyGl::tbFirstClick},
+        {QStringLiteral("prior"), &TFrmAssemblyGl::tbPriorClick},
+        {QStringLiteral("next"), &TFrmAssemblyGl::tbNextClick}, {QStringLiteral("last"), &TFrmAssemblyGl::tbLastClick}};
+    for (const QString& click : clicks.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        (w.get()->*buttons.value(click))();
+    QCOMPARE(w->currentCode(), codes.at(shown));
+    QCOMPARE(asmChild<QLineEdit>(w.get(), "cbeGoodCode")->text(), QStringLiteral("P001"));
+    for (const char* b : {"tbFirst", "tbPrior"})
+        QVERIFY2(asmChild<QToolButton>(w.get(), b)->isEnabled() == back, b);
+    for (const char* b : {"tbNext", "tbLast"})
+        QVERIFY2(asmChild<QToolButton>(w.get(), b)->isEnabled() == on, b);
 }
 
 void TstAssemblyWindow::deleteAndEmptyList()

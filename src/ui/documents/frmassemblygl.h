@@ -1,29 +1,14 @@
 #pragma once
 
-#include "documents/document.h"
-#include "goodpickertarget.h"
+#include "entrywindowbase.h"
 
-#include <QDate>
-#include <QList>
 #include <QSqlRecord>
-#include <QWidget>
 #include <optional>
 
-struct DocumentKind;
-class DataGrid;
 class NumberEdit;
-class QAction;
 class QComboBox;
-class QDateEdit;
-class QFrame;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
 class QToolButton;
-class ReportDataSet;
 class ReportEngine;
 
 // The assembly (kind 12) and dismantling (kind 13) entry window: one design,
@@ -31,7 +16,7 @@ class ReportEngine;
 // document's product line; the components are the line grid. Shows the
 // documents of its kind entered on one day, one at a time. objectName is the
 // kind's window class.
-class TFrmAssemblyGl : public QWidget, public GoodPickerTarget
+class TFrmAssemblyGl : public TEntryWindowBase
 {
     Q_OBJECT
 public:
@@ -40,119 +25,54 @@ public:
 
     static bool handles(int kind) { return kind == 12 || kind == 13; }
 
-    int kind() const { return m_kindCode; }
-    const DocumentKind& documentKind() const { return *m_kind; }
-    bool isDismantling() const { return m_kindCode == 13; }
+    bool isDismantling() const { return kind() == 13; }
 
-    // Set by whoever opens the window: the code to position on when the list is first opened.
-    QString LocateCode;
-    void setListDate(const QDate& date);
-    QDate listDate() const { return m_listDate; }
-
-    bool isBrowsing() const { return m_browse; }
-    bool isEditingExisting() const { return m_editFlag; }
-    QString currentCode() const { return m_curCode; }
-    // The codes of the documents in the list, and the one shown (-1 none).
+    // The codes of the documents in the list.
     QStringList listCodes() const;
-    int currentIndex() const { return m_cur; }
 
     // The product as the header holds it now; nullopt when a number field holds text that is not a number.
     std::optional<DocumentLine> headerProduct() const;
-    DataGrid* lineGrid() const { return m_grid; }
-    int lineCount() const;
-    DocumentLine line(int row) const;
-    QList<DocumentLine> lines() const;
 
-    // Template i (0, 1, 2) of the kind, and the print and design entries' captions.
-    QString templateName(int i) const;
-    QString printCaption(int i) const;
-    QString designCaption(int i) const;
+    // Template i (0, 1, 2) of the kind.
+    QString templateName(int i) const override;
 
-    // Life cycle (the tool bar's buttons run these).
-    void tbNewClick();
-    void tbEditClick();
-    void tbDelClick();
-    void tbSaveClick();
-    void tbCancelClick();
-    void tbCheckClick();
-    void tbFcheckClick();
-    void tbFirstClick();
-    void tbPriorClick();
-    void tbNextClick();
-    void tbLastClick();
-    void printTemplate(int index);
-    void designTemplate(int index);
+    void printTemplate(int index) override;
     // The engine a print entry would preview, without showing it. False when
     // there is nothing to print or the template cannot be loaded.
     bool printEngine(int index, ReportEngine& engine);
 
-    // Line editing.
-    void addLine(); // F9: an empty line
-    void addLineButton(); // "增行"
-    void deleteLine(); // F10 and "删行"
-    void openGoodPicker(); // component mode
+    void addLineButton() override;
     void openProductPicker(); // product mode
-    void gridEnter(); // Enter in the line grid
 
     // GoodPickerTarget
     Document pickerDocument() const override;
-    bool addPickedGood(const QString& goodsCode) override;
     void setPickedProduct(const QSqlRecord& good) override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void buildHeader(QGroupBox* box) override;
+    QList<GridColumnDef> designedColumns() const override;
+    bool readList(QList<Document>& list) override;
+    void showDocumentFields(int index) override;
+    void showBlankFields() override;
+    Document headerFromFields() const override;
+    bool validateForSave() override;
+    Document documentToSave() const override;
+    bool printData(ReportDataSet& header, ReportDataSet& lines) const override;
+    int appendLine(const DocumentLine& line = DocumentLine()) override;
+    void preparePickedLine(DocumentLine& line) const override;
+    int entryColumn() const override;
 
 private:
-    void buildUi();
-    void buildToolBar(QWidget* bar);
-    void buildHeader(QGroupBox* box);
     void fillDepots();
-    void applyShowSettings();
-    void SetBrowseMode(bool browse);
     QString listSql(bool oneDocument) const;
-    void OpenBillList(int positionMode, const QString& code = {}, qint64 id = 0);
-    void ShowCurrentBill();
-    void showBlankProduct();
-    void loadLines(const QString& code);
-    void setGridEditable(bool editable);
-    int appendLine(const DocumentLine& line = DocumentLine());
-    void updateLine(int row, const DocumentLine& line);
-    void lineCellEdited(int row, const QString& field);
     void productNumberEdited();
-    Document headerFromFields() const;
+    // The product's good: code and name under the record's field names, type, specification, unit and origin.
+    void showProductGood(const QSqlRecord& r, const char* codeField, const char* nameField);
     void setDepotText(QComboBox* box, const QString& text);
-    bool printData(ReportDataSet& header, ReportDataSet& lines) const;
-    QString operName() const;
 
-    int m_kindCode;
-    const DocumentKind* m_kind;
-    bool m_browse = true;
-    bool m_editFlag = false;
-    bool m_shown = false;
-    QString m_curCode;
-    QDate m_listDate;
-    QList<QSqlRecord> m_list; // the documents of the list date with their product line
-    int m_cur = -1;
-    QString m_codeBeforeNew;
+    QList<QSqlRecord> m_records; // the documents of the list with their product line, as m_list
     QString m_productOrigin; // F_Address of the product line
 
-    DataGrid* m_grid = nullptr;
-    QWidget* m_toolBar = nullptr;
-    QToolButton *tbNew = nullptr, *tbEdit = nullptr, *tbDel = nullptr, *tbFirst = nullptr, *tbPrior = nullptr,
-                *tbNext = nullptr, *tbLast = nullptr, *tbSave = nullptr, *tbCancel = nullptr, *tbCheck = nullptr,
-                *tbFcheck = nullptr, *tbPrint = nullptr, *tbSet = nullptr, *tbExit = nullptr;
-    QList<QAction*> m_printEntries, m_designEntries;
-    int m_printDefault = 0;
-
-    QLabel* m_title = nullptr;
-    QDateEdit* m_dtpDate = nullptr;
-    QLabel* m_lblCheck = nullptr;
-    QGroupBox* m_header = nullptr;
-    QLineEdit* edtCode = nullptr;
-    QDateEdit* dtpMakeDate = nullptr;
-    QComboBox* cbbDepot = nullptr; // product depot
     QComboBox* cbbDept = nullptr; // components depot
     QLineEdit* cbeGoodCode = nullptr;
     QToolButton* m_goodCodeButton = nullptr;
@@ -163,12 +83,4 @@ private:
     NumberEdit* cePrice = nullptr;
     NumberEdit* rceAmount = nullptr;
     NumberEdit* ceTotalPrice = nullptr;
-    QPlainTextEdit* Mem = nullptr;
-    QPushButton* m_btnAddLine = nullptr;
-    QPushButton* m_btnDelLine = nullptr;
-    QLineEdit* edtMaker = nullptr;
-    QLineEdit* edtAuditer = nullptr;
-    QLineEdit* edtDate = nullptr;
-    QMenu* m_gridMenu = nullptr;
-    QAction *m_actAddLine = nullptr, *m_actDelLine = nullptr;
 };
