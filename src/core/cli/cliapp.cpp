@@ -186,7 +186,13 @@ QString CliApp::usage()
         "         [--spec TEXT] [--client NAME] [--employee NAME] [--oldcode CODE] [--out-depot D]\n"
         "         [--goods1 CODE] [--name1 TEXT] [--type1 PATH] [--group N] [--page N] [--kind N] [--all]\n"
         "         [--format csv|json]\n"
-        "                                                 the rows of a report window (KEY: its grid key)\n");
+        "                                                 the rows of a report window (KEY: its grid key)\n"
+        "  clear [--kinds LIST] [--before DATE] --yes     deletes documents of the kinds (default: all thirteen)\n"
+        "                                                 or master data; administrators only\n"
+        "  zero-stock --yes                               deletes every document and opening stock\n"
+        "  shrink                                         compacts the database file (VACUUM)\n"
+        "  carry-forward DATE --yes                       stock up to DATE becomes the opening stock; the\n"
+        "                                                 documents up to DATE are deleted\n");
 }
 
 int CliApp::fail(int status, const QString& text)
@@ -258,7 +264,8 @@ int CliApp::run(const QStringList& args, const QString& programDir, const StdinR
     static const QSet<QString> known {QStringLiteral("stock"), QStringLiteral("cost"), QStringLiteral("last-price"),
         QStringLiteral("next-code"), QStringLiteral("post"), QStringLiteral("show"), QStringLiteral("audit"),
         QStringLiteral("unaudit"), QStringLiteral("delete"), QStringLiteral("options"), QStringLiteral("passwd"),
-        QStringLiteral("report")};
+        QStringLiteral("report"), QStringLiteral("clear"), QStringLiteral("zero-stock"), QStringLiteral("shrink"),
+        QStringLiteral("carry-forward")};
     if (!known.contains(command))
         return fail(Usage, QStringLiteral("unknown command: ") + command + QLatin1Char('\n') + usage());
     // Bad report arguments are told before anything is opened.
@@ -332,6 +339,14 @@ int CliApp::dispatch(const QString& command, const QStringList& rest, const QStr
         return cmdAudit(rest, 2);
     if (command == QLatin1String("report"))
         return cmdReport();
+    if (command == QLatin1String("clear"))
+        return cmdClear(rest, password);
+    if (command == QLatin1String("zero-stock"))
+        return cmdZeroStock(rest, password);
+    if (command == QLatin1String("shrink"))
+        return cmdShrink(rest, password);
+    if (command == QLatin1String("carry-forward"))
+        return cmdCarryForward(rest, password);
     return cmdOptions(rest);
 }
 
