@@ -8,6 +8,9 @@
 #include "frmopergl.h"
 #include "frmsysinfogl.h"
 #include "frmuserinfo.h"
+#include "maintenance/clearing.h"
+#include "maintenance/frmaccountbeg.h"
+#include "maintenance/frmdataclear.h"
 #include "masterdata/frmcltman.h"
 #include "masterdata/frmcodeman.h"
 #include "masterdata/frmempman.h"
@@ -32,6 +35,15 @@ void registerProgramWindows()
     WindowRegistry::registerHandler(102, [] { runModalWindow<TfrmModPass>(); });
     WindowRegistry::registerHandler(103, [] { runModalWindow<TFrmOperGl>(); });
     WindowRegistry::registerHandler(109, [] { runModalWindow<TfrmSysInfoGl>(); });
+    // Maintenance: clearing, carry-forward (every child window closed first) and shrink.
+    WindowRegistry::registerHandler(105, [] { runModalWindow<TFrmDataClear>(); });
+    WindowRegistry::registerHandler(108, [] {
+        TFrmMain* main = TFrmMain::instance();
+        if (main && !main->closeAllChildren())
+            return; // a window kept open (unsaved work): no carry-forward under it
+        runModalWindow<TFrmAccountBeg>();
+    });
+    WindowRegistry::registerHandler(111, [] { DataClearing().shrink(); });
     // The connection settings apply from the next start: after saving them the program ends.
     WindowRegistry::registerHandler(112, [] {
         TFrmMain* main = TFrmMain::instance();
