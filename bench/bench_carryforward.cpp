@@ -130,12 +130,19 @@ int main(int argc, char* argv[])
     CarryForward cf;
     ServiceResult r = ServiceResult::Failed;
     const double cpu0 = Bench::cpuMs();
-    const double ms = Bench::msOf([&] { r = cf.run(date); });
+    QElapsedTimer phase;
+    QList<double> stepAt;
+    phase.start();
+    const double ms = Bench::msOf([&] { r = cf.run(date, [&](int) { stepAt << phase.nsecsElapsed() / 1e9; }); });
     const double cpu = Bench::cpuMs() - cpu0;
     if (r != ServiceResult::Done) {
         out() << "carry-forward failed: " << cf.errorString() << Qt::endl;
         return 1;
     }
+    if (stepAt.size() == 4)
+        out() << "phases: lock " << stepAt[0] << " s, new opening stock " << stepAt[1] - stepAt[0]
+              << " s, documents deleted " << stepAt[2] - stepAt[1] << " s, commit " << stepAt[3] - stepAt[2] << " s"
+              << Qt::endl;
     int mismatches = 0;
     for (int i = 0; i < pairs.size(); ++i)
         if (std::abs(StockLookup::GetStockAmount(pairs[i].first, pairs[i].second) - before[i]) > 1e-6)

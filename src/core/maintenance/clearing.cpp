@@ -8,12 +8,12 @@
 #include "data/transaction.h"
 
 namespace {
-DataClearing::Box documentBox(int number, const char* caption, int kind)
+DataClearing::Box clearingDocumentBox(int number, const char* caption, int kind)
 {
     return {QStringLiteral("CheckBox%1").arg(number), QString::fromUtf8(caption), true, kind, {}};
 }
 
-DataClearing::Box masterBox(int number, const char* caption, const QStringList& statements)
+DataClearing::Box clearingMasterBox(int number, const char* caption, const QStringList& statements)
 {
     return {QStringLiteral("CheckBox%1").arg(number), QString::fromUtf8(caption), false, 0, statements};
 }
@@ -22,17 +22,20 @@ DataClearing::Box masterBox(int number, const char* caption, const QStringList& 
 const QList<DataClearing::Box>& DataClearing::boxes()
 {
     // Kinds 6 and -4 are no longer made but may still be in an older database.
-    static const QList<Box> list {documentBox(1, "采购进货", 1), documentBox(2, "销售退货", 2),
-        documentBox(3, "生产入库", 3), documentBox(4, "领用退货", 4), documentBox(5, "借货入库", 5),
-        documentBox(6, "借出还入", 6), documentBox(7, "采购退货", -1), documentBox(8, "销售出库", -2),
-        documentBox(9, "部门领用", -3), documentBox(10, "借入还货", -4), documentBox(11, "借货出库", -5),
-        documentBox(12, "库存调拨", 10), documentBox(13, "库存盘点", 11),
-        masterBox(14, "员工档案", {QStringLiteral("delete from t_employee")}),
-        masterBox(15, "供应商档案", {QStringLiteral("delete from t_client where F_operFlag = 0")}),
-        masterBox(16, "客户档案", {QStringLiteral("delete from t_client where F_operFlag <> 0")}),
-        masterBox(17, "货品资料", {QStringLiteral("delete from t_goods"), QStringLiteral("delete from t_begDept")}),
-        masterBox(18, "选项设置", {QStringLiteral("delete from t_code")}),
-        masterBox(19, "货品类型", {QStringLiteral("delete from t_treecode")})};
+    static const QList<Box> list {clearingDocumentBox(1, "采购进货", 1), clearingDocumentBox(2, "销售退货", 2),
+        clearingDocumentBox(3, "生产入库", 3), clearingDocumentBox(4, "领用退货", 4),
+        clearingDocumentBox(5, "借货入库", 5), clearingDocumentBox(6, "借出还入", 6),
+        clearingDocumentBox(7, "采购退货", -1), clearingDocumentBox(8, "销售出库", -2),
+        clearingDocumentBox(9, "部门领用", -3), clearingDocumentBox(10, "借入还货", -4),
+        clearingDocumentBox(11, "借货出库", -5), clearingDocumentBox(12, "库存调拨", 10),
+        clearingDocumentBox(13, "库存盘点", 11),
+        clearingMasterBox(14, "员工档案", {QStringLiteral("delete from t_employee")}),
+        clearingMasterBox(15, "供应商档案", {QStringLiteral("delete from t_client where F_operFlag = 0")}),
+        clearingMasterBox(16, "客户档案", {QStringLiteral("delete from t_client where F_operFlag <> 0")}),
+        clearingMasterBox(
+            17, "货品资料", {QStringLiteral("delete from t_goods"), QStringLiteral("delete from t_begDept")}),
+        clearingMasterBox(18, "选项设置", {QStringLiteral("delete from t_code")}),
+        clearingMasterBox(19, "货品类型", {QStringLiteral("delete from t_treecode")})};
     return list;
 }
 

@@ -8,7 +8,7 @@
 
 namespace ClearingConfirm {
 namespace {
-Check& installedCheck()
+Check& clearingConfirmCheck()
 {
     static Check c;
     return c;
@@ -31,13 +31,13 @@ ServiceResult builtinCheck(const ServiceContext& ctx, const QString& password)
 
 ServiceResult check(const ServiceContext& ctx, const QString& password)
 {
-    if (const Check& c = installedCheck())
+    if (const Check& c = clearingConfirmCheck())
         return c(ctx, password);
     return builtinCheck(ctx, password);
 }
 
 void setCheck(const Check& check)
 {
-    installedCheck() = check;
+    clearingConfirmCheck() = check;
 }
 } // namespace ClearingConfirm
