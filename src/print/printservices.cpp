@@ -211,6 +211,40 @@ bool reportPrint(const QString& name, const ReportDataSet& result, const ReportV
     return false;
 }
 
+void setTextObjects(ReportTemplate& tpl, const TextObjects& texts)
+{
+    for (const auto& [objectName, value] : texts) {
+        ReportObject* object = tpl.findObject(objectName);
+        if (!object)
+            continue;
+        QString text = value;
+        // Brackets would be read as an expression: such a text prints as a quoted literal.
+        if (text.contains(QLatin1Char('[')) || text.contains(QLatin1Char(']')))
+            text = QStringLiteral("['") + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QStringLiteral("']");
+        object->text = text;
+    }
+}
+
+bool reportPrintTexts(const QString& name, const ReportDataSet& result, const TextObjects& texts)
+{
+    if (result.isEmpty())
+        return false;
+    ReportTemplate tpl;
+    if (!loadTemplate(name, tpl))
+        return false;
+    setTextObjects(tpl, texts);
+    ReportFunctions::registerStandard();
+    ReportEngine engine(tpl);
+    engine.setDataSet(ReportEngine::masterName(), result);
+    // The texts were set on the objects: the template's stored variable values count.
+    engine.setValueSource([](const QString&) -> std::optional<QVariant> { return std::nullopt; });
+    if (ReportPresenter* p = ReportPresenter::instance()) {
+        p->preview(engine);
+        return true;
+    }
+    return false;
+}
+
 bool reportDesign(const QString& name, const ReportDataSet& result, const ReportValueSource& source)
 {
     ReportTemplate tpl;

@@ -5,6 +5,8 @@
 #include "reporttemplate.h"
 
 #include <QDate>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +55,13 @@ bool documentDesign(const QString& name, const ReportDataSet& header, const Repo
 bool reportEngine(
     const QString& name, const ReportDataSet& result, const ReportValueSource& source, ReportEngine& engine);
 bool reportPrint(const QString& name, const ReportDataSet& result, const ReportValueSource& source);
+// Text objects a window sets directly before printing: (object name, text),
+// each text printed as it stands. A template without the object prints without it.
+using TextObjects = QList<QPair<QString, QString>>;
+void setTextObjects(ReportTemplate& tpl, const TextObjects& texts);
+// Report print that sets the given text objects and answers no report variables:
+// nothing on an empty result.
+bool reportPrintTexts(const QString& name, const ReportDataSet& result, const TextObjects& texts);
 // Report designer: sCurKHname, memoDate and memoCaption (all empty) in "自定义变量".
 bool reportDesign(const QString& name, const ReportDataSet& result, const ReportValueSource& source);
 

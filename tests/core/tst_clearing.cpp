@@ -7,7 +7,6 @@
 #include "data/dates.h"
 #include "data/transaction.h"
 #include "maintenance/clearing.h"
-#include "maintenance/clearingconfirm.h"
 #include "support/failtrigger.h"
 #include "support/tablesnapshot.h"
 #include "support/testdatabase.h"

@@ -242,17 +242,15 @@ void TestReportPrint2::printsReport()
         // The assembly windows fill the form's objects themselves and answer no variables.
         ReportTemplate tpl;
         QVERIFY(PrintServices::loadTemplate(name, tpl));
-        ReportObject* title = tpl.findObject(QStringLiteral("Memo34"));
-        ReportObject* date = tpl.findObject(QStringLiteral("memoDate"));
-        QVERIFY(title && date);
-        title->text = kRp2Company;
-        date->text = memoDate;
+        QVERIFY(tpl.findObject(QStringLiteral("Memo34")) && tpl.findObject(QStringLiteral("memoDate")));
+        PrintServices::TextObjects texts {
+            {QStringLiteral("Memo34"), kRp2Company}, {QStringLiteral("memoDate"), memoDate}};
         if (action == 615) {
-            ReportObject* pageCaption = tpl.findObject(QStringLiteral("MemCaption"));
-            QVERIFY(pageCaption);
+            QVERIFY(tpl.findObject(QStringLiteral("MemCaption")));
             heading = page == 0 ? QStringLiteral("成品拆卸组装汇总统计") : QStringLiteral("成品拆卸组装明细统计");
-            pageCaption->text = heading;
+            texts.append({QStringLiteral("MemCaption"), heading});
         }
+        PrintServices::setTextObjects(tpl, texts);
         engine = ReportEngine(tpl);
         engine.setDataSet(ReportEngine::masterName(), reportResultDataSet(result));
         engine.setValueSource([](const QString&) -> std::optional<QVariant> { return std::nullopt; });

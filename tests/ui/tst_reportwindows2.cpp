@@ -10,16 +10,20 @@
 #include "data/dates.h"
 #include "data/gridservices.h"
 #include "documents/documentkinds.h"
+#include "printservices.h"
+#include "reportpresenter.h"
 #include "reports/frmjingyingtotaltj.h"
 #include "reports/reportframe.h"
 #include "reports/reportregistry.h"
 #include "reports/reportwindows.h"
+#include "reports/tickdateedit.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -160,6 +164,24 @@ void w2Shot(QWidget& w, const QString& name)
 }
 } // namespace
 
+namespace {
+// Records the preview the print services would show.
+class W2Presenter : public ReportPresenter
+{
+public:
+    W2Presenter() { ReportPresenter::setInstance(this); }
+    ~W2Presenter() override { ReportPresenter::setInstance(nullptr); }
+    void preview(const ReportEngine& engine) override
+    {
+        ++previews;
+        last = engine.prepare();
+    }
+    void design(const ReportEngine&, const QString&) override { }
+    int previews = 0;
+    PreparedReport last;
+};
+} // namespace
+
 class TestReportWindows2 : public QObject
 {
     Q_OBJECT
@@ -172,6 +194,8 @@ private slots:
     void queryShowsTheBuildersRows();
     void groupingRetitlesAndClosesTheResult();
     void assemblyPagesChooseTheLines();
+    void assemblyPrintSetsItsTexts_data();
+    void assemblyPrintSetsItsTexts();
     void salesChartFollowsTheGrid();
     void businessSummaryBoxes();
     void pairedSummaryMarksNetLossRed();
@@ -326,6 +350,49 @@ void TestReportWindows2::assemblyPagesChooseTheLines()
     QCOMPARE(w.grid()->rowCount(), 0);
 }
 
+void TestReportWindows2::assemblyPrintSetsItsTexts_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("615 products") << 615 << 0 << QStringLiteral("测试公司") << QStringLiteral("成品拆卸组装汇总统计");
+    QTest::newRow("615 components") << 615 << 1 << QStringLiteral("测试公司") << QStringLiteral("成品拆卸组装明细统计");
+    // A title with brackets is a text, not an expression.
+    QTest::newRow("616 bracketed title") << 616 << 0 << QStringLiteral("[总店]公司's")
+                                         << QStringLiteral("组装拆卸明细统计");
+}
+
+void TestReportWindows2::assemblyPrintSetsItsTexts()
+{
+    QFETCH(int, action);
+    QFETCH(int, page);
+    QFETCH(QString, company);
+    QFETCH(QString, heading);
+    QTemporaryDir userDir;
+    PrintServices::setUserTemplateFolder(userDir.path());
+    PrintServices::setTemplateFolder(QDir::cleanPath(QStringLiteral(KELMORA_TEST_DATA "/../../resources/Qr")));
+    Session::current().companyTitle = company;
+    W2Presenter presenter;
+    TFrmReportFrame w(action);
+    if (auto* pages = w.findChild<QTabWidget*>())
+        pages->setCurrentIndex(page);
+    w.findChild<TickDateEdit*>(QStringLiteral("dtpToDate"))->setChecked(true);
+    QVERIFY(w.tbQueryClick());
+    QVERIFY(w.grid()->rowCount() > 0);
+    const bool printed = w.printFormatOne();
+    PrintServices::setUserTemplateFolder(QString());
+    PrintServices::setTemplateFolder(QString());
+    QVERIFY(printed);
+    QCOMPARE(presenter.previews, 1);
+    QVERIFY2(presenter.last.errors.isEmpty(), qPrintable(presenter.last.errors.join(QLatin1Char('\n'))));
+    const QStringList texts = presenter.last.pageTexts(0);
+    QVERIFY2(texts.contains(company), qPrintable(texts.join(QLatin1Char('|'))));
+    QVERIFY2(texts.contains(heading), qPrintable(texts.join(QLatin1Char('|'))));
+    QVERIFY2(texts.contains(PrintServices::dateRangeText(false, QDate(), true, kW2Today)),
+        qPrintable(texts.join(QLatin1Char('|'))));
+}
+
 void TestReportWindows2::salesChartFollowsTheGrid()
 {
     TFrmReportFrame w(707);
@@ -390,12 +457,22 @@ void TestReportWindows2::businessSummaryBoxes()
         QCOMPARE(group->title(), expected.columns[c].upperTitle);
     }
     QCOMPARE(w.box(QStringLiteral("rceXS2"))->text(), QStringLiteral("2")); // two sales issues
+    QCOMPARE(w.box(QStringLiteral("rceXS12"))->text(), QStringLiteral("11"));
     QCOMPARE(w.box(QStringLiteral("ceXShj"))->text(), QStringLiteral("57.0000"));
+    QVERIFY(w.findChild<QLabel*>(QStringLiteral("LabelNet")));
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("LabelNet"))->text(), QStringLiteral("合    计"));
+    // A fractional quantity is shown, not rounded to a whole number.
+    w2Document(m_db->connection(), QStringLiteral("XS3"), -2, QStringLiteral("甲仓"), QStringLiteral("客户乙"),
+        QDate(2024, 3, 13), {{QStringLiteral("G3"), 0.25, 8, 0}});
+    QVERIFY(w.tbQueryClick());
+    QCOMPARE(w.box(QStringLiteral("rceXS12"))->text(), QStringLiteral("11.25"));
+    QCOMPARE(w.box(QStringLiteral("rceXShj"))->text(), QStringLiteral("6.25"));
     QCOMPARE(w.valueSource()(QStringLiteral("sCurKHname"))->toString(), QStringLiteral("测试公司"));
     // The depot box limits the build.
     w.findChild<QComboBox*>(QStringLiteral("cbbDepot"))->setEditText(QStringLiteral("乙仓"));
     QVERIFY(w.tbQueryClick());
     QCOMPARE(w.box(QStringLiteral("rceXS2"))->text(), QStringLiteral("0"));
+    QCOMPARE(w.box(QStringLiteral("rceXS12"))->text(), QStringLiteral("0"));
 }
 
 void TestReportWindows2::pairedSummaryMarksNetLossRed()

@@ -192,7 +192,9 @@ QString CliApp::usage()
         "  zero-stock --yes                               deletes every document and opening stock\n"
         "  shrink                                         compacts the database file (VACUUM)\n"
         "  carry-forward DATE --yes                       stock up to DATE becomes the opening stock; the\n"
-        "                                                 documents up to DATE are deleted\n");
+        "                                                 documents up to DATE are deleted\n"
+        "  import goods|clients|suppliers FILE [--sheet NAME] [--depot NAME] [--map FIELD=COLUMN ...] [--dry-run]\n"
+        "                                                 imports the rows of a workbook sheet (.xls, .xlsx)\n");
 }
 
 int CliApp::fail(int status, const QString& text)
@@ -265,7 +267,7 @@ int CliApp::run(const QStringList& args, const QString& programDir, const StdinR
         QStringLiteral("next-code"), QStringLiteral("post"), QStringLiteral("show"), QStringLiteral("audit"),
         QStringLiteral("unaudit"), QStringLiteral("delete"), QStringLiteral("options"), QStringLiteral("passwd"),
         QStringLiteral("report"), QStringLiteral("clear"), QStringLiteral("zero-stock"), QStringLiteral("shrink"),
-        QStringLiteral("carry-forward")};
+        QStringLiteral("carry-forward"), QStringLiteral("import")};
     if (!known.contains(command))
         return fail(Usage, QStringLiteral("unknown command: ") + command + QLatin1Char('\n') + usage());
     // Bad report arguments are told before anything is opened.
@@ -347,6 +349,8 @@ int CliApp::dispatch(const QString& command, const QStringList& rest, const QStr
         return cmdShrink(rest, password);
     if (command == QLatin1String("carry-forward"))
         return cmdCarryForward(rest, password);
+    if (command == QLatin1String("import"))
+        return cmdImport(rest);
     return cmdOptions(rest);
 }
 

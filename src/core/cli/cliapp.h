@@ -59,6 +59,7 @@ private:
     int cmdShrink(const QStringList& a, const QString& password);
     int cmdCarryForward(const QStringList& a, const QString& password);
     bool maintenanceAllowed(const QString& password, int* status);
+    int cmdImport(const QStringList& a); // cliimport.cpp
     int fail(int status, const QString& text);
     bool loadOptions(QString* error);
     QString readStdin();

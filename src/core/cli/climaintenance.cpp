@@ -5,9 +5,9 @@
 #include "app/messenger.h"
 #include "app/sysoptions.h"
 #include "cliapp.h"
+#include "maintenance/adminconfirm.h"
 #include "maintenance/carryforward.h"
 #include "maintenance/clearing.h"
-#include "maintenance/clearingconfirm.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -64,11 +64,11 @@ int cliMaintenanceStatus(ServiceResult r)
 
 bool CliApp::maintenanceAllowed(const QString& password, int* status)
 {
-    const ServiceResult r = ClearingConfirm::check(m_ctx, password);
-    if (r == ServiceResult::Done)
+    const AdminConfirm::Answer a = AdminConfirm::check(m_ctx, password, AdminConfirm::Purpose::ZeroStock);
+    if (a.confirmed())
         return true;
-    if (r == ServiceResult::Failed) {
-        *status = DbError;
+    if (a.result == AdminConfirm::Result::Failed) {
+        *status = fail(DbError, a.message);
         return false;
     }
     *status = fail(Refused, QStringLiteral("只有系统管理员或有系统设置权限的操作员才能执行此命令！"));

@@ -1,8 +1,8 @@
 #include "clearing.h"
 
+#include "adminconfirm.h"
 #include "app/messenger.h"
 #include "app/rights.h"
-#include "clearingconfirm.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/transaction.h"
@@ -52,6 +52,21 @@ QString DataClearing::confirmText()
 {
     return QStringLiteral("数据清理，将删除所有列表框所选中的所有数据表的数据，") + QLatin1Char('\n')
         + QStringLiteral("建议您在清理之前，备份当前数据，真的要清除当前数据吗？");
+}
+
+QString DataClearing::zeroTitle()
+{
+    return AdminConfirm::promptTitle();
+}
+
+QString DataClearing::zeroPrompt()
+{
+    return AdminConfirm::promptText(AdminConfirm::Purpose::ZeroStock);
+}
+
+QString DataClearing::zeroRefusedText()
+{
+    return AdminConfirm::refusalText(AdminConfirm::Purpose::ZeroStock);
 }
 
 QString DataClearing::zeroConfirmText()
@@ -139,12 +154,11 @@ ServiceResult DataClearing::zeroStock(const QString& password, const std::functi
     bool failed = false;
     if (!Rights::requireAction(m_ctx, 105, &failed))
         return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
-    const ServiceResult allowed = ClearingConfirm::check(m_ctx, password);
-    if (allowed == ServiceResult::Failed)
-        return allowed; // the data module has shown its message
-    if (allowed != ServiceResult::Done) {
-        ShowMess(zeroRefusedText(), Messenger::Error);
-        return ServiceResult::Refused;
+    const AdminConfirm::Answer allowed = AdminConfirm::check(m_ctx, password, AdminConfirm::Purpose::ZeroStock);
+    if (!allowed.confirmed()) {
+        m_error = allowed.message;
+        ShowMess(allowed.message, Messenger::Error);
+        return allowed.result == AdminConfirm::Result::Failed ? ServiceResult::Failed : ServiceResult::Refused;
     }
     if (ShowMess(zeroConfirmText(), Messenger::Question) != Messenger::Yes)
         return ServiceResult::Refused;

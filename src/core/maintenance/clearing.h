@@ -38,7 +38,7 @@ public:
     // (rolled back, failure shown), Forbidden (no right to action 105).
     ServiceResult clear(const QList<int>& ticked, const QDate& before = QDate());
 
-    // "一键库存清零": checks the operator's password (ClearingConfirm), asks, then
+    // "一键库存清零": checks the operator's password (AdminConfirm), asks, then
     // deletes every opening stock and document and sets every good's opening
     // quantity to 0 in one transaction. progress gets 2, 6, 8 and 10 as the
     // statements are done. Done (no message), Refused (wrong password or
@@ -55,9 +55,9 @@ public:
     static QString confirmText();
     static QString successText() { return QStringLiteral("数据清理成功！"); }
     static QString failText() { return QStringLiteral("操作失败，请检查连接..."); }
-    static QString zeroTitle() { return QStringLiteral("密码提示"); }
-    static QString zeroPrompt() { return QStringLiteral("请输入清零密码：  "); }
-    static QString zeroRefusedText() { return QStringLiteral("对不起,清零密码错误，你没有清零库存的权限！"); }
+    static QString zeroTitle();
+    static QString zeroPrompt();
+    static QString zeroRefusedText();
     static QString zeroConfirmText();
     static QString shrinkDoneText() { return QStringLiteral("数据压缩成功！"); }
     static QString shrinkFailText() { return QStringLiteral("数据压缩失败！"); }

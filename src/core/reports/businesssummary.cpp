@@ -75,10 +75,10 @@ QList<ReportColumn> BusinessSummary::columns()
     for (const BsGroup& g : bsGroups()) {
         for (const BsRow& r : g.rows) {
             add(r.count, r.captions[0], g.title, ReportColumn::Number);
-            add(r.quantity, r.captions[1], g.title, ReportColumn::Number);
+            add(r.quantity, r.captions[1], g.title, ReportColumn::Quantity);
             add(r.amount, r.captions[2], g.title, ReportColumn::Amount);
         }
-        add(g.netQuantity, "合计数量：", g.title, ReportColumn::Number);
+        add(g.netQuantity, "合计数量：", g.title, ReportColumn::Quantity);
         add(g.netAmount, "合计金额：", g.title, ReportColumn::Amount);
     }
     add("ceXS", "销售金额：", "财务合计", ReportColumn::Amount);

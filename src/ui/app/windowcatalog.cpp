@@ -8,6 +8,7 @@
 #include "frmopergl.h"
 #include "frmsysinfogl.h"
 #include "frmuserinfo.h"
+#include "import/frmexcelimport.h"
 #include "maintenance/clearing.h"
 #include "maintenance/frmaccountbeg.h"
 #include "maintenance/frmdataclear.h"
@@ -86,6 +87,9 @@ void registerProgramWindows()
 
     // Document entry: the eleven ordinary kinds.
     registerEntryWindows();
+
+    // Import from Excel: goods (106), clients (107), suppliers (110) and the entry windows' "Excel导入".
+    TfrmExcelImport::registerAll();
 
     // Reports: one frame, configured per window.
     ReportWindows::registerAll();

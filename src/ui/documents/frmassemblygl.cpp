@@ -1047,13 +1047,7 @@ bool TFrmAssemblyGl::printEngine(int index, ReportEngine& engine)
     if (!PrintServices::loadTemplate(templateName(index), tpl))
         return false;
     // The company title goes into the form's title object; a form without one prints without it.
-    if (ReportObject* title = tpl.findObject(QStringLiteral("Memo34"))) {
-        QString text = Session::current().companyTitle;
-        // Brackets would be read as an expression: the title prints as a quoted literal then.
-        if (text.contains(QLatin1Char('[')) || text.contains(QLatin1Char(']')))
-            text = QStringLiteral("['") + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QStringLiteral("']");
-        title->text = text;
-    }
+    PrintServices::setTextObjects(tpl, {{QStringLiteral("Memo34"), Session::current().companyTitle}});
     engine = ReportEngine(tpl);
     engine.setDataSet(ReportEngine::masterName(), header);
     engine.setDataSet(ReportEngine::detailName(), lines);

@@ -6,6 +6,7 @@
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "data/datamodule.h"
+#include "data/gridformat.h"
 #include "printservices.h"
 #include "reportresultdata.h"
 #include "reports/businesssummary.h"
@@ -26,13 +27,20 @@
 #include <QVBoxLayout>
 
 namespace {
-// Counts and quantities show whole numbers, amounts two decimals, the purchase
-// and sales net amounts four.
-int jyDecimals(const ReportColumn& c)
+// Counts show whole numbers; quantities the quantity format, which shows a whole
+// quantity without decimals and never rounds a fractional one away; amounts two
+// decimals, the purchase and sales net amounts four.
+QString jyText(const ReportColumn& c, double value)
 {
-    if (c.kind != ReportColumn::Amount)
-        return 0;
-    return c.field == QLatin1String("ceCGhj") || c.field == QLatin1String("ceXShj") ? 4 : 2;
+    switch (c.kind) {
+    case ReportColumn::Amount:
+        return QLocale::c().toString(
+            value, 'f', c.field == QLatin1String("ceCGhj") || c.field == QLatin1String("ceXShj") ? 4 : 2);
+    case ReportColumn::Quantity:
+        return GridFormat::formatNumber(value, SysOptions::current().quantityFormat());
+    default:
+        return QLocale::c().toString(value, 'f', 0);
+    }
 }
 } // namespace
 
@@ -155,6 +163,16 @@ QWidget* TfrmJingYingTotalTJ::buildBoxes()
         } else {
             ++index;
         }
+        if (groups == 1) {
+            // The first group carries the heading over the net column.
+            ++row;
+            if (!group->findChild<QLabel*>(QStringLiteral("LabelNet"))) {
+                auto* heading = new QLabel(QStringLiteral("合    计"), group);
+                heading->setObjectName(QStringLiteral("LabelNet"));
+                heading->setAlignment(Qt::AlignCenter);
+                grid->addWidget(heading, 0, 6, 1, 2);
+            }
+        }
         grid->addWidget(UiServices::boxLabel(c.caption, group), row, col * 2);
         grid->addWidget(box, row, col * 2 + 1);
         m_boxes.insert(c.field, box);
@@ -203,7 +221,7 @@ bool TfrmJingYingTotalTJ::tbQueryClick()
     for (int c = 0; c < m_result.columns.size(); ++c) {
         const ReportColumn& col = m_result.columns.at(c);
         if (QLineEdit* box = m_boxes.value(col.field))
-            box->setText(QLocale::c().toString(m_result.rows.at(0).at(c).toDouble(), 'f', jyDecimals(col)));
+            box->setText(jyText(col, m_result.rows.at(0).at(c).toDouble()));
     }
     return true;
 }

@@ -805,12 +805,17 @@ QString TFrmReportFrame::templateName() const
     return ReportRegistry::templateFor(*m_entry, Session::current());
 }
 
+QString TFrmReportFrame::periodText() const
+{
+    return PrintServices::dateRangeText(dtpFromDate && dtpFromDate->isChecked(),
+        dtpFromDate ? dtpFromDate->date() : QDate(), dtpToDate && dtpToDate->isChecked(),
+        dtpToDate ? dtpToDate->date() : QDate());
+}
+
 ReportValueSource TFrmReportFrame::valueSource() const
 {
     // The values of the moment the print starts.
-    const QString memoDate = PrintServices::dateRangeText(dtpFromDate && dtpFromDate->isChecked(),
-        dtpFromDate ? dtpFromDate->date() : QDate(), dtpToDate && dtpToDate->isChecked(),
-        dtpToDate ? dtpToDate->date() : QDate());
+    const QString memoDate = periodText();
     const QString company = Session::current().companyTitle;
     QString caption;
     if (m_radio && m_def->radioIsGrouping && m_radio->checkedButton())
@@ -830,6 +835,14 @@ bool TFrmReportFrame::printFormatOne()
 {
     if (!m_hasResult || m_shown.rows.isEmpty())
         return false;
+    if (m_def->printSetsTexts) {
+        PrintServices::TextObjects texts {
+            {QStringLiteral("Memo34"), Session::current().companyTitle}, {QStringLiteral("memoDate"), periodText()}};
+        if (!m_def->printCaptions.isEmpty())
+            texts.append(
+                {QStringLiteral("MemCaption"), m_def->printCaptions.value(m_pages ? m_pages->currentIndex() : 0)});
+        return PrintServices::reportPrintTexts(templateName(), reportResultDataSet(resultInGridOrder()), texts);
+    }
     return PrintServices::reportPrint(templateName(), reportResultDataSet(resultInGridOrder()), valueSource());
 }
 
@@ -837,10 +850,7 @@ bool TFrmReportFrame::printFormatTwo()
 {
     if (!m_hasResult)
         return false;
-    const QString header = m_entry->formatTwoHeader ? PrintServices::dateRangeText(
-                               dtpFromDate && dtpFromDate->isChecked(), dtpFromDate ? dtpFromDate->date() : QDate(),
-                               dtpToDate && dtpToDate->isChecked(), dtpToDate ? dtpToDate->date() : QDate())
-                                                    : QString();
+    const QString header = m_entry->formatTwoHeader ? periodText() : QString();
     return m_grid->print(m_entry->caption, 0, QStringLiteral("date"), header);
 }
 

@@ -49,6 +49,8 @@ public:
     QString statusPanelText(int index) const;
     // The print and design template for the logged-in operator.
     QString templateName() const;
+    // "统计日期：自 … 至 …" for the boxes as they stand.
+    QString periodText() const;
     // The report variables memoDate, sCurKHname and memoCaption.
     ReportValueSource valueSource() const;
 

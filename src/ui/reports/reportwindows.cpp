@@ -95,6 +95,9 @@ template <int Action> ReportWindowDef windowsStatistics()
         d.radioItems << c.caption;
     d.radioIsGrouping = w.pattern != StatisticsWindow::Pattern::Assembly && !w.choices.isEmpty();
     d.pages = w.pages;
+    d.printSetsTexts = w.pattern == StatisticsWindow::Pattern::Assembly;
+    if (Action == 615)
+        d.printCaptions = {QStringLiteral("成品拆卸组装汇总统计"), QStringLiteral("成品拆卸组装明细统计")};
     // Transfers, stocktaking and assembly list every depot.
     d.allDepots = Action >= 611;
     d.allEmployees = Action == 608 || Action == 613;

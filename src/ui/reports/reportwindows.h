@@ -50,6 +50,10 @@ struct ReportWindowDef
     bool radioIsGrouping = false;
     QStringList radio2Items; // RadioGroup2 (filter.kind); empty: none
     QStringList pages; // the pages of a paged panel (filter.page); a page change closes the result
+    // Format one sets the template's text objects Memo34 (company), memoDate and,
+    // when given, MemCaption (per page) directly instead of answering variables.
+    bool printSetsTexts = false;
+    QStringList printCaptions;
     bool exportPrefixedWithGrouping = false; // the export name begins with the chosen grouping
     bool hasExport = true;
     bool loadLayout = true; // the saved grid layout is applied at show

@@ -69,8 +69,21 @@ bool bfNext(const QByteArray& s, qsizetype& at, BfRecord* r)
 }
 } // namespace
 
-QList<Sheet> read(const QByteArray& s)
+bool hasPassword(const QByteArray& s)
 {
+    qsizetype at = 0;
+    BfRecord r;
+    while (bfNext(s, at, &r) && r.type != 0x000A) {
+        if (r.type == 0x002F)
+            return true;
+    }
+    return false;
+}
+
+QList<Sheet> read(const QByteArray& s, bool* ok)
+{
+    if (ok)
+        *ok = true;
     QList<Sheet> sheets;
     QList<quint32> sheetPos;
     QHash<int, int> formatKind; // custom number format id -> 0/1 date/2 time
@@ -127,6 +140,12 @@ QList<Sheet> read(const QByteArray& s)
                     break;
             } else if (depth == 1 && r.type == 0x0006 && r.size >= 14) {
                 const int row = bfU16(s, r.pos), col = bfU16(s, r.pos + 2), xf = bfU16(s, r.pos + 4);
+                // Rows fit 16 bits by construction; columns end at IV.
+                if (col >= 256) {
+                    if (ok)
+                        *ok = false;
+                    return {};
+                }
                 const QByteArray val = s.mid(r.pos + 6, 8);
                 pendingString = {-1, -1};
                 if (quint8(val.at(6)) == 0xFF && quint8(val.at(7)) == 0xFF) {

@@ -17,7 +17,11 @@ struct Sheet
 };
 
 // Per worksheet in workbook order. Numbers without spurious decimals, dates as
-// yyyy-MM-dd by the cell's number format and the workbook's date system.
-QList<Sheet> read(const QByteArray& workbookStream);
+// yyyy-MM-dd by the cell's number format and the workbook's date system. *ok is
+// false when a formula record lies outside a sheet (65,536 rows x 256 columns).
+QList<Sheet> read(const QByteArray& workbookStream, bool* ok = nullptr);
+
+// Whether the workbook globals hold a FILEPASS record: the sheets are encrypted.
+bool hasPassword(const QByteArray& workbookStream);
 
 } // namespace BiffFormulas

@@ -20,18 +20,20 @@ bool CompoundFile::chain(const QList<quint32>& fat, quint32 start, int sectorSiz
     qint64 base, quint64 size, QByteArray* out) const
 {
     out->clear();
-    if (size > quint64(source.size()) * 2 + 1024 * 1024)
+    // A chain visits each sector at most once, so no stream outgrows the sectors
+    // there are; a longer claim or a chain that comes back on itself is damage.
+    if (size == 0)
+        return true;
+    const qint64 sectors = qMin<qint64>(fat.size(), (source.size() - base) / sectorSize);
+    if (sectors <= 0 || size > quint64(sectors) * quint64(sectorSize))
         return false;
     out->reserve(qsizetype(size));
     quint32 s = start;
-    qsizetype steps = 0;
+    qint64 steps = 0;
     while (s != cfEndOfChain && quint64(out->size()) < size) {
-        if (s >= quint32(fat.size()) || ++steps > fat.size())
-            return false; // outside the table, or a loop
-        const qint64 pos = base + qint64(s) * sectorSize;
-        if (pos < 0 || pos + sectorSize > source.size())
+        if (s >= quint64(sectors) || ++steps > sectors)
             return false;
-        out->append(source.constData() + pos, sectorSize);
+        out->append(source.constData() + base + qint64(s) * sectorSize, sectorSize);
         s = fat.at(s);
     }
     if (quint64(out->size()) < size)
@@ -44,6 +46,9 @@ bool CompoundFile::parse(const QByteArray& data)
 {
     m_data = data;
     m_entries.clear();
+    m_fat.clear();
+    m_miniFat.clear();
+    m_miniStream.clear();
     if (data.size() < 512 || !data.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
         return false;
     const int shift = cfU16(data, 30);
@@ -58,17 +63,19 @@ bool CompoundFile::parse(const QByteArray& data)
     quint32 difatStart = cfU32(data, 68);
     const quint32 difatCount = cfU32(data, 72);
     const qint64 base = m_sectorSize; // sector 0 follows the header (padded to a sector)
+    // Every chain below is bounded by this: the sectors the file really has.
     const qint64 sectorCount = (data.size() - base) / m_sectorSize;
-    if (fatSectors > quint32(sectorCount) || difatCount > quint32(sectorCount))
+    if (sectorCount <= 0 || fatSectors > quint64(sectorCount) || difatCount > quint64(sectorCount))
         return false;
+    auto inFile = [&](quint32 s) { return qint64(s) < sectorCount; };
 
     QList<quint32> fatSectorList;
     for (int i = 0; i < 109 && quint32(fatSectorList.size()) < fatSectors; ++i)
         fatSectorList << cfU32(data, 76 + i * 4);
     for (quint32 d = 0; d < difatCount && quint32(fatSectorList.size()) < fatSectors; ++d) {
-        const qint64 pos = base + qint64(difatStart) * m_sectorSize;
-        if (difatStart >= quint32(sectorCount) || pos + m_sectorSize > data.size())
+        if (!inFile(difatStart))
             return false;
+        const qint64 pos = base + qint64(difatStart) * m_sectorSize;
         const int per = m_sectorSize / 4 - 1;
         for (int k = 0; k < per && quint32(fatSectorList.size()) < fatSectors; ++k)
             fatSectorList << cfU32(data, pos + k * 4);
@@ -76,32 +83,27 @@ bool CompoundFile::parse(const QByteArray& data)
     }
     if (quint32(fatSectorList.size()) < fatSectors)
         return false;
-    m_fat.clear();
     for (quint32 s : fatSectorList) {
-        const qint64 pos = base + qint64(s) * m_sectorSize;
-        if (s >= quint32(sectorCount) || pos + m_sectorSize > data.size())
+        if (!inFile(s))
             return false;
-        for (int k = 0; k < m_sectorSize / 4; ++k)
+        const qint64 pos = base + qint64(s) * m_sectorSize;
+        for (int k = 0; k < m_sectorSize / 4 && m_fat.size() < sectorCount; ++k)
             m_fat << cfU32(data, pos + k * 4);
     }
 
-    QByteArray dir;
     // The directory chain's length is not stored; read it to its end.
+    QByteArray dir;
     {
-        QByteArray all;
         quint32 s = dirStart;
-        qsizetype steps = 0;
+        qint64 steps = 0;
         while (s != cfEndOfChain) {
-            if (s >= quint32(m_fat.size()) || ++steps > m_fat.size())
+            if (s >= quint32(m_fat.size()) || ++steps > sectorCount)
                 return false;
-            const qint64 pos = base + qint64(s) * m_sectorSize;
-            if (pos + m_sectorSize > data.size())
-                return false;
-            all.append(data.constData() + pos, m_sectorSize);
+            dir.append(data.constData() + base + qint64(s) * m_sectorSize, m_sectorSize);
             s = m_fat.at(s);
         }
-        dir = all;
     }
+    // Entries are scanned in order; the tree links between them are never followed.
     for (qsizetype off = 0; off + 128 <= dir.size(); off += 128) {
         Entry e;
         const int nameBytes = qMin<int>(cfU16(dir, off + 64), 64);
@@ -118,17 +120,18 @@ bool CompoundFile::parse(const QByteArray& data)
         return false;
 
     // The mini stream lives in the root entry's chain; the mini FAT in its own.
-    m_miniFat.clear();
-    m_miniStream.clear();
     if (miniFatCount > 0 && miniFatStart != cfEndOfChain) {
+        if (miniFatCount > quint64(sectorCount))
+            return false;
         QByteArray mf;
         if (!chain(m_fat, miniFatStart, m_sectorSize, data, base, quint64(miniFatCount) * m_sectorSize, &mf))
             return false;
-        for (qsizetype k = 0; k + 4 <= mf.size(); k += 4)
-            m_miniFat << cfU32(mf, k);
         const Entry& root = m_entries.first();
         if (!chain(m_fat, root.start, m_sectorSize, data, base, root.size, &m_miniStream))
             return false;
+        const qsizetype miniSectors = m_miniStream.size() / 64;
+        for (qsizetype k = 0; k + 4 <= mf.size() && m_miniFat.size() < miniSectors; k += 4)
+            m_miniFat << cfU32(mf, k);
     }
     return true;
 }

@@ -5,8 +5,9 @@
 #include <QStringList>
 
 // Reads the streams of an OLE2 compound file (the container of .xls workbooks).
-// Every chain is bounds-checked and loop-checked, so a damaged file gives an
-// error instead of a crash or an endless loop.
+// Every chain is bounds-checked and may visit no more sectors than the file has,
+// so a damaged or looping file gives an error instead of a crash, an endless loop
+// or a stream larger than the file.
 class CompoundFile
 {
 public:

@@ -2,23 +2,25 @@
 
 #include "workbookreader.h"
 
-// Excel 97-2003 workbooks (.xls) through FreeXL. FreeXL runs in a child process
-// where the system allows it, so a file that makes it crash or loop only gives an
-// error. Compound files FreeXL cannot follow (small streams kept in the mini
-// stream) are repacked around their Workbook stream and read again. Formula cells,
-// which FreeXL leaves empty, get the results stored with them.
+#include "sheetcell.h"
+
+// Excel 97-2003 workbooks (.xls) through FreeXL. Our own bounds-checked reader
+// takes the workbook stream out of the compound file first and FreeXL reads it
+// repacked into a plain one, in a child process with a memory limit where the
+// system allows it, so a file that makes FreeXL crash, loop or swell only gives
+// an error. Formula cells, which FreeXL leaves empty, get the results stored with
+// them.
 class XlsReader : public WorkbookReader
 {
 public:
-    explicit XlsReader(const QString& fileName);
+    explicit XlsReader(const QString& fileName, const Progress& progress = {});
 
     QStringList sheetNames() const override { return m_sheets; }
-    bool readSheet(int sheet, QList<QStringList>* rows) override;
+
+protected:
+    bool readCells(int sheet, QList<SheetCell>* cells) override;
 
 private:
-    // Formula cells carry the result Excel stored with them.
-    void fillFormulaResults(const QByteArray& workbookStream);
-
     QStringList m_sheets;
-    QList<QList<QStringList>> m_cells;
+    QList<QList<SheetCell>> m_cells;
 };

@@ -1,0 +1,484 @@
+// kelmora-test: pg
+#include "app/clock.h"
+#include "app/frmmain.h"
+#include "app/messenger.h"
+#include "app/session.h"
+#include "app/sysoptions.h"
+#include "app/windowregistry.h"
+#include "data/datamodule.h"
+#include "data/export/biff8writer.h"
+#include "data/export/xlsxexport.h"
+#include "data/workbook/workbookreader.h"
+#include "documents/entryhooks.h"
+#include "documents/frmdeptgl.h"
+#include "import/dlgeditcurlist.h"
+#include "import/frmexcelimport.h"
+#include "import/importsamples.h"
+#include "printui/printfiledialogs.h"
+#include "support/testdatabase.h"
+#include "support/testsession.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+template <class T> T* part(QWidget* w, const char* name)
+{
+    return w->findChild<T*>(QString::fromLatin1(name));
+}
+
+QString writeSheet(const QString& path, const QStringList& titles, const QList<QVariantList>& rows)
+{
+    QList<ExportTable::Column> cols;
+    for (const QString& t : titles)
+        cols << ExportTable::Column {t, QString()};
+    const ExportTable table = ExportTable::fromRows(cols, rows);
+    QString err;
+    if (path.endsWith(QLatin1String(".xlsx")))
+        return XlsxExport::write(table, path, &err) ? path : QString();
+    QByteArray bytes;
+    QFile f(path);
+    if (!Biff8Writer::workbook(table, &bytes, &err) || !f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// Saves a picture of the window when KELMORA_SHOTS names a folder.
+void shot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("KELMORA_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QApplication::processEvents();
+    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+// Runs f on the next modal window once it is shown (from inside its exec()).
+void onModal(const std::function<void(QWidget*)>& f)
+{
+    QTimer::singleShot(0, [f] { f(QApplication::activeModalWidget()); });
+}
+
+int count(const QString& sql)
+{
+    return int(dm().GetSqlInt(sql));
+}
+} // namespace
+
+class TestUiExcelImport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void goodsThroughTheFourPages();
+    void mappingComesBackStored();
+    void previewBatchEditAndDelete();
+    void failuresStayAndSay_data();
+    void failuresStayAndSay();
+    void refusedImportStaysOnPreview();
+    void entryWindowGetsLines_data();
+    void entryWindowGetsLines();
+    void mainWindowActions();
+    void sampleAndOpenButtons();
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<ScriptedMessenger> m_msg;
+    QTemporaryDir m_dir;
+    QString m_samples;
+};
+
+void TestUiExcelImport::init()
+{
+    m_db = std::make_unique<TestDatabase>();
+    KELMORA_REQUIRE_DB(*m_db);
+    m_msg = std::make_unique<ScriptedMessenger>();
+    Session::current() = TestSession::admin();
+    SysOptions::current() = SysOptions();
+    Clock::setFixedDate(QDate(2024, 1, 15));
+    m_samples = m_dir.filePath(QStringLiteral("samples"));
+    QString err;
+    QVERIFY2(ImportSamples::writeAll(m_samples, &err), qPrintable(err));
+    TfrmExcelImport::setSampleFolder(m_samples);
+    TfrmExcelImport::registerAll();
+}
+
+void TestUiExcelImport::cleanup()
+{
+    TfrmExcelImport::setSampleFolder(QString());
+    EntryHooks::setExcelImport({});
+    WindowRegistry::clear();
+    PrintFileDialogs::setOpenHook({});
+    TFrmMain::setUrlOpener({});
+    m_msg.reset();
+    m_db.reset();
+    Clock::setFixed(QDateTime());
+}
+
+void TestUiExcelImport::goodsThroughTheFourPages()
+{
+    TfrmExcelImport w(2);
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Excel 数据导入"));
+    auto* pages = part<QTabWidget>(&w, "PageControl1");
+    auto* next = part<QPushButton>(&w, "btnNext");
+    auto* prior = part<QPushButton>(&w, "btnPrior");
+    QCOMPARE(w.step(), 0);
+    QVERIFY(!prior->isEnabled());
+    QCOMPARE(
+        part<QLineEdit>(&w, "edtSample")->text(), QDir::toNativeSeparators(m_samples + QStringLiteral("/sample1.xls")));
+    shot(&w, QStringLiteral("1-prepare"));
+
+    // No file yet: told, and the first page stays.
+    next->click();
+    QCOMPARE(w.step(), 0);
+    QCOMPARE(m_msg->lastText(), TfrmExcelImport::noFileText());
+    QCOMPARE(m_msg->lastKind(), int(Messenger::Information));
+
+    part<QLineEdit>(&w, "edtFileName")->setText(m_samples + QStringLiteral("/sample1.xls"));
+    next->click();
+    QCOMPARE(w.step(), 1);
+    QVERIFY(prior->isEnabled());
+    QVERIFY(pages->isTabVisible(1));
+    QVERIFY(!pages->isTabVisible(0));
+    QCOMPARE(part<QComboBox>(&w, "cbbSheet")->currentText(), QStringLiteral("Sheet1"));
+    auto* sheet = part<QTableWidget>(&w, "gridSheet");
+    QCOMPARE(sheet->rowCount(), 5);
+    QCOMPARE(sheet->horizontalHeaderItem(1)->text(), QStringLiteral("货品名称"));
+    QCOMPARE(sheet->columnWidth(0), 75);
+    shot(&w, QStringLiteral("2-source"));
+
+    next->click();
+    QCOMPARE(w.step(), 2);
+    auto* mapping = part<QTableWidget>(&w, "gridMapping");
+    QCOMPARE(mapping->rowCount(), 13);
+    QCOMPARE(mapping->item(0, 0)->text(), QStringLiteral("货品编码"));
+    QVERIFY(!(mapping->item(0, 0)->flags() & Qt::ItemIsEditable));
+    QVERIFY(part<QWidget>(&w, "pnlDepot")->isVisible());
+    QCOMPARE(part<QComboBox>(&w, "cbbDepot")->currentText(), QStringLiteral("总仓库"));
+    // The memo is not imported this time.
+    auto* mem = part<QComboBox>(&w, "cbbField_F_Mem");
+    QVERIFY(mem);
+    mem->setCurrentIndex(0);
+    shot(&w, QStringLiteral("3-mapping"));
+
+    next->click();
+    QCOMPARE(w.step(), 3);
+    QCOMPARE(next->text(), QStringLiteral("完成"));
+    QVERIFY(!part<QProgressBar>(&w, "ProgressBar1")->isVisible());
+    auto* preview = part<QTableWidget>(&w, "gridPreview");
+    QCOMPARE(preview->rowCount(), 5);
+    QCOMPARE(preview->columnCount(), 13);
+    QCOMPARE(preview->horizontalHeaderItem(1)->text(), QStringLiteral("货品名称"));
+    QCOMPARE(preview->item(2, 12)->text(), QString());
+    // A correction in the preview is what gets stored.
+    preview->item(0, 1)->setText(QStringLiteral("农夫山泉天然水550ml"));
+    shot(&w, QStringLiteral("4-preview"));
+
+    next->click();
+    QCOMPARE(m_msg->lastText(), QStringLiteral("导入非常成功，请检查资料表核对！"));
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_Name from t_goods where F_Code = 'HP0001'")),
+        QStringLiteral("农夫山泉天然水550ml"));
+    QCOMPARE(count(QStringLiteral("select count(*) from t_goods where F_Mem <> ''")), 0);
+    QCOMPARE(count(QStringLiteral("select count(*) from t_begDept where F_Depot = '总仓库'")), 5);
+    QCOMPARE(
+        dm().GetSqlFloat(QStringLiteral("select F_totalPrice from t_begDept where F_GoodCode = 'HP0001'")), 50 * 28.5);
+}
+
+void TestUiExcelImport::mappingComesBackStored()
+{
+    TfrmExcelImport w(1);
+    w.show();
+    part<QLineEdit>(&w, "edtFileName")->setText(m_samples + QStringLiteral("/sample2.xls"));
+    w.nextClick();
+    w.nextClick();
+    QVERIFY(!part<QWidget>(&w, "pnlDepot")->isVisible());
+    auto* name = part<QComboBox>(&w, "cbbField_F_Name");
+    name->setCurrentIndex(name->findText(QStringLiteral("联系人")));
+    w.priorClick();
+    w.nextClick();
+    QCOMPARE(part<QComboBox>(&w, "cbbField_F_Name")->currentText(), QStringLiteral("名称"));
+    QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_Field from cfg_import where S_Field = 'F_Name' and F_tablename "
+                                           "= 't_client'")),
+        QStringLiteral("名称"));
+}
+
+void TestUiExcelImport::previewBatchEditAndDelete()
+{
+    TfrmExcelImport w(0);
+    w.show();
+    part<QLineEdit>(&w, "edtFileName")->setText(m_samples + QStringLiteral("/sample3.xls"));
+    for (int i = 0; i < 3; ++i)
+        w.nextClick();
+    QCOMPARE(w.step(), 3);
+    auto* grid = part<QTableWidget>(&w, "gridPreview");
+    QCOMPARE(grid->rowCount(), 3);
+    const int typeColumn = 2;
+    // Nothing selected: told how to select.
+    grid->clearSelection();
+    w.N1Click(typeColumn);
+    QCOMPARE(m_msg->lastText(),
+        QStringLiteral("请选中要更新的行，前面的固定行显示为箭头，") + QLatin1Char('\r')
+            + QStringLiteral("表示选中行！"));
+
+    grid->selectRow(0);
+    grid->selectionModel()->select(grid->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    onModal([](QWidget* dlg) {
+        QCOMPARE(dlg->objectName(), QStringLiteral("TDLGeditCurList"));
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("批量修改当前列"));
+        dlg->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("五金供应商"));
+        dlg->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    });
+    w.N1Click(typeColumn);
+    QCOMPARE(grid->item(0, typeColumn)->text(), QStringLiteral("五金供应商"));
+    QCOMPARE(grid->item(1, typeColumn)->text(), QStringLiteral("成品供应商"));
+    QCOMPARE(grid->item(2, typeColumn)->text(), QStringLiteral("五金供应商"));
+    // Cancelled: nothing changes.
+    onModal([](QWidget* dlg) { dlg->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click(); });
+    w.N1Click(typeColumn);
+    QCOMPARE(grid->item(0, typeColumn)->text(), QStringLiteral("五金供应商"));
+
+    // The selected rows go unless the answer is no.
+    m_msg->setNextAnswer(Messenger::No);
+    w.N2Click();
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(m_msg->lastText(), QStringLiteral("真的要删除当前选中的多行数据吗？"));
+    m_msg->setNextAnswer(Messenger::Yes);
+    w.N2Click();
+    QCOMPARE(grid->rowCount(), 1);
+    // The one left keeps its sheet row for messages.
+    QCOMPARE(w.previewRows().sheetRows, QList<int>({3}));
+    w.nextClick();
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(
+        dm().GetSqlStr(QStringLiteral("select F_Code from t_client where F_operFlag = 0")), QStringLiteral("GYS002"));
+}
+
+void TestUiExcelImport::failuresStayAndSay_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // a raw file, or null for a workbook with these titles
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("step"); // where the wizard stays
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("not a workbook") << QByteArray("编号,名称\n") << QStringList() << 0 << 0
+                                    << WorkbookReader::notWorkbookText() << int(Messenger::Warning);
+    QTest::newRow("truncated") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0", 11) << QStringList() << 0 << 0
+                               << QString() << int(Messenger::Warning);
+    QTest::newRow("title row only") << QByteArray() << QStringList {QStringLiteral("编号"), QStringLiteral("名称")} << 0
+                                    << 1 << QStringLiteral("工作表只有标题行，没有可导入的数据！")
+                                    << int(Messenger::Warning);
+    QTest::newRow("mapped column missing")
+        << QByteArray() << QStringList {QStringLiteral("编号"), QStringLiteral("客户名")} << 2 << 2
+        << QStringLiteral("字段“名称”出错，导入失败！") << int(Messenger::Error);
+}
+
+void TestUiExcelImport::failuresStayAndSay()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, titles);
+    QFETCH(int, rows);
+    QFETCH(int, step);
+    QFETCH(QString, message);
+    QFETCH(int, kind);
+    QString path = m_dir.filePath(QStringLiteral("bad.xls"));
+    if (bytes.isNull()) {
+        QList<QVariantList> data;
+        for (int i = 0; i < rows; ++i)
+            data << QVariantList {QStringLiteral("K%1").arg(i), QStringLiteral("客户%1").arg(i)};
+        QVERIFY(!writeSheet(path, titles, data).isEmpty());
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    TfrmExcelImport w(1);
+    w.show();
+    part<QLineEdit>(&w, "edtFileName")->setText(path);
+    for (int i = 0; i < 3 && m_msg->count() == 0; ++i)
+        w.nextClick();
+    QVERIFY(m_msg->count() > 0);
+    if (!message.isEmpty())
+        QCOMPARE(m_msg->lastText(), message);
+    QCOMPARE(m_msg->lastKind(), kind);
+    QCOMPARE(w.step(), step);
+    // Another try fails the same way and stays; nothing was stored.
+    m_msg->clear();
+    w.nextClick();
+    QCOMPARE(w.step(), step);
+    QVERIFY(w.isVisible());
+    QCOMPARE(count(QStringLiteral("select count(*) from t_client")), 0);
+}
+
+void TestUiExcelImport::refusedImportStaysOnPreview()
+{
+    // Every title of the stored client mapping, codes and names filled.
+    const QStringList titles {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("类型"),
+        QStringLiteral("联系人"), QStringLiteral("固定电话"), QStringLiteral("手机"), QStringLiteral("传真"),
+        QStringLiteral("邮编"), QStringLiteral("地址"), QStringLiteral("期初欠款"), QStringLiteral("开户银行"),
+        QStringLiteral("银行帐号"), QStringLiteral("纳税号"), QStringLiteral("电子邮箱"), QStringLiteral("备注")};
+    QList<QVariantList> rows;
+    const char* const cells[][2] = {{"K1", "甲商店"}, {"K2", "乙商店"}, {"K1", "丙商店"}};
+    for (const auto& c : cells) {
+        QVariantList r;
+        for (int i = 0; i < titles.size(); ++i)
+            r << QString();
+        r[0] = QString::fromUtf8(c[0]);
+        r[1] = QString::fromUtf8(c[1]);
+        rows << r;
+    }
+    const QString path = writeSheet(m_dir.filePath(QStringLiteral("dup.xlsx")), titles, rows);
+    QVERIFY(!path.isEmpty());
+    TfrmExcelImport w(1);
+    w.show();
+    part<QLineEdit>(&w, "edtFileName")->setText(path);
+    for (int i = 0; i < 4; ++i)
+        w.nextClick();
+    QVERIFY2(w.step() == 3, qPrintable(m_msg->texts().join(QLatin1Char('|'))));
+    QCOMPARE(m_msg->lastKind(), int(Messenger::Warning));
+    QVERIFY(m_msg->lastText().contains(QStringLiteral("第4行：客户编号“K1”与第2行重复")));
+    QVERIFY(w.isVisible());
+    QCOMPARE(count(QStringLiteral("select count(*) from t_client")), 0);
+    // Corrected in the preview, it lands.
+    part<QTableWidget>(&w, "gridPreview")->item(2, 0)->setText(QStringLiteral("K3"));
+    w.nextClick();
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(count(QStringLiteral("select count(*) from t_client where F_operFlag = 1 and F_UseFlag = 0")), 3);
+}
+
+void TestUiExcelImport::entryWindowGetsLines_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<double>>("costs");
+    QTest::addColumn<QList<double>>("counted");
+    // Sales issue: the cost is quantity × cost price (the opening cost, 28.5 and 52).
+    QTest::newRow("sales issue") << -2 << QList<double> {20 * 28.5, 10 * 52.0, 50 * 9.6} << QList<double> {};
+    // Stocktaking: the sheet's quantity is the difference to the book stock of the window's depot.
+    QTest::newRow("stocktaking") << 11 << QList<double> {20 * 28.5, 10 * 52.0, 50 * 9.6} << QList<double> {70, 40, 170};
+}
+
+void TestUiExcelImport::entryWindowGetsLines()
+{
+    QFETCH(int, kind);
+    QFETCH(QList<double>, costs);
+    QFETCH(QList<double>, counted);
+    // The goods of the samples with their opening stock in 总仓库.
+    {
+        TfrmExcelImport goods(2);
+        goods.show();
+        part<QLineEdit>(&goods, "edtFileName")->setText(m_samples + QStringLiteral("/sample1.xls"));
+        for (int i = 0; i < 4; ++i)
+            goods.nextClick();
+        QCOMPARE(goods.result(), int(QDialog::Accepted));
+    }
+    QVERIFY(dm().ExecSql(QStringLiteral("insert into t_client(F_Code,F_Name,F_operFlag) values('C01','客户乙',1)")));
+    TFrmDeptGl entry(kind);
+    entry.setAttribute(Qt::WA_DeleteOnClose, false);
+    entry.show();
+    auto* excel = part<QToolButton>(&entry, "sbExcel");
+    QVERIFY(excel);
+    QVERIFY(!excel->isEnabled()); // browsing: no document to take lines
+    part<QToolButton>(&entry, "tbNew")->click();
+    QVERIFY(!entry.isBrowsing());
+    QVERIFY(excel->isEnabled());
+    auto* depot = part<QComboBox>(&entry, "cbbDepot");
+    QVERIFY(depot);
+    depot->setCurrentIndex(depot->findText(QStringLiteral("总仓库")));
+    QCOMPARE(entry.shownDocument().depot, QStringLiteral("总仓库"));
+    const int before = entry.lineCount();
+    bool shown = false;
+    onModal([this, &shown](QWidget* dlg) {
+        auto* w = qobject_cast<TfrmExcelImport*>(dlg);
+        QVERIFY(w);
+        shown = true;
+        QCOMPARE(part<QLineEdit>(w, "edtSample")->text(),
+            QDir::toNativeSeparators(m_samples + QStringLiteral("/sample10.xls")));
+        part<QLineEdit>(w, "edtFileName")->setText(m_samples + QStringLiteral("/sample10.xls"));
+        for (int i = 0; i < 3; ++i)
+            w->nextClick();
+        shot(w, QStringLiteral("5-lines-preview"));
+        w->nextClick();
+        if (w->isVisible())
+            w->reject();
+    });
+    excel->click();
+    QVERIFY(shown);
+    QCOMPARE(m_msg->lastText(), QStringLiteral("导入非常成功，请检查资料表核对！"));
+    QList<DocumentLine> lines;
+    for (const DocumentLine& l : entry.lines())
+        if (!l.isEmpty())
+            lines << l;
+    QCOMPARE(entry.lineCount(), before + 3);
+    QCOMPARE(lines.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(lines[i].cbPrice, costs[i]);
+        QCOMPARE(lines[i].code, entry.shownDocument().code);
+        if (!counted.isEmpty())
+            QCOMPARE(lines[i].sjAmount.value_or(-1), counted[i]);
+    }
+    QCOMPARE(lines[0].goodName, QStringLiteral("农夫山泉饮用天然水"));
+}
+
+void TestUiExcelImport::mainWindowActions()
+{
+    WindowRegistry::clear();
+    TFrmMain main;
+    main.applySession();
+    for (int code : {106, 107, 110}) {
+        QVERIFY2(main.action(code)->isEnabled(), qPrintable(QString::number(code)));
+        int type = -1;
+        onModal([&type](QWidget* dlg) {
+            if (auto* w = qobject_cast<TfrmExcelImport*>(dlg))
+                type = w->targetType();
+            dlg->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+        });
+        QVERIFY(main.runAction(code));
+        QCOMPARE(type, code == 106 ? 2 : code == 107 ? 1 : 0);
+    }
+    QCOMPARE(count(QStringLiteral("select count(*) from t_goods")), 0);
+}
+
+void TestUiExcelImport::sampleAndOpenButtons()
+{
+    QList<QUrl> opened;
+    TFrmMain::setUrlOpener([&opened](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    QString filter;
+    PrintFileDialogs::setOpenHook([&filter](const QString& caption, const QString&, const QString& f) {
+        filter = caption + QLatin1Char('|') + f;
+        return QStringLiteral("/data/客户.xlsx");
+    });
+    TfrmExcelImport w(1);
+    w.show();
+    part<QPushButton>(&w, "btnOpenSample")->click();
+    QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(m_samples + QStringLiteral("/sample2.xls"))}));
+    part<QPushButton>(&w, "btnOpenFile")->click();
+    QCOMPARE(filter, QStringLiteral("请选择excel源文件|Excel文件(*.xls *.xlsx)"));
+    QCOMPARE(part<QLineEdit>(&w, "edtFileName")->text(), QDir::toNativeSeparators(QStringLiteral("/data/客户.xlsx")));
+    QFile::remove(m_samples + QStringLiteral("/sample2.xls"));
+    part<QPushButton>(&w, "btnOpenSample")->click();
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(m_msg->lastText(), QStringLiteral("例子Excel文件不存在，请检查！"));
+    QCOMPARE(m_msg->lastKind(), int(Messenger::Information));
+}
+
+QTEST_MAIN(TestUiExcelImport)
+#include "tst_ui_excelimport.moc"
