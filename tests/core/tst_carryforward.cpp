@@ -6,6 +6,7 @@
 #include "documents/documentkinds.h"
 #include "documents/stocklookup.h"
 #include "maintenance/carryforward.h"
+#include "support/balancecheck.h"
 #include "support/failtrigger.h"
 #include "support/stockreportsdata.h"
 #include "support/tablesnapshot.h"
@@ -268,6 +269,7 @@ private slots:
         QCOMPARE(cf.run(QDate(2024, 3, 31), [&](int s) { steps << s; }), ServiceResult::Done);
         QCOMPARE(steps, QList<int>({1, 2, 3, 4}));
         QCOMPARE(cfOpeningRows(c), expected);
+        KELMORA_CHECK_BALANCE(c);
 
         const CfMeasure after = cfMeasure(c, pairs);
         for (const Pair& p : pairs)
@@ -331,6 +333,7 @@ private slots:
         ScriptedMessenger messenger;
         CarryForward cf(ctx(db));
         QCOMPARE(cf.run(date), ServiceResult::Done);
+        KELMORA_CHECK_BALANCE(c);
 
         const CfMeasure after = cfMeasure(c, pairs);
         for (const Pair& p : pairs)
@@ -420,6 +423,7 @@ private slots:
         QCOMPARE(cf.execute(QDate(2024, 3, 31), [&](int s) { steps << s; }), ServiceResult::Failed);
         QVERIFY(cf.errorString().contains(QStringLiteral("injected failure")));
         QCOMPARE(tableSnapshot(c), before);
+        KELMORA_CHECK_BALANCE(c);
         QVERIFY(!steps.contains(4));
         // The database's message, never the success message.
         QCOMPARE(messenger.lastKind(), int(Messenger::Error));

@@ -7,6 +7,7 @@
 #include "data/dates.h"
 #include "data/transaction.h"
 #include "maintenance/clearing.h"
+#include "support/balancecheck.h"
 #include "support/failtrigger.h"
 #include "support/tablesnapshot.h"
 #include "support/testdatabase.h"
@@ -234,6 +235,7 @@ private slots:
         QCOMPARE(messenger.texts(), QStringList({DataClearing::confirmText(), DataClearing::successText()}));
         QCOMPARE(messenger.lastKind(), int(Messenger::Information));
         QCOMPARE(clLeft(db.connection()), left);
+        KELMORA_CHECK_BALANCE(db.connection());
     }
 
     void clearBeforeADate()
@@ -294,6 +296,7 @@ private slots:
         QCOMPARE(messenger.lastText(), DataClearing::failText());
         QCOMPARE(messenger.lastKind(), int(Messenger::Error));
         QCOMPARE(tableSnapshot(c), before);
+        KELMORA_CHECK_BALANCE(c);
         QCOMPARE(c.transactionDepth(), 0);
     }
 
@@ -348,6 +351,7 @@ private slots:
         QCOMPARE(bar, QList<int>({1, 2, 6, 8, 10}));
         QCOMPARE(clLeft(c), QStringLiteral(" /  / emp 1 sup 1 cli 1 goods 1 beg 0 code 1 tree 1"));
         QCOMPARE(clCodes(c, QStringLiteral("select F_BegAmount from t_goods")).toDouble(), 0.0);
+        KELMORA_CHECK_BALANCE(c);
     }
 
     void zeroStockAnsweredNoOrFailing()

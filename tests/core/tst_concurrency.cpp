@@ -5,6 +5,7 @@
 #include "data/datamodule.h"
 #include "documents/documentstore.h"
 #include "documents/stocklookup.h"
+#include "support/balancecheck.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 
@@ -204,6 +205,7 @@ void TestConcurrency::staleAudit()
     QVERIFY(back);
     QCOMPARE(back->checked, checked);
     QCOMPARE(back->auditer, auditer);
+    KELMORA_CHECK_BALANCE(tdb.connection());
 }
 
 void TestConcurrency::deleteOrEditAfterAnotherWorkstation()
@@ -242,6 +244,7 @@ void TestConcurrency::deleteOrEditAfterAnotherWorkstation()
     QCOMPARE(mess.lastKind(), 2);
     QVERIFY(documentRows(tdb.dataModule()).isEmpty());
     QCOMPARE(mine.remove(doc.code), DocumentStore::NotFound);
+    KELMORA_CHECK_BALANCE(tdb.connection());
 }
 
 void TestConcurrency::changeThatWouldGoNegative_data()
@@ -373,6 +376,7 @@ void TestConcurrency::changeThatWouldGoNegative()
         QCOMPARE(back->lines[i].goodCode, edited.lines[i].goodCode);
         QCOMPARE(back->lines[i].amount, edited.lines[i].amount);
     }
+    KELMORA_CHECK_BALANCE(tdb.connection());
 }
 
 void TestConcurrency::racingDeletesIssuesAndAudits()
@@ -466,6 +470,7 @@ void TestConcurrency::racingDeletesIssuesAndAudits()
                      QStringLiteral("select count(*) from DepotD where F_Code = :c"), {{QStringLiteral("c"), r.code}}),
             left);
     }
+    KELMORA_CHECK_BALANCE(tdb.connection());
 }
 
 QTEST_GUILESS_MAIN(TestConcurrency)

@@ -5,6 +5,7 @@
 #include "data/datamodule.h"
 #include "documents/documentstore.h"
 #include "documents/stocklookup.h"
+#include "support/balancecheck.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 
@@ -152,6 +153,7 @@ void TestDocStore::shortfall()
     QCOMPARE(countRows(tdb, QStringLiteral("DepotD")), saved ? 1 : 0);
     const int sign = kind == 11 || kind == 1 ? 1 : -1;
     QCOMPARE(stockNow(QStringLiteral("甲仓"), QStringLiteral("G1")), saved ? stock + sign * amount : stock);
+    KELMORA_CHECK_BALANCE(tdb.connection());
 }
 
 void TestDocStore::linesOfOneGoodCountTogether()
@@ -279,6 +281,7 @@ void TestDocStore::saveNewWritesHeaderAndLines()
     QCOMPARE(back->lines[0].zf[4], QStringLiteral("备注五"));
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select F_OperFlag from DepotM")), 1);
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from DepotD where F_flag is null")), 2);
+    KELMORA_CHECK_BALANCE(tdb.connection());
 }
 
 void TestDocStore::editLeavesItselfOutAndRewritesLines()
@@ -315,6 +318,7 @@ void TestDocStore::editLeavesItselfOutAndRewritesLines()
     doc.lines[0].amount = 1;
     QCOMPARE(store.save(doc, {}), DocumentStore::Audited);
     QCOMPARE(mess.lastText(), QStringLiteral("此单据已经审核，不能再修改！"));
+    KELMORA_CHECK_BALANCE(tdb.connection());
 }
 
 void TestDocStore::failingLineWriteLeavesNothing()
@@ -350,6 +354,7 @@ void TestDocStore::failingLineWriteLeavesNothing()
     doc.lines.removeLast();
     QCOMPARE(store.save(doc, {}), DocumentStore::Done);
     QCOMPARE(countRows(tdb, QStringLiteral("DepotD")), 1);
+    KELMORA_CHECK_BALANCE(tdb.connection());
 }
 
 void TestDocStore::deleteAuditUnaudit()
@@ -378,6 +383,7 @@ void TestDocStore::deleteAuditUnaudit()
     QCOMPARE(countRows(tdb, QStringLiteral("DepotD")), 0);
     QCOMPARE(store.remove(doc.code), DocumentStore::NotFound);
     QCOMPARE(store.audit(QStringLiteral("NOPE"), QStringLiteral("x")), DocumentStore::NotFound);
+    KELMORA_CHECK_BALANCE(tdb.connection());
 }
 
 void TestDocStore::assemblyWritesProductLine()
@@ -413,6 +419,7 @@ void TestDocStore::assemblyWritesProductLine()
     Clock::setFixedDate(QDate(2024, 1, 20));
     QCOMPARE(store.audit(doc.code, QStringLiteral("张三")), DocumentStore::Done);
     QCOMPARE(store.load(doc.code)->date, QDate(2024, 1, 20));
+    KELMORA_CHECK_BALANCE(tdb.connection());
 }
 
 QTEST_GUILESS_MAIN(TestDocStore)

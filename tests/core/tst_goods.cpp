@@ -5,6 +5,7 @@
 #include "data/dates.h"
 #include "data/transaction.h"
 #include "masterdata/goodsservice.h"
+#include "support/balancecheck.h"
 #include "support/rawvalues.h"
 #include "support/testdatabase.h"
 
@@ -281,6 +282,7 @@ void TestGoods::saveNewWithOpeningStock()
     QCOMPARE(d.GetSqlFloat(QStringLiteral("select F_totalPrice from t_begDept where F_Depot = '门市仓'")), 12.0);
     QCOMPARE(d.GetSqlInt(QStringLiteral("select F_b2 from SysInfo")), qint64(1));
     QVERIFY(SysOptions::current().autoGoodsCode);
+    KELMORA_CHECK_BALANCE(tdb.connection());
 }
 
 void TestGoods::editRewritesLinesAndOpeningStock()
@@ -328,6 +330,7 @@ void TestGoods::editRewritesLinesAndOpeningStock()
     QCOMPARE(d.GetSqlInt(QStringLiteral("select count(*) from t_begDept where F_GoodCode = 'HP0001'")), qint64(0));
     QCOMPARE(d.GetSqlFloat(QStringLiteral("select F_BegAmount from t_goods where F_Code = 'SW0001'")), 13.0);
     QCOMPARE(d.GetSqlInt(QStringLiteral("select count(*) from t_goods")), qint64(1));
+    KELMORA_CHECK_BALANCE(tdb.connection());
 }
 
 void TestGoods::zeroQuantityDeletesOpeningLine()
@@ -357,6 +360,7 @@ void TestGoods::zeroQuantityDeletesOpeningLine()
     lines[1].depot = lines[0].depot;
     QVERIFY(!GoodsService::save(g, lines, g.code, false));
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_begDept")), qint64(1));
+    KELMORA_CHECK_BALANCE(tdb.connection());
 }
 
 void TestGoods::saveFailureWritesNothing()
@@ -435,6 +439,7 @@ void TestGoods::batchCategoryChange()
                  {{QStringLiteral("t"), QStringLiteral("\\\\新类")}}),
         qint64(2));
     QCOMPARE(d.GetSqlStr(QStringLiteral("select F_Type from DepotD")), QStringLiteral("old"));
+    KELMORA_CHECK_BALANCE(tdb.connection());
 }
 
 void TestGoods::openingLinesCoverEveryDepot()
@@ -733,6 +738,7 @@ void TestGoods::deleteUsesTheRowsOwnCode()
     QCOMPARE(GoodsService::remove(other, QStringLiteral("0001")), ServiceResult::Done);
     QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_GoodCode from t_begDept")), QStringLiteral("0001"));
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_goods")), qint64(1));
+    KELMORA_CHECK_BALANCE(tdb.connection());
 }
 
 QTEST_GUILESS_MAIN(TestGoods)

@@ -403,7 +403,7 @@ void TestMainWindow::actionsWithoutWindowsAreDisabled()
     QVERIFY(m_main->action(109)->isEnabled());
     QVERIFY(m_main->action(301)->isEnabled());
     // Actions whose windows are not built (or were unregistered above) stay disabled.
-    for (int code : {104, 203, 710})
+    for (int code : {203, 710})
         QVERIFY2(!m_main->action(code)->isEnabled(), qPrintable(QString::number(code)));
     QVERIFY(!m_main->runAction(203));
     QVERIFY(m_main->mdiArea()->subWindowList().isEmpty());
@@ -561,8 +561,8 @@ void TestMainWindow::closeSequence()
     m_main->show();
     SysOptions::current().backupSchedule = schedule;
     int backups = 0;
-    if (hook)
-        TFrmMain::setExitBackup([&backups](QWidget*) { ++backups; });
+    // The window catalogue sets the real backup; each row sets its own, or none.
+    TFrmMain::setExitBackup(hook ? TFrmMain::ExitBackup([&backups](QWidget*) { ++backups; }) : TFrmMain::ExitBackup());
     ScriptedMessenger messenger;
     messenger.setNextAnswer(quit);
     messenger.setNextAnswer(backupAnswer);

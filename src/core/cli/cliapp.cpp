@@ -18,6 +18,7 @@
 #include "documents/numbering.h"
 #include "documents/stocklookup.h"
 #include "reportoutput.h"
+#include "reports/documentqueries.h"
 #include "reports/reportregistry.h"
 
 #include <QDir>
@@ -185,7 +186,7 @@ QString CliApp::usage()
         "  report KEY [--from DATE] [--to DATE] [--depot D] [--goods CODE] [--name TEXT] [--type PATH]\n"
         "         [--spec TEXT] [--client NAME] [--employee NAME] [--oldcode CODE] [--out-depot D]\n"
         "         [--goods1 CODE] [--name1 TEXT] [--type1 PATH] [--group N] [--page N] [--kind N] [--all]\n"
-        "         [--format csv|json]\n"
+        "         [--department NAME] [--audit all|audited|unaudited] [--format csv|json]\n"
         "                                                 the rows of a report window (KEY: its grid key)\n"
         "  clear [--kinds LIST] [--before DATE] --yes     deletes documents of the kinds (default: all thirteen)\n"
         "                                                 or master data; administrators only\n"
@@ -194,7 +195,13 @@ QString CliApp::usage()
         "  carry-forward DATE --yes                       stock up to DATE becomes the opening stock; the\n"
         "                                                 documents up to DATE are deleted\n"
         "  import goods|clients|suppliers FILE [--sheet NAME] [--depot NAME] [--map FIELD=COLUMN ...] [--dry-run]\n"
-        "                                                 imports the rows of a workbook sheet (.xls, .xlsx)\n");
+        "                                                 imports the rows of a workbook sheet (.xls, .xlsx)\n"
+        "  check-balances                                 recomputes the stock balance from the documents and\n"
+        "                                                 prints every difference (exit status 2 when any)\n"
+        "  rebuild-balances                               rebuilds the stock balance (administrator)\n"
+        "  backup [DIR] [--yes]                           backs the database up into DIR (default: the backup\n"
+        "                                                 folder); prints the file written\n"
+        "  restore FILE --yes                             replaces the database with the backup FILE\n");
 }
 
 int CliApp::fail(int status, const QString& text)
@@ -267,7 +274,8 @@ int CliApp::run(const QStringList& args, const QString& programDir, const StdinR
         QStringLiteral("next-code"), QStringLiteral("post"), QStringLiteral("show"), QStringLiteral("audit"),
         QStringLiteral("unaudit"), QStringLiteral("delete"), QStringLiteral("options"), QStringLiteral("passwd"),
         QStringLiteral("report"), QStringLiteral("clear"), QStringLiteral("zero-stock"), QStringLiteral("shrink"),
-        QStringLiteral("carry-forward"), QStringLiteral("import")};
+        QStringLiteral("carry-forward"), QStringLiteral("import"), QStringLiteral("check-balances"),
+        QStringLiteral("rebuild-balances"), QStringLiteral("backup"), QStringLiteral("restore")};
     if (!known.contains(command))
         return fail(Usage, QStringLiteral("unknown command: ") + command + QLatin1Char('\n') + usage());
     // Bad report arguments are told before anything is opened.
@@ -351,6 +359,14 @@ int CliApp::dispatch(const QString& command, const QStringList& rest, const QStr
         return cmdCarryForward(rest, password);
     if (command == QLatin1String("import"))
         return cmdImport(rest);
+    if (command == QLatin1String("check-balances"))
+        return cmdCheckBalances(rest);
+    if (command == QLatin1String("rebuild-balances"))
+        return cmdRebuildBalances(rest);
+    if (command == QLatin1String("backup"))
+        return cmdBackup(rest);
+    if (command == QLatin1String("restore"))
+        return cmdRestore(rest, password);
     return cmdOptions(rest);
 }
 
@@ -677,7 +693,11 @@ bool CliApp::parseReport(const QStringList& a, ReportRequest& out, QString* erro
         {QStringLiteral("--type1"), &ReportFilter::category1}};
     static const QHash<QString, int ReportFilter::*> choices {{QStringLiteral("--group"), &ReportFilter::group},
         {QStringLiteral("--page"), &ReportFilter::page}, {QStringLiteral("--kind"), &ReportFilter::kind}};
-    static const QSet<QString> others {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--format")};
+    static const QSet<QString> others {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--format"),
+        QStringLiteral("--department"), QStringLiteral("--audit")};
+    // The document queries: the partner box and the department list both fill the
+    // client, so each is checked against the kind item that shows it.
+    bool partnerGiven = false, departmentGiven = false, auditGiven = false;
     QStringList positional;
     for (int i = 0; i < a.size(); ++i) {
         const QString& option = a[i];
@@ -698,8 +718,22 @@ bool CliApp::parseReport(const QStringList& a, ReportRequest& out, QString* erro
             return false;
         }
         const QString& value = a[++i];
+        if (option == QLatin1String("--client"))
+            partnerGiven = true;
         if (texts.contains(option)) {
             out.filter.*texts.value(option) = value;
+        } else if (option == QLatin1String("--department")) {
+            out.filter.client = value;
+            departmentGiven = true;
+        } else if (option == QLatin1String("--audit")) {
+            static const QStringList states {
+                QStringLiteral("all"), QStringLiteral("audited"), QStringLiteral("unaudited")};
+            if (!states.contains(value)) {
+                *error = QStringLiteral("--audit takes all, audited or unaudited: ") + value;
+                return false;
+            }
+            out.filter.group = int(states.indexOf(value));
+            auditGiven = true;
         } else if (option == QLatin1String("--from") || option == QLatin1String("--to")) {
             const QDate d = cliReportDate(value);
             if (!d.isValid()) {
@@ -730,6 +764,35 @@ bool CliApp::parseReport(const QStringList& a, ReportRequest& out, QString* erro
     if (!ReportRegistry::find(out.key)) {
         *error = QStringLiteral("unknown report: %1 (known: %2)").arg(out.key, cliReportKeys());
         return false;
+    }
+    if (partnerGiven && departmentGiven) {
+        *error = QStringLiteral("--client and --department share one box: give one of them");
+        return false;
+    }
+    const DocumentQueries::Window* w = DocumentQueries::findKey(out.key);
+    if (auditGiven && !w) {
+        *error = QStringLiteral("--audit is for the document queries only");
+        return false;
+    }
+    if (w) {
+        QStringList items;
+        for (int k = 0; k < w->items.size(); ++k)
+            items << QStringLiteral("%1 %2").arg(k).arg(w->items.at(k).caption);
+        const DocumentQueries::KindItem* item = DocumentQueries::kindItem(*w, out.filter);
+        if (!item) {
+            *error = QStringLiteral("--kind of %1 is one of: %2").arg(w->key, items.join(QStringLiteral(", ")));
+            return false;
+        }
+        // A box the kind item does not show would be ignored: say so rather than list too much.
+        const bool wantsPartner = partnerGiven && !out.filter.client.trimmed().isEmpty();
+        const bool wantsDepartment = departmentGiven && !out.filter.client.trimmed().isEmpty();
+        if ((wantsPartner && item->counterpart != DocumentQueries::Counterpart::Partner)
+            || (wantsDepartment && item->counterpart != DocumentQueries::Counterpart::Department)) {
+            *error = QStringLiteral("%1 needs a --kind whose item shows it (%2: %3)")
+                         .arg(wantsPartner ? QStringLiteral("--client") : QStringLiteral("--department"), w->key,
+                             items.join(QStringLiteral(", ")));
+            return false;
+        }
     }
     return true;
 }

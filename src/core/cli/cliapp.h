@@ -60,6 +60,10 @@ private:
     int cmdCarryForward(const QStringList& a, const QString& password);
     bool maintenanceAllowed(const QString& password, int* status);
     int cmdImport(const QStringList& a); // cliimport.cpp
+    int cmdCheckBalances(const QStringList& a);
+    int cmdRebuildBalances(const QStringList& a);
+    int cmdBackup(const QStringList& a);
+    int cmdRestore(const QStringList& a, const QString& password);
     int fail(int status, const QString& text);
     bool loadOptions(QString* error);
     QString readStdin();

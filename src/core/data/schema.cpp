@@ -4,6 +4,7 @@
 #include "documents/entrygridseed.h"
 #include "masterdata/mastergridseed.h"
 #include "sqldialect.h"
+#include "stock/stockbalance.h"
 #include "transaction.h"
 
 #include <QSqlError>
@@ -155,7 +156,7 @@ QList<Index> buildIndexes()
 
 int currentVersion()
 {
-    return 7;
+    return 8;
 }
 
 QStringList viewStatements()
@@ -279,6 +280,7 @@ QStringList createStatements(const SqlDialect& d)
                    .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, i.table,
                        i.columns.join(QLatin1String(", ")));
     out << viewStatements();
+    out << StockBalance::createStatements(d);
     out << QStringLiteral("INSERT INTO kelmora_schema (F_Version) VALUES (%1)").arg(currentVersion());
     return out;
 }
@@ -433,6 +435,20 @@ bool migrate(Connection& connection, QString* error, QString* notice)
             if (!runStep(connection, sql, error))
                 return false;
         reached = 7;
+    }
+    if (reached == 7) {
+        // The stock balance, filled from the documents under the same lock.
+        for (const QString& sql : StockBalance::createStatements(connection.dialect()))
+            if (!runStep(connection, sql, error))
+                return false;
+        if (!runStep(connection,
+                QStringLiteral("INSERT INTO StockBalance (%1,%2) ")
+                        .arg(StockBalance::keyColumns().join(QLatin1Char(',')),
+                            StockBalance::measureColumns().join(QLatin1Char(',')))
+                    + StockBalance::recomputeSql(),
+                error))
+            return false;
+        reached = 8;
     }
     if (reached != v
         && !connection.exec(

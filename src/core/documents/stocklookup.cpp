@@ -36,24 +36,23 @@ QSqlQuery* runStockLookup(Connection& c, const QString& sql, const SqlParams& pa
     return q;
 }
 
-// The five sums in one statement: the opening stock, and one pass over the
-// good's lines in which each line class's clause picks the lines it counts, so
-// the lines are read once instead of once per class.
+// Stock on hand from the stock balance (opening stock plus every line, kept
+// by the database in the transaction of each write), less the lines of the
+// document left out, attributed by the same classes the balance uses.
 const QString& stockAmountSql(bool leaveOut)
 {
     static const auto build = [](bool lo) {
-        return QStringLiteral("select o.F_amount, x.A, x.B, x.C, x.D from (select sum(F_amount) as F_amount from "
-                              "t_begDept where (F_goodcode = :goods) and F_depot = :depot ) o, (select ")
-            + QStringLiteral("sum(case when (COALESCE(d.F_flag,0) <> 1)and(m.F_flag <> 12 and m.F_flag <> 13) and "
-                             "m.F_depot = :depot then d.F_amount * m.F_operFlag end) as A, ")
-            + QStringLiteral("sum(case when (COALESCE(d.F_flag,0) <> 1)and(m.F_flag = 12 or m.F_flag = 13) and "
-                             "m.F_client = :depot then d.F_amount * m.F_operFlag end) as B, ")
-            + QStringLiteral("sum(case when (COALESCE(d.F_flag,0) = 1) and m.F_depot = :depot then -d.F_amount * "
-                             "m.F_operFlag end) as C, ")
-            + QStringLiteral("sum(case when (m.F_flag = 10) and m.F_client = :depot then -d.F_amount end) as D ")
-            + QStringLiteral("from depotD as d left join depotM as m on d.F_code = m.F_code where d.F_goodCode = "
-                             ":goods ")
-            + (lo ? QStringLiteral("and m.F_code <> :leaveOut ") : QString()) + QStringLiteral(") x");
+        QString sql = QStringLiteral("select (select sum(F_BegAmount + F_Amount) from StockBalance where F_GoodCode = "
+                                     ":goods and F_Depot = :depot)");
+        if (lo)
+            sql += QStringLiteral(
+                ", (select sum(case when m.F_Depot = :depot then (case when COALESCE(d.F_flag,0) = 1 then "
+                "-m.F_OperFlag * d.F_Amount when COALESCE(m.F_Flag,0) <> 12 and COALESCE(m.F_Flag,0) <> 13 then "
+                "m.F_OperFlag * d.F_Amount else 0 end) else 0 end + case when m.F_Client = :depot then (case when "
+                "COALESCE(m.F_Flag,0) = 10 then -d.F_Amount when COALESCE(d.F_flag,0) <> 1 and COALESCE(m.F_Flag,0) "
+                "in (12,13) then m.F_OperFlag * d.F_Amount else 0 end) else 0 end) from DepotD d join DepotM m on "
+                "d.F_Code = m.F_Code where m.F_Code = :leaveOut and d.F_GoodCode = :goods)");
+        return sql;
     };
     static const QString with = build(true);
     static const QString without = build(false);
@@ -82,9 +81,8 @@ double StockLookup::GetStockAmount(
         return 0.0;
     }
     double total = 0.0;
-    if (q->next())
-        for (int i = 0; i < 5; ++i)
-            total += q->value(i).toDouble(); // an empty sum counts 0
+    if (q->next()) // an empty sum counts 0
+        total = q->value(0).toDouble() - (leaveOut ? q->value(1).toDouble() : 0.0);
     q->finish();
     clearLookupError(error);
     return total;
@@ -114,50 +112,50 @@ StockLookup::Totals StockLookup::costTotals(
     const QString goods = goods0.trimmed();
     const QString leaveOut = leaveOut0.trimmed();
     SqlParams p;
-    QString opening, lines;
+    QString balance, lines, depotSide, clientSide;
+    // Opening stock counts for a named good only when the good exists (it is
+    // joined to t_goods); every opening row counts when no good is named.
+    QString opening = QStringLiteral("1");
     if (!goods.isEmpty()) {
-        opening += QStringLiteral("and g.F_code = :goods ");
-        lines += QStringLiteral("and d.F_goodcode = :goods ");
+        balance += QStringLiteral("and b.F_GoodCode = :goods ");
+        lines += QStringLiteral("and d.F_GoodCode = :goods ");
+        opening = QStringLiteral("(select count(*) from t_goods g where g.F_Code = :goods)");
         p.insert(QStringLiteral("goods"), goods);
     }
-    QString depotSide, clientSide;
     if (!depot.isEmpty()) {
-        opening += QStringLiteral("and d.F_depot = :depot ");
-        depotSide = QStringLiteral("and m.F_depot = :depot ");
-        clientSide = QStringLiteral("and m.F_client = :depot ");
+        balance += QStringLiteral("and b.F_Depot = :depot ");
+        depotSide = QStringLiteral("and m.F_Depot = :depot ");
+        clientSide = QStringLiteral("and m.F_Client = :depot ");
         p.insert(QStringLiteral("depot"), depot);
     }
+    QString sql = QStringLiteral("select sum(b.F_BegAmount), sum(b.F_BegPrice), sum(b.F_Amount), sum(b.F_TotalPrice), "
+                                 "sum(b.F_CBprice), ")
+        + opening + QStringLiteral(" from StockBalance b where (1=1) ") + balance;
+    // The document left out: its lines' share of the balance, by the balance's classes.
     if (!leaveOut.isEmpty()) {
-        lines += QStringLiteral("and (m.F_code <> :leaveOut) ");
         p.insert(QStringLiteral("leaveOut"), leaveOut);
+        QStringList depotSums, clientSums;
+        for (const char* col : {"d.F_Amount", "d.F_TotalPrice", "d.F_CBprice"}) {
+            const QString x = QString::fromLatin1(col);
+            depotSums << QStringLiteral("case when COALESCE(d.F_flag,0) = 1 then -m.F_OperFlag * %1 when "
+                                        "COALESCE(m.F_Flag,0) <> 12 and COALESCE(m.F_Flag,0) <> 13 then m.F_OperFlag "
+                                        "* %1 end")
+                             .arg(x);
+            clientSums << QStringLiteral("case when COALESCE(m.F_Flag,0) = 10 then -%1 when COALESCE(d.F_flag,0) <> 1 "
+                                         "and COALESCE(m.F_Flag,0) in (12,13) then m.F_OperFlag * %1 end")
+                              .arg(x);
+        }
+        const QString from = QStringLiteral(" from DepotD d join DepotM m on d.F_Code = m.F_Code where m.F_Code = "
+                                            ":leaveOut ")
+            + lines;
+        depotSums[0] += QStringLiteral(" as q");
+        depotSums[1] += QStringLiteral(" as v");
+        depotSums[2] += QStringLiteral(" as c");
+        sql = QStringLiteral("select x.*, y.* from (") + sql
+            + QStringLiteral(") x, (select sum(q), sum(v), sum(c) from (select ") + depotSums.join(QLatin1Char(','))
+            + from + depotSide + QStringLiteral(" union all select ") + clientSums.join(QLatin1Char(',')) + from
+            + QStringLiteral("and COALESCE(m.F_Flag,0) in (10,12,13) ") + clientSide + QStringLiteral(") z) y");
     }
-    // Each class sums quantity, value and cost of the lines its clause picks; the
-    // lines of the good are read once.
-    const struct
-    {
-        const char* test;
-        const QString& side;
-        const char* sign;
-    } classes[] = {
-        {"(COALESCE(d.F_flag,0) <> 1)and(m.F_flag <> 12 and m.F_flag <> 13) ", depotSide, "m.F_OperFlag * "},
-        {"(COALESCE(d.F_flag,0) <> 1)and(m.F_flag = 12 Or m.F_flag = 13) ", clientSide, "m.F_OperFlag * "},
-        {"(d.F_flag = 1) ", depotSide, "-m.F_OperFlag * "},
-        {"(m.F_flag=10) ", clientSide, "-"},
-    };
-    QStringList sums;
-    for (const auto& c : classes) {
-        const QString when
-            = QStringLiteral("case when ") + QString::fromLatin1(c.test) + c.side + QStringLiteral("then ");
-        for (const char* col : {"d.F_Amount", "d.F_totalPrice", "d.F_CBprice"})
-            sums << QStringLiteral("sum(") + when + QString::fromLatin1(c.sign) + QString::fromLatin1(col)
-                    + QStringLiteral(" end)");
-    }
-    const QString sql
-        = QStringLiteral("select o.Q, o.V, x.* from (select sum(d.F_Amount) As Q,sum(d.F_totalPrice) as V from "
-                         "t_begDept As D Left Join t_goods As g On d.F_goodCode = g.F_code Where (1=1) ")
-        + opening + QStringLiteral(") o, (select ") + sums.join(QLatin1Char(','))
-        + QStringLiteral(" from DepotD As D Left Join DepotM As M On D.F_Code = M.F_Code Where (1=1) ") + lines
-        + QStringLiteral(") x");
     Totals t;
     QString err;
     QSqlQuery* q = runStockLookup(dm().connection(), sql, p, &err);
@@ -168,12 +166,16 @@ StockLookup::Totals StockLookup::costTotals(
     }
     if (q->next()) {
         // The opening value counts as both value and cost.
-        t.quantity = q->value(0).toDouble();
-        t.value = t.cost = q->value(1).toDouble();
-        for (int c = 0; c < 4; ++c) {
-            t.quantity += q->value(2 + 3 * c).toDouble();
-            t.value += q->value(3 + 3 * c).toDouble();
-            t.cost += q->value(4 + 3 * c).toDouble();
+        const bool withOpening = q->value(5).toLongLong() > 0;
+        const double begQ = withOpening ? q->value(0).toDouble() : 0.0;
+        const double begV = withOpening ? q->value(1).toDouble() : 0.0;
+        t.quantity = begQ + q->value(2).toDouble();
+        t.value = begV + q->value(3).toDouble();
+        t.cost = begV + q->value(4).toDouble();
+        if (!leaveOut.isEmpty()) {
+            t.quantity -= q->value(6).toDouble();
+            t.value -= q->value(7).toDouble();
+            t.cost -= q->value(8).toDouble();
         }
     }
     q->finish();

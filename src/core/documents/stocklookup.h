@@ -6,9 +6,10 @@
 
 class Connection;
 
-// Stock on hand, cost price and last price of a good, computed from the opening
-// stock and every document line (the balance rule, line classes A to D) each time
-// they are asked: nothing is cached, so every workstation's saves count at once.
+// Stock on hand, cost price and last price of a good. Stock and cost come from
+// the stock balance, which the database keeps exact in the transaction of every
+// write (the balance rule, line classes A to D), so every workstation's saves
+// count at once and a writer's own transaction sees its own writes.
 //
 // On a database error the result is 0 and *error holds the database's message;
 // callers stop what they are doing and show it.

@@ -2,6 +2,7 @@
 
 #include "app/session.h"
 #include "businesssummary.h"
+#include "documentqueries.h"
 #include "goodspurchasesalestock.h"
 #include "goodsranking.h"
 #include "profitdetail.h"
@@ -126,12 +127,29 @@ const QList<ReportRegistry::Entry>& ReportRegistry::all()
     return entries;
 }
 
+const QList<ReportRegistry::Entry>& ReportRegistry::documentQueries()
+{
+    static const QList<Entry> entries {
+        {306, registryText("库存进货查询"), QStringLiteral("TFrmInDanjuDeptCX"), QStringLiteral("indanjudeptcx"),
+            registryText("仓库入库查询列表"), QStringLiteral("frInDanjuDeptCX"), true, false, false,
+            &DocumentQueries::buildWindow<306>, nullptr},
+        {405, registryText("库存出货查询"), QStringLiteral("TFrmOutDanjuDeptCX"), QStringLiteral("outdanjudeptcx"),
+            registryText("仓库出库查询列表"), QStringLiteral("frOutDanjuDeptCX"), true, false, false,
+            &DocumentQueries::buildWindow<405>, nullptr},
+        {505, registryText("其他单据查询"), QStringLiteral("TFrmInOtherDeptCx"), QStringLiteral("inotherdeptcx"),
+            registryText("其他单据查询列表"), QStringLiteral("frInOtherDeptCX"), true, false, false,
+            &DocumentQueries::buildWindow<505>, nullptr},
+    };
+    return entries;
+}
+
 QList<const ReportRegistry::Entry*> ReportRegistry::built()
 {
     QList<const Entry*> out;
-    for (const Entry& e : all())
-        if (e.build)
-            out << &e;
+    for (const QList<Entry>* table : {&all(), &documentQueries()})
+        for (const Entry& e : *table)
+            if (e.build)
+                out << &e;
     return out;
 }
 
@@ -140,17 +158,18 @@ const ReportRegistry::Entry* ReportRegistry::find(const QString& key)
     const QString k = key.trimmed();
     if (k.isEmpty())
         return nullptr;
-    for (const Entry& e : all())
-        if (e.build && e.key.compare(k, Qt::CaseInsensitive) == 0)
-            return &e;
+    for (const Entry* e : built())
+        if (e->key.compare(k, Qt::CaseInsensitive) == 0)
+            return e;
     return nullptr;
 }
 
 const ReportRegistry::Entry* ReportRegistry::findAction(int action)
 {
-    for (const Entry& e : all())
-        if (e.action == action)
-            return &e;
+    for (const QList<Entry>* table : {&all(), &documentQueries()})
+        for (const Entry& e : *table)
+            if (e.action == action)
+                return &e;
     return nullptr;
 }
 

@@ -39,10 +39,14 @@ public:
         RowShown rowShown;
     };
 
+    // The report windows of the frame.
     static const QList<Entry>& all();
-    // The rows that have a builder.
+    // The document query windows (306, 405, 505): they share the frame and run
+    // like reports, but are no report windows of their own table.
+    static const QList<Entry>& documentQueries();
+    // The rows of both tables that have a builder.
     static QList<const Entry*> built();
-    // nullptr for an unknown key or one not built yet (letter case ignored).
+    // nullptr for an unknown key or one not built yet (letter case ignored); both tables.
     static const Entry* find(const QString& key);
     static const Entry* findAction(int action);
     // The template the operator prints with: the "1" form for a price-suffixed

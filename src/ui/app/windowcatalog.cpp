@@ -9,8 +9,10 @@
 #include "frmsysinfogl.h"
 #include "frmuserinfo.h"
 #include "import/frmexcelimport.h"
+#include "maintenance/backupservice.h"
 #include "maintenance/clearing.h"
 #include "maintenance/frmaccountbeg.h"
+#include "maintenance/frmdataback.h"
 #include "maintenance/frmdataclear.h"
 #include "masterdata/frmcltman.h"
 #include "masterdata/frmcodeman.h"
@@ -36,6 +38,9 @@ void registerProgramWindows()
     WindowRegistry::registerHandler(102, [] { runModalWindow<TfrmModPass>(); });
     WindowRegistry::registerHandler(103, [] { runModalWindow<TFrmOperGl>(); });
     WindowRegistry::registerHandler(109, [] { runModalWindow<TfrmSysInfoGl>(); });
+    // Backup and restore, and the backup the main window offers at exit.
+    WindowRegistry::registerHandler(104, [] { runModalWindow<TFrmDataBack>(); });
+    TFrmMain::setExitBackup([](QWidget*) { BackupService::exitBackup(ServiceContext(), &TFrmDataBack::hourglass); });
     // Maintenance: clearing, carry-forward (every child window closed first) and shrink.
     WindowRegistry::registerHandler(105, [] { runModalWindow<TFrmDataClear>(); });
     WindowRegistry::registerHandler(108, [] {
@@ -93,4 +98,7 @@ void registerProgramWindows()
 
     // Reports: one frame, configured per window.
     ReportWindows::registerAll();
+
+    // Document queries (306, 405, 505): the report frame, driven by their table.
+    ReportWindows::registerDocumentQueries();
 }

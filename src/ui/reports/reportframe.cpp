@@ -132,12 +132,20 @@ TFrmReportFrame::TFrmReportFrame(int action, QWidget* parent)
         fillDepots();
     else if (cbbOutDepot)
         fillDepotList(cbbOutDepot);
-    if (cbbDepartment) {
+    if (cbbDepartment && (m_def->kindChoices.isEmpty() || m_def->departmentsAtShow)) {
         QStringList names;
-        dm().FillList(QStringLiteral("select f_name from t_code Where (F_type = 'department') "), names);
+        dm().FillList(m_def->departmentSql.isEmpty()
+                ? QStringLiteral("select f_name from t_code Where (F_type = 'department') ")
+                : m_def->departmentSql,
+            names);
         cbbDepartment->addItems(names);
         cbbDepartment->setCurrentIndex(-1);
     }
+    if (cbbtype)
+        kindChanged(0);
+    // The set-up button only for the administrator or an operator with the set-up right.
+    if (m_def->designNeedsSetRight && !Session::current().has(Session::Right::Design))
+        tbSet->hide();
     if (cbbempName) {
         QStringList names;
         dm().FillList(m_def->allEmployees
@@ -198,6 +206,10 @@ void TFrmReportFrame::buildUi()
             background = QColor(0, 0, 255);
             break;
         case ReportResult::Plain:
+            // Records 2, 4, ... as the grid shows them.
+            if (m_def->evenRowColor.isValid() && row % 2 == 1)
+                background = m_def->evenRowColor;
+            break;
         case ReportResult::Opening:
             break;
         }
@@ -267,7 +279,7 @@ QWidget* TFrmReportFrame::buildToolBar()
     tbLast = UiServices::textToolButton(bar, "tbLast", QStringLiteral("末项"));
     tbPrint = UiServices::textToolButton(bar, "tbPrint", QStringLiteral("打印"));
     tbSet = UiServices::textToolButton(bar, "tbSet", QStringLiteral("设置"));
-    tbExport = UiServices::textToolButton(bar, "tbExport", QStringLiteral("导出"));
+    tbExport = UiServices::textToolButton(bar, "tbExport", m_def->exportCaption);
     tbExit = UiServices::textToolButton(bar, "tbExit", QStringLiteral("退出"));
     h->addWidget(tbQuery);
     sep();
@@ -324,7 +336,10 @@ QWidget* TFrmReportFrame::buildPanel()
                 ++row;
                 col = 0;
             }
-            grid->addWidget(UiServices::boxLabel(box.label, parent), row, col * 2);
+            QLabel* label = UiServices::boxLabel(box.label, parent);
+            if (box.kind == ReportBoxDef::Counterpart)
+                m_counterpartLabel = label;
+            grid->addWidget(label, row, col * 2);
             grid->addWidget(makeBox(box, parent), row, col * 2 + 1, 1, span * 2 - 1);
             col += span;
         }
@@ -453,6 +468,30 @@ QWidget* TFrmReportFrame::makeBox(const ReportBoxDef& box, QWidget* parent)
         return list(cbbDepartment, "ComboBox1");
     case ReportBoxDef::Employee:
         return list(cbbempName, "cbbempName");
+    case ReportBoxDef::KindItem: {
+        cbbtype = new QComboBox(parent);
+        cbbtype->setObjectName(nameOf("cbbtype"));
+        for (const ReportWindowDef::KindChoice& c : m_def->kindChoices)
+            cbbtype->addItem(c.caption);
+        cbbtype->setCurrentIndex(0);
+        connect(cbbtype, &QComboBox::currentIndexChanged, this, &TFrmReportFrame::kindChanged);
+        return cbbtype;
+    }
+    case ReportBoxDef::Counterpart: {
+        // The partner box and the department list share one place; the kind item shows one.
+        auto* w = new QWidget(parent);
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        cbeClient = new QLineEdit(w);
+        m_partnerHolder = pickerBox(cbeClient, QStringLiteral("cbeClient"), w, [this] { pickClient(); });
+        h->addWidget(m_partnerHolder);
+        cbbDepartment = new QComboBox(w);
+        cbbDepartment->setObjectName(QStringLiteral("cbbdept"));
+        cbbDepartment->setEditable(true);
+        cbbDepartment->setInsertPolicy(QComboBox::NoInsert);
+        h->addWidget(cbbDepartment);
+        return w;
+    }
     case ReportBoxDef::Client:
         cbeClient = new QLineEdit(parent);
         return pickerBox(cbeClient, nameOf("cbeClient"), parent, [this] { pickClient(); });
@@ -520,6 +559,9 @@ void TFrmReportFrame::setupColumns()
         d.upperTitle = c.upperTitle;
         d.width = frameWidthFor(c);
         d.visible = c.shown;
+        // The query windows centre the kind they name themselves.
+        if (c.kind == ReportColumn::DocumentKind && m_def->kindText)
+            d.alignment = GridColumnDef::AlignCenter;
         d.footerType = !c.footerText.isEmpty() ? GridColumnDef::FooterText
             : c.footerSum                      ? GridColumnDef::FooterSum
                                                : GridColumnDef::NoFooter;
@@ -598,6 +640,14 @@ ReportFilter TFrmReportFrame::filter() const
         f.outDepot = cbbOutDepot->currentText();
     if (cbbDepartment)
         f.client = cbbDepartment->currentText();
+    if (cbbtype) {
+        // Only the box the kind item shows holds a value.
+        f.kind = qMax(0, cbbtype->currentIndex());
+        const auto box = m_def->kindChoices.value(f.kind).box;
+        f.client = box == ReportWindowDef::KindChoice::PartnerBox ? cbeClient->text()
+            : box == ReportWindowDef::KindChoice::DepartmentBox   ? cbbDepartment->currentText()
+                                                                  : QString();
+    }
     if (cbeGoodCode1)
         f.goodCode1 = cbeGoodCode1->text();
     if (edtGoodName1)
@@ -617,8 +667,35 @@ ReportFilter TFrmReportFrame::filter() const
 
 void TFrmReportFrame::pickClient()
 {
-    cbeClient->setText(TDlgCltXz::pickPartner(this, m_def->partnerKind, cbeClient->text()));
+    int kind = m_def->partnerKind;
+    if (cbbtype) {
+        kind = m_def->kindChoices.value(cbbtype->currentIndex()).partnerKind;
+        if (kind < 0)
+            return;
+    }
+    cbeClient->setText(TDlgCltXz::pickPartner(this, kind, cbeClient->text()));
     cbeClient->setFocus();
+}
+
+void TFrmReportFrame::kindChanged(int item)
+{
+    if (!m_counterpartLabel)
+        return;
+    const ReportWindowDef::KindChoice choice = m_def->kindChoices.value(item);
+    cbeClient->clear();
+    cbbDepartment->setCurrentIndex(-1);
+    cbbDepartment->setEditText(QString());
+    if (choice.box == ReportWindowDef::KindChoice::DepartmentBox && !m_def->departmentSql.isEmpty()) {
+        QStringList names;
+        dm().FillList(m_def->departmentSql, names);
+        cbbDepartment->clear();
+        cbbDepartment->addItems(names);
+        cbbDepartment->setCurrentIndex(-1);
+    }
+    m_counterpartLabel->setText(choice.label);
+    m_counterpartLabel->setVisible(choice.box != ReportWindowDef::KindChoice::NoBox);
+    m_partnerHolder->setVisible(choice.box == ReportWindowDef::KindChoice::PartnerBox);
+    cbbDepartment->setVisible(choice.box == ReportWindowDef::KindChoice::DepartmentBox);
 }
 
 void TFrmReportFrame::pickGood(QLineEdit* targetBox)
@@ -687,7 +764,8 @@ void TFrmReportFrame::applyResult()
             if (m_shown.isBlank(r, c))
                 values[c] = QVariant();
             else if (m_shown.columns.at(c).kind == ReportColumn::DocumentKind && !values.at(c).isNull())
-                values[c] = ReportResult::kindLabel(values.at(c).toInt());
+                values[c] = m_def->kindText ? m_def->kindText(values.at(c).toInt())
+                                            : ReportResult::kindLabel(values.at(c).toInt());
         }
         values << r;
         rows << values;
@@ -831,6 +909,28 @@ ReportValueSource TFrmReportFrame::valueSource() const
     };
 }
 
+ReportDataSet TFrmReportFrame::printData() const
+{
+    const ReportResult shown = resultInGridOrder();
+    ReportDataSet data = reportResultDataSet(shown);
+    if (!m_def->kindText)
+        return data;
+    // The kinds as this window names them.
+    ReportDataSet named(data.columns());
+    QList<QPair<int, int>> kindColumns; // kind column -> its name column
+    for (int c = 0; c < shown.columns.size(); ++c)
+        if (shown.columns.at(c).kind == ReportColumn::DocumentKind)
+            kindColumns << qMakePair(c, data.columnIndex(shown.columns.at(c).field + QStringLiteral("Name")));
+    for (int r = 0; r < data.rowCount(); ++r) {
+        QVariantList row = data.row(r);
+        for (const auto& k : kindColumns)
+            if (k.second >= 0)
+                row[k.second] = row.at(k.first).isNull() ? QString() : m_def->kindText(row.at(k.first).toInt());
+        named.addRow(row);
+    }
+    return named;
+}
+
 bool TFrmReportFrame::printFormatOne()
 {
     if (!m_hasResult || m_shown.rows.isEmpty())
@@ -841,9 +941,9 @@ bool TFrmReportFrame::printFormatOne()
         if (!m_def->printCaptions.isEmpty())
             texts.append(
                 {QStringLiteral("MemCaption"), m_def->printCaptions.value(m_pages ? m_pages->currentIndex() : 0)});
-        return PrintServices::reportPrintTexts(templateName(), reportResultDataSet(resultInGridOrder()), texts);
+        return PrintServices::reportPrintTexts(templateName(), printData(), texts);
     }
-    return PrintServices::reportPrint(templateName(), reportResultDataSet(resultInGridOrder()), valueSource());
+    return PrintServices::reportPrint(templateName(), printData(), valueSource());
 }
 
 bool TFrmReportFrame::printFormatTwo()
@@ -856,7 +956,7 @@ bool TFrmReportFrame::printFormatTwo()
 
 bool TFrmReportFrame::tbSetClick()
 {
-    return PrintServices::reportDesign(templateName(), reportResultDataSet(resultInGridOrder()), valueSource());
+    return PrintServices::reportDesign(templateName(), printData(), valueSource());
 }
 
 QString TFrmReportFrame::tbExportClick()
@@ -881,7 +981,7 @@ bool TFrmReportFrame::openRowDocument(int gridRow)
     const ReportResult::Mark mark = m_shown.marks.value(r, ReportResult::Plain);
     if (mark == ReportResult::Opening || mark == ReportResult::Closing || mark == ReportResult::Separator)
         return false;
-    const QVariant kindValue = m_shown.value(r, QStringLiteral("F_type"));
+    const QVariant kindValue = m_shown.value(r, m_def->documentKindField);
     const QString code = m_shown.value(r, QStringLiteral("F_code")).toString().trimmed();
     if (kindValue.isNull() || code.isEmpty())
         return false;
@@ -889,9 +989,17 @@ bool TFrmReportFrame::openRowDocument(int gridRow)
     const DocumentKind* k = DocumentKinds::find(kind);
     if (!k)
         return false;
+    const int action = m_def->openingAction ? m_def->openingAction(kind) : k->actionCode;
+    if (action == 0)
+        return false;
+    // The entry window goes by the code's prefix: a code of another kind would open
+    // the wrong window.
+    const DocumentKind* byCode = DocumentKinds::forCode(code);
+    if (m_def->openingAction && (!byCode || byCode->kind != kind))
+        return false;
     // The operator's right to the kind's main action decides.
     TFrmMain* main = TFrmMain::instance();
-    if (!main || !main->isActionVisible(k->actionCode))
+    if (!main || !main->isActionVisible(action))
         return false;
     // Opened modally on its own, so an entry window that is editing a document
     // elsewhere keeps its unsaved work.

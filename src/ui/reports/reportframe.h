@@ -92,10 +92,14 @@ private:
     // A grouping click or a page change: the result goes and the columns follow the panel.
     void closeResult();
     void setupColumns();
+    // The result in grid order as the templates read it, kinds named as the grid names them.
+    ReportDataSet printData() const;
     void applyResult();
     void updateCount();
     void setNavigation(bool first, bool prior, bool next, bool last);
     void pickClient();
+    // A kind item was chosen: the partner and department boxes empty, the label and box follow it.
+    void kindChanged(int item);
     void pickGood(QLineEdit* target);
     void pickCategory(QLineEdit* target);
     bool handleKey(QObject* watched, QKeyEvent* event);
@@ -123,6 +127,9 @@ private:
     QLineEdit* edtOldcode = nullptr;
     QComboBox* cbbOutDepot = nullptr; // the sending or components depot
     QComboBox* cbbDepartment = nullptr; // read as the client
+    QComboBox* cbbtype = nullptr; // the kind items of a document query
+    QLabel* m_counterpartLabel = nullptr;
+    QWidget* m_partnerHolder = nullptr; // cbeClient with its pick button
     QLineEdit* cbeGoodCode1 = nullptr;
     QLineEdit* edtGoodName1 = nullptr;
     QLineEdit* cbeType1 = nullptr;

@@ -3,6 +3,7 @@
 #include "app/windowregistry.h"
 #include "frmjingyingtotaltj.h"
 #include "reportframe.h"
+#include "reports/documentqueries.h"
 #include "reports/goodspurchasesalestock.h"
 #include "reports/goodsranking.h"
 #include "reports/profitdetail.h"
@@ -108,6 +109,62 @@ template <int Action> ReportWindowDef windowsStatistics()
     return d;
 }
 
+template <int Action> QList<ReportColumn> windowsQueryColumns(const Session& session, const ReportFilter&)
+{
+    return DocumentQueries::columns(*DocumentQueries::find(Action), session);
+}
+
+// A document query window, from its row of the core table.
+template <int Action> ReportWindowDef windowsDocumentQuery()
+{
+    const DocumentQueries::Window& w = *DocumentQueries::find(Action);
+    using B = ReportBoxDef;
+    ReportWindowDef d;
+    d.action = w.action;
+    d.boxes = {windowsBox(B::Period, "发生日期："), {B::Depot, w.depotLabel, QString(), -1},
+        windowsBox(B::KindItem, "查询类型：")};
+    bool counterpart = false;
+    for (const DocumentQueries::KindItem& item : w.items) {
+        ReportWindowDef::KindChoice c;
+        c.caption = item.caption;
+        c.label = item.label;
+        c.partnerKind = item.partnerKind;
+        switch (item.counterpart) {
+        case DocumentQueries::Counterpart::None:
+            break;
+        case DocumentQueries::Counterpart::Partner:
+            c.box = ReportWindowDef::KindChoice::PartnerBox;
+            counterpart = true;
+            break;
+        case DocumentQueries::Counterpart::Department:
+            c.box = ReportWindowDef::KindChoice::DepartmentBox;
+            counterpart = true;
+            break;
+        }
+        d.kindChoices << c;
+    }
+    if (counterpart)
+        d.boxes << ReportBoxDef {B::Counterpart, QString(), QString(), -1};
+    d.boxes << ReportBoxDef {B::Employee, QString::fromUtf8("经 手 人："), QStringLiteral("cbbEmpName"), -1}
+            << ReportBoxDef {B::OldCode, QString::fromUtf8("原始单号："), QStringLiteral("edtoldcode"), -1}
+            << windowsBox(B::GoodCode, "货品编号：") << windowsBox(B::GoodName, "货品名称：")
+            << windowsBox(B::Category, "货品类型：");
+    d.radioItems = windowsItems({"全部", "已审核", "未审核"});
+    d.departmentSql = w.departmentSql;
+    d.departmentsAtShow = w.departmentsAtShow;
+    d.evenRowColor = QColor(255, 228, 200);
+    d.exportCaption = QStringLiteral("输出");
+    d.designNeedsSetRight = true;
+    d.opensDocuments = true;
+    d.documentKindField = QStringLiteral("F_Flag");
+    const int action = w.action;
+    d.kindText = [action](int kind) { return DocumentQueries::kindText(*DocumentQueries::find(action), kind); };
+    d.openingAction
+        = [action](int kind) { return DocumentQueries::openingAction(*DocumentQueries::find(action), kind); };
+    d.columns = &windowsQueryColumns<Action>;
+    return d;
+}
+
 QList<ReportWindowDef> windowsTable()
 {
     using B = ReportBoxDef;
@@ -202,6 +259,8 @@ QList<ReportWindowDef> windowsTable()
         windowsBox(B::Category, "货品类型：")};
     jxc.columns = [](const Session&, const ReportFilter&) { return GoodsPurchaseSaleStock::columns(); };
     out << jxc;
+
+    out << windowsDocumentQuery<306>() << windowsDocumentQuery<405>() << windowsDocumentQuery<505>();
     return out;
 }
 } // namespace
@@ -224,7 +283,7 @@ void ReportWindows::registerAll()
 {
     for (const ReportWindowDef& d : all()) {
         const ReportRegistry::Entry* e = ReportRegistry::findAction(d.action);
-        if (!e || !e->build || !d.columns)
+        if (!e || !e->build || !d.columns || DocumentQueries::find(d.action))
             continue;
         const int action = d.action;
         WindowRegistry::registerWindow(action, e->className, [action] { return new TFrmReportFrame(action); });
@@ -232,4 +291,12 @@ void ReportWindows::registerAll()
     // The business summary has no grid: a window of its own.
     if (const ReportRegistry::Entry* e = ReportRegistry::findAction(708); e && e->build)
         WindowRegistry::registerWindow(708, e->className, [] { return new TfrmJingYingTotalTJ; });
+}
+
+void ReportWindows::registerDocumentQueries()
+{
+    for (const DocumentQueries::Window& w : DocumentQueries::all()) {
+        const int action = w.action;
+        WindowRegistry::registerWindow(action, w.className, [action] { return new TFrmReportFrame(action); });
+    }
 }

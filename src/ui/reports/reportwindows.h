@@ -4,9 +4,11 @@
 #include "reports/reportfilter.h"
 #include "reports/reportresult.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 struct Session;
 
@@ -28,6 +30,8 @@ struct ReportBoxDef
         GoodCode1, // the assembled good's code, with the goods picker
         GoodName1,
         Category1, // with the category picker
+        KindItem, // cbbtype: the kind items of a document query (filter.kind)
+        Counterpart, // the partner box or department list the kind item shows, behind a label that follows it
     };
     Kind kind;
     QString label;
@@ -65,6 +69,27 @@ struct ReportWindowDef
     DataGrid::SortPairing pairing = DataGrid::UpIsDescending;
     int partnerKind = 1; // cbeClient's picker: 0 suppliers, 1 clients
     bool opensDocuments = false; // a double click on a document row opens the document
+    // A kind list (ReportBoxDef::KindItem): each item with the box it shows. Choosing
+    // an item clears the partner and department boxes.
+    struct KindChoice
+    {
+        QString caption;
+        enum Box { NoBox, PartnerBox, DepartmentBox } box = NoBox;
+        QString label; // the counterpart's label while the item is chosen
+        int partnerKind = -1; // the partner picker's kind; -1: the pick button does nothing
+    };
+    QList<KindChoice> kindChoices;
+    QString departmentSql; // fills the department list when a department item is chosen
+    bool departmentsAtShow = false; // and once when the window shows
+    QColor evenRowColor; // rows 2, 4, ... of the grid; invalid: none
+    QString exportCaption = QStringLiteral("导出");
+    bool designNeedsSetRight = false; // 设置 only for "000" or an operator with the set-up right
+    // How a document kind column shows its value; empty: the business labels.
+    std::function<QString(int kind)> kindText;
+    // The field that holds a row's document kind, and the action whose right a kind
+    // needs to open (0: the kind opens nothing); empty: the kind's own entry action.
+    QString documentKindField = QStringLiteral("F_type");
+    std::function<int(int kind)> openingAction;
     // The designed grid columns for the panel's choices.
     QList<ReportColumn> (*columns)(const Session& session, const ReportFilter& filter) = nullptr;
 };
@@ -75,4 +100,6 @@ const QList<ReportWindowDef>& all();
 const ReportWindowDef* find(int action);
 // Registers every report window that has a builder for its action.
 void registerAll();
+// Registers the document query windows (306, 405, 505), which share the frame.
+void registerDocumentQueries();
 } // namespace ReportWindows

@@ -1,0 +1,392 @@
+#include "backupengine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QThread>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <sqlite3.h>
+
+namespace {
+// SQLite's backup functions, from the library the Qt driver uses, so that the
+// handles the driver gives and these functions belong together.
+struct BkSqliteApi
+{
+    decltype(&sqlite3_backup_init) init = nullptr;
+    decltype(&sqlite3_backup_step) step = nullptr;
+    decltype(&sqlite3_backup_finish) finish = nullptr;
+    decltype(&sqlite3_errmsg) errmsg = nullptr;
+    decltype(&sqlite3_errstr) errstr = nullptr;
+    bool ok = false;
+};
+
+template <typename F> bool bkResolve(void* lib, F& fn, const char* name)
+{
+    fn = reinterpret_cast<F>(dlsym(lib, name));
+    return fn != nullptr;
+}
+
+const BkSqliteApi& bkApi()
+{
+    static const BkSqliteApi api = [] {
+        BkSqliteApi a;
+        void* lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (!lib)
+            return a;
+        a.ok = bkResolve(lib, a.init, "sqlite3_backup_init") && bkResolve(lib, a.step, "sqlite3_backup_step")
+            && bkResolve(lib, a.finish, "sqlite3_backup_finish") && bkResolve(lib, a.errmsg, "sqlite3_errmsg")
+            && bkResolve(lib, a.errstr, "sqlite3_errstr");
+        return a;
+    }();
+    return api;
+}
+
+sqlite3* bkHandle(const QSqlDatabase& db)
+{
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
+// A QSqlDatabase of its own, removed with its last handle.
+class BkSqliteDb
+{
+public:
+    BkSqliteDb(const QString& path, bool readOnly)
+        : m_name(QStringLiteral("kelmora_bk_%1").arg(QRandomGenerator::global()->generate64(), 16, 16))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=15000")
+                                      : QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        if (!db.open())
+            m_error = db.lastError().text();
+    }
+    ~BkSqliteDb()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    BkSqliteDb(const BkSqliteDb&) = delete;
+    BkSqliteDb& operator=(const BkSqliteDb&) = delete;
+
+    bool ok() const { return m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+    QString m_error;
+};
+
+QByteArray bkHead(const QString& path, int n)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.read(n);
+}
+
+bool bkIsSqlite(const QString& path)
+{
+    return bkHead(path, 16) == QByteArray("SQLite format 3\0", 16);
+}
+
+bool bkIsPgDump(const QString& path)
+{
+    return bkHead(path, 5) == QByteArray("PGDMP");
+}
+
+// rename(2): replaces the target in one step, so the folder holds the old file
+// or the new one, never neither.
+bool bkReplace(const QString& from, const QString& to, QString* error)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        *error = QStringLiteral("cannot replace %1: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace BackupEngine {
+
+QString dayFile(const QString& folder, const QDate& day)
+{
+    return QDir(folder).filePath(
+        QStringLiteral("dp") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".back"));
+}
+
+QStringList requiredTables()
+{
+    return {QStringLiteral("kelmora_schema"), QStringLiteral("SysInfo"), QStringLiteral("OperList"),
+        QStringLiteral("DepotM"), QStringLiteral("DepotD"), QStringLiteral("t_goods")};
+}
+
+bool plainIdentifier(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QChar ch : name)
+        if (ch.unicode() > 127 || !(ch.isLetterOrNumber() || ch == QLatin1Char('_')))
+            return false;
+    return true;
+}
+
+bool checkSqliteFile(const QString& path, bool full, int* version, QString* error)
+{
+    if (version)
+        *version = 0;
+    if (!bkIsSqlite(path)) {
+        *error = QStringLiteral("not a Kelmora database file");
+        return false;
+    }
+    BkSqliteDb f(path, false);
+    if (!f.ok()) {
+        *error = f.errorString();
+        return false;
+    }
+    QSqlQuery q(f.db());
+    q.setForwardOnly(true);
+    if (!q.exec(full ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check"))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    QStringList problems;
+    while (q.next())
+        problems << q.value(0).toString();
+    if (q.lastError().isValid()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    if (problems != QStringList {QStringLiteral("ok")}) {
+        *error = QStringLiteral("damaged: ") + problems.mid(0, 5).join(QStringLiteral("; "));
+        return false;
+    }
+    for (const QString& t : requiredTables()) {
+        QSqlQuery has(f.db());
+        has.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'table' and lower(name) = :n"));
+        has.bindValue(QStringLiteral(":n"), t.toLower());
+        if (!has.exec() || !has.next()) {
+            *error = has.lastError().text();
+            return false;
+        }
+        if (has.value(0).toInt() == 0) {
+            *error = QStringLiteral("not a Kelmora database (no table %1)").arg(t);
+            return false;
+        }
+    }
+    QSqlQuery v(f.db());
+    if (!v.exec(QStringLiteral("SELECT MAX(F_Version) FROM kelmora_schema")) || !v.next()) {
+        *error = v.lastError().text();
+        return false;
+    }
+    const int n = v.value(0).toInt();
+    if (n < 1) {
+        *error = QStringLiteral("not a Kelmora database (no schema version)");
+        return false;
+    }
+    if (version)
+        *version = n;
+    return true;
+}
+
+bool runPgTool(const ConnectionSettings& settings, const QString& tool, const QStringList& arguments, QString* output,
+    QString* error, int timeoutMs)
+{
+    QStringList where;
+    const QString bin = qEnvironmentVariable("KELMORA_PG_BIN");
+    if (!bin.isEmpty())
+        where << bin;
+    const QString program = QStandardPaths::findExecutable(tool, where);
+    if (program.isEmpty()) {
+        *error = QStringLiteral("%1 not found (install the PostgreSQL client programs)").arg(tool);
+        return false;
+    }
+    QStringList args;
+    if (!settings.host.isEmpty())
+        args << QStringLiteral("--host=") + settings.host;
+    args << QStringLiteral("--port=") + QString::number(settings.port);
+    args << QStringLiteral("--username=") + settings.user << QStringLiteral("--no-password");
+    args << arguments;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The login of Config.ini and nothing of the desktop account's own files.
+    env.insert(QStringLiteral("PGPASSWORD"), settings.password);
+    env.insert(QStringLiteral("PGPASSFILE"), QStringLiteral("/dev/null"));
+    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
+    env.remove(QStringLiteral("PGSERVICE"));
+    env.remove(QStringLiteral("PGSERVICEFILE"));
+    env.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForStarted()) {
+        *error = QStringLiteral("%1: %2").arg(tool, p.errorString());
+        return false;
+    }
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        *error = QStringLiteral("%1 did not finish").arg(tool);
+        return false;
+    }
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+    if (output)
+        *output = out;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *error = err.isEmpty() ? QStringLiteral("%1 failed (exit %2)").arg(tool).arg(p.exitCode()) : err;
+        return false;
+    }
+    return true;
+}
+
+bool checkPgDump(const ConnectionSettings& settings, const QString& path, QString* error)
+{
+    if (!bkIsPgDump(path)) {
+        *error = QStringLiteral("not a Kelmora server backup");
+        return false;
+    }
+    QString list;
+    if (!runPgTool(settings, QStringLiteral("pg_restore"), {QStringLiteral("--list"), path}, &list, error))
+        return false;
+    for (const QString& t : requiredTables()) {
+        const QRegularExpression line(QStringLiteral("\\bTABLE \\S+ %1\\b").arg(t.toLower()));
+        if (!line.match(list).hasMatch()) {
+            *error = QStringLiteral("not a Kelmora database (no table %1)").arg(t);
+            return false;
+        }
+    }
+    return true;
+}
+
+CopyResult sqliteCopy(const QString& from, const QString& into, bool standalone, QString* error)
+{
+    const BkSqliteApi& api = bkApi();
+    if (!QFileInfo::exists(from)) {
+        *error = QStringLiteral("database file not found: %1").arg(from);
+        return CopyError;
+    }
+    BkSqliteDb src(from, false);
+    if (!src.ok()) {
+        *error = src.errorString();
+        return CopyError;
+    }
+    if (!api.ok) {
+        *error = QStringLiteral("the SQLite backup functions are not available");
+        return CopyError;
+    }
+    BkSqliteDb dst(into, false);
+    if (!dst.ok()) {
+        *error = dst.errorString();
+        return CopyError;
+    }
+    sqlite3* s = bkHandle(src.db());
+    sqlite3* d = bkHandle(dst.db());
+    if (!s || !d) {
+        *error = QStringLiteral("no SQLite handle");
+        return CopyError;
+    }
+    sqlite3_backup* b = api.init(d, "main", s, "main");
+    if (!b) {
+        *error = QString::fromUtf8(api.errmsg(d));
+        return CopyError;
+    }
+    int rc = SQLITE_OK;
+    // One step copies every page under one read transaction of the source and
+    // one write transaction of the destination: a single moment, all or nothing.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        rc = api.step(b, -1);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            break;
+        QThread::msleep(100);
+    }
+    const int finished = api.finish(b);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        *error = QString::fromUtf8(api.errstr(rc));
+        return CopyBusy;
+    }
+    if (rc != SQLITE_DONE || finished != SQLITE_OK) {
+        *error = QString::fromUtf8(api.errstr(rc != SQLITE_DONE ? rc : finished)) + QStringLiteral(": ")
+            + QString::fromUtf8(api.errmsg(d));
+        return CopyError;
+    }
+    if (standalone) {
+        // The copy carries the source's WAL mark; a backup file must stand alone.
+        QSqlQuery q(dst.db());
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"))) {
+            *error = q.lastError().text();
+            return CopyError;
+        }
+    }
+    return Copied;
+}
+
+QString tempBeside(const QString& target, const QString& tag)
+{
+    const QFileInfo fi(target);
+    return fi.dir().filePath(
+        QLatin1Char('.') + fi.fileName() + tag + QString::number(QRandomGenerator::global()->generate64(), 36));
+}
+
+void removeSqliteFiles(const QString& path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+}
+
+bool isSqliteFile(const QString& path)
+{
+    return bkIsSqlite(path);
+}
+
+bool isPgDump(const QString& path)
+{
+    return bkIsPgDump(path);
+}
+
+bool write(const ConnectionSettings& settings, const QString& target, QString* error)
+{
+    const QString temp = tempBeside(target, QStringLiteral(".new-"));
+    bool ok = false;
+    if (settings.isPostgres()) {
+        if (!plainIdentifier(settings.database))
+            *error = QStringLiteral("database name %1: use letters, digits and _ only").arg(settings.database);
+        else
+            ok = runPgTool(settings, QStringLiteral("pg_dump"),
+                     {QStringLiteral("--format=custom"), QStringLiteral("--file=") + temp,
+                         QStringLiteral("--dbname=") + settings.database},
+                     nullptr, error)
+                && checkPgDump(settings, temp, error);
+    } else {
+        ok = sqliteCopy(settings.sqlitePath, temp, true, error) == Copied
+            && checkSqliteFile(temp, false, nullptr, error);
+    }
+    if (ok)
+        ok = bkReplace(temp, target, error);
+    if (!ok)
+        removeSqliteFiles(temp);
+    return ok;
+}
+
+} // namespace BackupEngine

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/servicecontext.h"
+#include "restoreengine.h"
+
+#include <QString>
+#include <functional>
+
+// What the backup window and the exit-time backup do, with their messages
+// (through ShowMess) but without any window.
+namespace BackupService {
+// SysInfo's backup folder (the text look-up).
+QString backupFolder(const ServiceContext& ctx = ServiceContext());
+
+// "备份": the folder as typed (offered for creation when missing), the day's
+// file (asked before it is replaced), then the backup. Done: "数据备份成功！";
+// Refused: the operator declined; Failed: "备份失败，请与管理员联系！" or the
+// folder message. *written is the file when done, *detail the reason of a failure.
+// busy(true) and busy(false) bracket the backup itself, after the questions
+// (the window shows the hourglass).
+using Busy = std::function<void(bool)>;
+ServiceResult backupNow(const QString& folder, const ServiceContext& ctx = ServiceContext(), QString* written = nullptr,
+    QString* detail = nullptr, const Busy& busy = {});
+
+// "确定": the folder (offered for creation), the schedule into Config.ini and
+// the program's options, the folder into SysInfo.
+ServiceResult saveSettings(const QString& folder, int schedule, const ServiceContext& ctx = ServiceContext());
+
+// The exit-time backup: the day's file in SysInfo's folder, never one that
+// already exists; only a failure is told.
+ServiceResult exitBackup(const ServiceContext& ctx = ServiceContext(), const Busy& busy = {});
+
+// Shows what a restore came to: nothing for success (the caller asks about
+// restarting), otherwise the reason and "恢复失败！".
+void reportRestore(const RestoreEngine::Result& result);
+
+inline QString folderMissingText(const QString& p)
+{
+    return QStringLiteral("当前目录") + p + QStringLiteral(" 不存在，是否创建！");
+}
+// The backup button's text has a blank after 目录; the other two have none.
+inline QString folderFailedText(const QString& p, bool blank)
+{
+    return QStringLiteral("目录") + (blank ? QStringLiteral(" ") : QString()) + p
+        + QStringLiteral(" 创建失败,请检测路径是否合法!");
+}
+inline QString overwriteText()
+{
+    return QStringLiteral("真的要覆盖以前备份吗？");
+}
+inline QString doneText()
+{
+    return QStringLiteral("数据备份成功！");
+}
+inline QString failedText()
+{
+    return QStringLiteral("备份失败，请与管理员联系！");
+}
+inline QString settingsSavedText()
+{
+    return QStringLiteral("当前软件设置更改成功！");
+}
+inline QString restoreQuestionText()
+{
+    return QStringLiteral("此操作将使上次备份以来的所有数据丢失，是否继续？");
+}
+inline QString restoredText()
+{
+    return QStringLiteral("数据恢复成功,重新启动当前程序吗？");
+}
+inline QString inUseText()
+{
+    return QStringLiteral("数据库正在被使用！请确定已关闭其它使用该数据库程序！");
+}
+inline QString restoreFailedText()
+{
+    return QStringLiteral("恢复失败！");
+}
+// A file that is not a sound Kelmora backup: refused before anything changed.
+inline QString invalidFileText()
+{
+    return QStringLiteral("所选文件不是有效的备份文件（文件不完整、已损坏或不是本软件的备份），数据库未作任何改动！");
+}
+inline QString fileFilter()
+{
+    return QStringLiteral("备份文件 (*.back);;所有文件 (*)");
+}
+} // namespace BackupService

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class Connection;
+class SqlDialect;
+
+// The stock balance: per depot, goods code and the descriptive columns the
+// reports group by (name, category, specification, place of origin, unit), the
+// sums of quantity, line cost and line amount of
+//   - the opening stock (t_begDept, described by the good as it is now),
+//   - every document line, signed by the line classes A to D,
+//   - the receipts and the issues among them, as the movement summary sorts them,
+// and how many opening rows and line attributions make the row.
+//
+// It is a cache: stock is defined by the documents. Database triggers on DepotM,
+// DepotD, t_begDept and t_goods keep it exact in the transaction of every write,
+// whoever writes (document store, import, clearing, carry-forward, plain SQL);
+// check() recomputes it from the documents and rebuild() makes it again.
+class StockBalance
+{
+public:
+    static QString tableName() { return QStringLiteral("StockBalance"); }
+    // The key columns, then the measures, in the table's order.
+    static QStringList keyColumns();
+    static QStringList measureColumns();
+
+    // Table, unique key index, the triggers (and on PostgreSQL their functions).
+    // Leaves the table empty: rebuild() fills it.
+    static QStringList createStatements(const SqlDialect& dialect);
+
+    // One row as the documents give it: keys then measures, in column order.
+    static QString recomputeSql();
+
+    struct Difference
+    {
+        QVariantList key; // depot, code, name, category, spec, origin, unit
+        QString column;
+        double stored = 0;
+        double computed = 0;
+        QString text() const;
+    };
+    // Recomputes the balance from the documents and appends every difference.
+    // False (with *error) on a database error.
+    static bool check(Connection& connection, QList<Difference>& differences, QString* error = nullptr);
+    // Empties and refills the balance from the documents, in one transaction.
+    static bool rebuild(Connection& connection, QString* error = nullptr);
+};

@@ -1,0 +1,202 @@
+#include "frmdataback.h"
+
+#include "app/frmmain.h"
+#include "app/messenger.h"
+#include "app/sysoptions.h"
+#include "app/sysoptionsservice.h"
+#include "data/datamodule.h"
+#include "dlgselectpath.h"
+#include "maintenance/adminconfirm.h"
+#include "maintenance/backupservice.h"
+#include "maintenance/restoreengine.h"
+#include "passwordprompt.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+TFrmDataBack::OpenHook g_openHook;
+TFrmDataBack::EndProgram g_endProgram;
+
+// The hourglass for as long as it lives.
+struct DbWaitCursor
+{
+    DbWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~DbWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+} // namespace
+
+TFrmDataBack::TFrmDataBack(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmDataBack"));
+    setWindowTitle(captionText());
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* pathBox = new QGroupBox(QStringLiteral("备份路径"), this);
+    pathBox->setObjectName(QStringLiteral("GroupBox1"));
+    auto* pathLayout = new QVBoxLayout(pathBox);
+    auto* pathRow = new QHBoxLayout;
+    edtBackPath = new QLineEdit(pathBox);
+    edtBackPath->setObjectName(QStringLiteral("edtBackPath"));
+    auto* folderButton = new QToolButton(pathBox);
+    folderButton->setObjectName(QStringLiteral("SpeedButton1"));
+    folderButton->setText(QStringLiteral("..."));
+    pathRow->addWidget(edtBackPath, 1);
+    pathRow->addWidget(folderButton);
+    pathLayout->addLayout(pathRow);
+    auto* note = new QLabel(noteText(), pathBox);
+    note->setObjectName(QStringLiteral("Label1"));
+    pathLayout->addWidget(note);
+    layout->addWidget(pathBox);
+
+    RadioGroup1 = new QGroupBox(QStringLiteral("自动备份"), this);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    auto* radios = new QVBoxLayout(RadioGroup1);
+    m_schedule = new QButtonGroup(this);
+    const QString choices[4] = {QStringLiteral("不备份"), QStringLiteral("每次系统启动备份"),
+        QStringLiteral("每周星期一备份"), QStringLiteral("每月一号备份")};
+    for (int i = 0; i < 4; ++i) {
+        auto* r = new QRadioButton(choices[i], RadioGroup1);
+        r->setObjectName(QStringLiteral("RadioGroup1_%1").arg(i));
+        m_schedule->addButton(r, i);
+        radios->addWidget(r);
+    }
+    layout->addWidget(RadioGroup1);
+
+    auto* buttons = new QHBoxLayout;
+    BackData = new QPushButton(QStringLiteral("备份"), this);
+    BackData->setObjectName(QStringLiteral("BackData"));
+    RecoverData = new QPushButton(QStringLiteral("恢复"), this);
+    RecoverData->setObjectName(QStringLiteral("RecoverData"));
+    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    auto* close = new QPushButton(QStringLiteral("关闭"), this);
+    close->setObjectName(QStringLiteral("btnClose"));
+    for (QPushButton* b : {BackData, RecoverData, ok, close}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+    connect(folderButton, &QToolButton::clicked, this, &TFrmDataBack::SpeedButton1Click);
+    connect(BackData, &QPushButton::clicked, this, &TFrmDataBack::BackDataClick);
+    connect(RecoverData, &QPushButton::clicked, this, &TFrmDataBack::RecoverDataClick);
+    connect(ok, &QPushButton::clicked, this, &TFrmDataBack::btnOkClick);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    setMinimumWidth(420);
+}
+
+void TFrmDataBack::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    edtBackPath->setText(BackupService::backupFolder());
+    setScheduleIndex(SysOptions::current().backupSchedule);
+}
+
+int TFrmDataBack::scheduleIndex() const
+{
+    return qMax(0, m_schedule->checkedId());
+}
+
+void TFrmDataBack::setScheduleIndex(int index)
+{
+    if (QAbstractButton* b = m_schedule->button(index))
+        b->setChecked(true);
+}
+
+void TFrmDataBack::hourglass(bool on)
+{
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TFrmDataBack::setOpenHook(const OpenHook& hook)
+{
+    g_openHook = hook;
+}
+
+void TFrmDataBack::setEndProgram(const EndProgram& end)
+{
+    g_endProgram = end;
+}
+
+void TFrmDataBack::SpeedButton1Click()
+{
+    const QString current = edtBackPath->text().trimmed();
+    const std::optional<QString> chosen = TDlgSelectPath::choose(this, current);
+    if (chosen && *chosen != current)
+        edtBackPath->setText(*chosen);
+}
+
+void TFrmDataBack::BackDataClick()
+{
+    BackupService::backupNow(edtBackPath->text(), ServiceContext(), nullptr, nullptr, &TFrmDataBack::hourglass);
+}
+
+void TFrmDataBack::btnOkClick()
+{
+    if (BackupService::saveSettings(edtBackPath->text(), scheduleIndex()) == ServiceResult::Refused)
+        edtBackPath->setFocus();
+}
+
+void TFrmDataBack::RecoverDataClick()
+{
+    const std::optional<QString> typed = PasswordPrompt::ask(
+        this, AdminConfirm::promptTitle(), AdminConfirm::promptText(AdminConfirm::Purpose::Restore));
+    if (!typed)
+        return;
+    const AdminConfirm::Answer confirm = AdminConfirm::check(ServiceContext(), *typed, AdminConfirm::Purpose::Restore);
+    if (!confirm.confirmed()) {
+        ShowMess(confirm.message, Messenger::Error);
+        return;
+    }
+    RecoverData->setEnabled(false);
+    setWindowTitle(restoringCaption());
+    const QString startDir = QFileInfo(edtBackPath->text()).path();
+    const QString file = g_openHook
+        ? g_openHook(startDir, BackupService::fileFilter())
+        : QFileDialog::getOpenFileName(this, QString(), startDir, BackupService::fileFilter());
+    bool restored = false;
+    if (!file.isEmpty() && ShowMess(BackupService::restoreQuestionText(), Messenger::Question) == Messenger::Yes) {
+        // Open windows would keep queries on the database that is replaced;
+        // one with unsaved work may refuse, and then nothing is restored.
+        TFrmMain* main = TFrmMain::instance();
+        if (!main || main->closeAllChildren()) {
+            RestoreEngine::Result r;
+            {
+                DbWaitCursor wait;
+                r = RestoreEngine::run(dm(), file);
+            }
+            BackupService::reportRestore(r);
+            restored = r.outcome == RestoreEngine::Outcome::Restored;
+            // The restored database has its own options (costing method, decimals ...).
+            if (r.connected)
+                SysOptionsService::load(SysOptions::current(), dm().config());
+        }
+    }
+    RecoverData->setEnabled(true);
+    setWindowTitle(afterRestoreCaption());
+    if (restored && ShowMess(BackupService::restoredText(), Messenger::Question) == Messenger::Yes) {
+        accept();
+        if (g_endProgram)
+            g_endProgram();
+        else if (TFrmMain* main = TFrmMain::instance())
+            main->endProgram();
+    }
+}

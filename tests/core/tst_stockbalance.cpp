@@ -1,0 +1,348 @@
+// kelmora-test: pg
+#include "app/clock.h"
+#include "app/session.h"
+#include "app/sysoptions.h"
+#include "cli/cliapp.h"
+#include "data/datamodule.h"
+#include "data/schema.h"
+#include "documents/stocklookup.h"
+#include "stock/stockbalance.h"
+#include "support/balancecheck.h"
+#include "support/testdatabase.h"
+#include "support/testsession.h"
+
+#include <QProcess>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+QString sbQ(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+// Runs plain SQL statements separated by ";" (writers that know nothing of the balance).
+bool sbRun(Connection& c, const QString& script)
+{
+    for (const QString& s : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (s.trimmed().isEmpty())
+            continue;
+        if (!c.exec(s.trimmed())) {
+            qWarning() << s << c.errorString();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Net stock (opening + lines) of a good in a depot as the balance holds it.
+double sbStored(TestDatabase& tdb, const QString& depot, const QString& goods)
+{
+    QSqlQuery q(tdb.connection().db());
+    q.prepare(sbQ("select sum(F_BegAmount + F_Amount) from StockBalance where F_Depot = :d and F_GoodCode = :g"));
+    q.bindValue(sbQ(":d"), depot);
+    q.bindValue(sbQ(":g"), goods);
+    if (!q.exec() || !q.next())
+        return -99999;
+    return q.value(0).toDouble();
+}
+
+// Goods, opening stock and documents of every kind that moves stock between depots.
+const char* const kSbFixture
+    = "insert into t_goods(F_Code,F_Name,F_Type,F_Spec,F_Unit,F_address,F_EnterPrice,F_Flag) "
+      "values('G1','甲','01','S','个',NULL,2,0);"
+      "insert into t_goods(F_Code,F_Name,F_Type,F_Unit,F_EnterPrice,F_Flag) "
+      "values('G2','乙','01','个',3,0);"
+      "insert into t_goods(F_Code,F_Name,F_Unit,F_Flag) values('P','成品','台',0);"
+      "insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) "
+      "values('A','G1',10,2,20);"
+      "insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) "
+      "values('A','G2',5,3,15);"
+      // purchase receipt of 5 into A, header first
+      "insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
+      "values('R1','A','供应商','2024-01-02',1,1);"
+      "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,"
+      "F_CBprice) values('R1','G1','甲',5,2.12345,10.61725,10.6);"
+      // transfer of 3 from A to B, lines before their header
+      "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_TotalPrice,F_CBprice) "
+      "values('T1','G1','甲',3,6,6);"
+      "insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
+      "values('T1','B','A','2024-01-03',10,1);"
+      // sales issue of 2 from B
+      "insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
+      "values('S1','B','客户','2024-01-04',-2,-1);"
+      "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_TotalPrice,F_CBprice) "
+      "values('S1','G1','甲',2,8,4);"
+      // assembly of 1 P in A from 2 G2 taken from C
+      "insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
+      "values('Z1','A','C','2024-01-05',12,-1);"
+      "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_TotalPrice,F_CBprice,F_flag) "
+      "values('Z1','P','成品',1,6,6,1);"
+      "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_TotalPrice,F_CBprice) "
+      "values('Z1','G2','乙',2,6,6);"
+      // two lines whose spec is NULL share one row
+      "insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
+      "values('R2','A','供应商','2024-01-06',1,1);"
+      "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_TotalPrice,F_CBprice) "
+      "values('R2','G2','乙',1,3,3);"
+      "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_TotalPrice,F_CBprice) "
+      "values('R2','G2','乙',1,3,3)";
+} // namespace
+
+class TestStockBalance : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Clock::setFixedDate(QDate(2024, 1, 15));
+        SysOptions::current() = SysOptions();
+        Session::current() = TestSession::admin();
+    }
+    void cleanup()
+    {
+        Clock::setFixed(QDateTime());
+        Session::current() = Session();
+    }
+    void keptByPlainWrites_data();
+    void keptByPlainWrites();
+    void classesAndNullKeys();
+    void checkFindsTamperingAndRebuildMends();
+    void migrationFillsIt();
+    void cliCommands();
+    void killedPostLeavesItClean();
+};
+
+void TestStockBalance::keptByPlainWrites_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("depot");
+    QTest::addColumn<QString>("goods");
+    QTest::addColumn<double>("stock");
+    QTest::newRow("fixture only") << QString() << sbQ("A") << sbQ("G1") << 12.0;
+    QTest::newRow("line amount edited") << sbQ("update DepotD set F_Amount = 7 where F_Code = 'R1'") << sbQ("A")
+                                        << sbQ("G1") << 14.0;
+    QTest::newRow("line moved to another good")
+        << sbQ("update DepotD set F_GoodCode = 'G2' where F_Code = 'R1'") << sbQ("A") << sbQ("G1") << 7.0;
+    QTest::newRow("line deleted") << sbQ("delete from DepotD where F_Code = 'T1'") << sbQ("B") << sbQ("G1") << -2.0;
+    QTest::newRow("header depot changed")
+        << sbQ("update DepotM set F_Client = 'C' where F_Code = 'T1'") << sbQ("A") << sbQ("G1") << 15.0;
+    QTest::newRow("header kind changed") << sbQ("update DepotM set F_Flag = -1, F_OperFlag = -1 where F_Code = 'R1'")
+                                         << sbQ("A") << sbQ("G1") << 2.0;
+    QTest::newRow("audit changes nothing")
+        << sbQ("update DepotM set F_CheckFlag = 1, F_Auditer = 'x' where F_Code = 'R1'") << sbQ("A") << sbQ("G1")
+        << 12.0;
+    QTest::newRow("header deleted, lines kept")
+        << sbQ("delete from DepotM where F_Code = 'S1'") << sbQ("B") << sbQ("G1") << 3.0;
+    QTest::newRow("assembly product depot changed")
+        << sbQ("update DepotM set F_Depot = 'B' where F_Code = 'Z1'") << sbQ("B") << sbQ("P") << 1.0;
+    QTest::newRow("opening edited") << sbQ("update t_begDept set F_Amount = 4 where F_GoodCode = 'G1'") << sbQ("A")
+                                    << sbQ("G1") << 6.0;
+    QTest::newRow("opening deleted") << sbQ("delete from t_begDept where F_GoodCode = 'G1'") << sbQ("A") << sbQ("G1")
+                                     << 2.0;
+    QTest::newRow("good renamed") << sbQ("update t_goods set F_Name = '甲二', F_Spec = NULL where F_Code = 'G1'")
+                                  << sbQ("A") << sbQ("G1") << 12.0;
+    QTest::newRow("good code changed") << sbQ("update t_goods set F_Code = 'G9' where F_Code = 'G1'") << sbQ("A")
+                                       << sbQ("G1") << 12.0;
+    QTest::newRow("good deleted then added again") << sbQ(
+        "delete from t_goods where F_Code = 'G2'; insert into t_goods(F_Code,F_Name,F_Flag) values('G2','新乙',0)")
+                                                   << sbQ("A") << sbQ("G2") << 7.0;
+    QTest::newRow("another good takes the code of the opening stock") << sbQ(
+        "update t_goods set F_Code = 'G3' where F_Code = 'G2'; update t_goods set F_Code = 'G2' where F_Code = "
+        "'P'") << sbQ("A") << sbQ("G2") << 7.0;
+    QTest::newRow("clearing") << sbQ("delete from DepotD; delete from DepotM") << sbQ("A") << sbQ("G1") << 10.0;
+    QTest::newRow("zeroing opening stock")
+        << sbQ("update t_begDept set F_Amount = 0, F_totalPrice = 0") << sbQ("A") << sbQ("G1") << 2.0;
+    // Carry-forward: the stock becomes opening stock and the documents go.
+    QTest::newRow("carry-forward") << sbQ(
+        "delete from t_begDept; insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) "
+        "values('A','G1',12,2,24); insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) "
+        "values('B','G1',1,2,2); delete from DepotD; delete from DepotM")
+                                   << sbQ("B") << sbQ("G1") << 1.0;
+    QTest::newRow("rolled-back write") << sbQ("rollback") << sbQ("A") << sbQ("G1") << 12.0;
+}
+
+void TestStockBalance::keptByPlainWrites()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, depot);
+    QFETCH(QString, goods);
+    QFETCH(double, stock);
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    KELMORA_CHECK_BALANCE(c);
+    if (script == QLatin1String("rollback")) {
+        // A writer that fails half-way leaves nothing in the balance either.
+        QVERIFY(c.db().transaction());
+        QVERIFY(sbRun(c, sbQ("update DepotD set F_Amount = 100 where F_Code = 'R1'; delete from t_begDept")));
+        QVERIFY(c.db().rollback());
+    } else {
+        QVERIFY(sbRun(c, script));
+    }
+    KELMORA_CHECK_BALANCE(c);
+    QCOMPARE(sbStored(tdb, depot, goods), stock);
+    QCOMPARE(StockLookup::GetStockAmount(depot, goods), stock);
+}
+
+void TestStockBalance::classesAndNullKeys()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    // A = 10 + 5 - 3 = 12, B = 3 - 2 = 1; the assembly takes 2 G2 from C and
+    // brings 1 P into A.
+    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 12.0);
+    QCOMPARE(sbStored(tdb, sbQ("B"), sbQ("G1")), 1.0);
+    QCOMPARE(sbStored(tdb, sbQ("C"), sbQ("G2")), -2.0);
+    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("P")), 1.0);
+    QCOMPARE(tdb.dataModule().GetSqlInt(sbQ("select count(*) from StockBalance where F_Depot = 'A' and F_GoodCode = "
+                                            "'G2' and F_Lines = 2 and F_InAmount = 2")),
+        1);
+    // Receipts and issues as the movement summary sorts them.
+    QCOMPARE(tdb.dataModule().GetSqlFloat(sbQ("select sum(F_OutAmount) from StockBalance where F_Depot = 'A' and "
+                                              "F_GoodCode = 'G1'")),
+        3.0);
+    QCOMPARE(tdb.dataModule().GetSqlFloat(sbQ("select sum(F_InAmount) from StockBalance where F_Depot = 'B' and "
+                                              "F_GoodCode = 'G1'")),
+        3.0);
+    QCOMPARE(tdb.dataModule().GetSqlFloat(sbQ("select sum(F_OutAmount) from StockBalance where F_Depot = 'C'")), 2.0);
+    // Money columns are held at four decimals on both backends; the balance
+    // holds what is stored.
+    QCOMPARE(tdb.dataModule().GetSqlFloat(
+                 sbQ("select F_InTotalPrice from StockBalance where F_Depot = 'A' and F_GoodCode = 'G1' and "
+                     "F_GoodName = '甲' and F_InAmount > 0")),
+        10.6173);
+    // Opening stock is described by its good.
+    QCOMPARE(
+        tdb.dataModule().GetSqlInt(sbQ("select count(*) from StockBalance where F_GoodCode = 'G1' and F_Spec = 'S' "
+                                       "and F_BegLines = 1")),
+        1);
+    KELMORA_CHECK_BALANCE(c);
+}
+
+void TestStockBalance::checkFindsTamperingAndRebuildMends()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    QVERIFY(c.exec(sbQ("update StockBalance set F_Amount = F_Amount + 1 where F_Depot = 'B'")));
+    QVERIFY(c.exec(sbQ("delete from StockBalance where F_Depot = 'C'")));
+    QList<StockBalance::Difference> diffs;
+    QString error;
+    QVERIFY(StockBalance::check(c, diffs, &error));
+    QStringList texts;
+    for (const auto& d : diffs)
+        texts << d.text();
+    // B: its net quantity; C: net and issued quantity, cost and amount, and its line count.
+    QVERIFY2(diffs.size() == 1 + 7, qPrintable(texts.join(QLatin1Char('\n'))));
+    QVERIFY2(texts.join(QLatin1Char('\n'))
+                 .contains(sbQ("\"B\"|\"G1\"|\"甲\"|NULL|NULL|NULL|NULL F_Amount: stored 2, "
+                               "documents 1")),
+        qPrintable(texts.join(QLatin1Char('\n'))));
+    QVERIFY2(StockBalance::rebuild(c, &error), qPrintable(error));
+    KELMORA_CHECK_BALANCE(c);
+    QCOMPARE(sbStored(tdb, sbQ("C"), sbQ("G2")), -2.0);
+}
+
+void TestStockBalance::migrationFillsIt()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    // A database of the version before the balance: no table, no triggers.
+    QStringList drop {sbQ("DROP TABLE StockBalance")};
+    if (tdb.isPostgres())
+        drop << sbQ("DROP FUNCTION kelmora_balance_depotd CASCADE")
+             << sbQ("DROP FUNCTION kelmora_balance_depotm CASCADE")
+             << sbQ("DROP FUNCTION kelmora_balance_begdept CASCADE")
+             << sbQ("DROP FUNCTION kelmora_balance_goods CASCADE")
+             << sbQ("DROP FUNCTION kelmora_balance_rebuild CASCADE");
+    for (const char* t : {"DepotD", "DepotM", "begDept", "goods"})
+        for (const char* e : {"ins", "upd", "del"})
+            if (!tdb.isPostgres())
+                drop << sbQ("DROP TRIGGER tr_%1_balance_%2").arg(sbQ(t), sbQ(e));
+    for (const QString& s : drop)
+        QVERIFY2(c.exec(s), qPrintable(s + c.errorString()));
+    QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    QVERIFY(c.exec(sbQ("update kelmora_schema set F_Version = 7")));
+    QString error;
+    QVERIFY2(Schema::migrate(c, &error), qPrintable(error));
+    QCOMPARE(Schema::storedVersion(c), 8);
+    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 12.0);
+    KELMORA_CHECK_BALANCE(c);
+    // And the triggers keep it from now on.
+    QVERIFY(c.exec(sbQ("delete from DepotM where F_Code = 'R1'")));
+    KELMORA_CHECK_BALANCE(c);
+    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 7.0);
+}
+
+void TestStockBalance::cliCommands()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    auto cli = [&](const QString& command, QString* printed = nullptr) {
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        CliApp app(o, e);
+        const int status = app.run({sbQ("--config"), tdb.configPath(), command}, {});
+        o.flush();
+        if (printed)
+            *printed = out;
+        return status;
+    };
+    QCOMPARE(cli(sbQ("check-balances")), 0);
+    QVERIFY(c.exec(sbQ("update StockBalance set F_BegAmount = 3 where F_Depot = 'A' and F_GoodCode = 'G1' and "
+                       "F_BegLines = 1")));
+    QString printed;
+    QCOMPARE(cli(sbQ("check-balances"), &printed), 2);
+    QVERIFY2(printed.contains(sbQ("F_BegAmount: stored 3, documents 10")), qPrintable(printed));
+    QCOMPARE(printed.count(QLatin1Char('\n')), 1);
+    QCOMPARE(cli(sbQ("rebuild-balances")), 0);
+    QCOMPARE(cli(sbQ("check-balances")), 0);
+}
+
+void TestStockBalance::killedPostLeavesItClean()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    const QString cli = sbQ(KELMORA_BIN_DIR "/kelmora-cli");
+    QVERIFY2(QFile::exists(cli), "build kelmora-cli first");
+    Connection& c = tdb.connection();
+    QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << sbQ("{\"goods\":\"G2\",\"amount\":1,\"price\":2}");
+    const QString json = sbQ("{\"kind\":1,\"date\":\"2024-01-10\",\"depot\":\"A\",\"client\":\"S\",\"handler\":\"\","
+                             "\"oldCode\":\"\",\"memo\":\"\",\"lines\":[")
+        + lines.join(QLatin1Char(',')) + sbQ("]}");
+    QFile file(QDir(tdb.dir()).filePath(sbQ("big.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(json.toUtf8());
+    file.close();
+    // Kill it at different moments of its write: whatever committed is whole.
+    for (int delay : {30, 80, 150, 300}) {
+        QProcess p;
+        p.start(cli, {sbQ("--config"), tdb.configPath(), sbQ("post"), file.fileName()});
+        QVERIFY(p.waitForStarted());
+        QThread::msleep(delay);
+        p.kill();
+        p.waitForFinished();
+        KELMORA_CHECK_BALANCE(c);
+    }
+    // A post that runs to its end is counted too.
+    QProcess p;
+    p.start(cli, {sbQ("--config"), tdb.configPath(), sbQ("post"), file.fileName()});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    KELMORA_CHECK_BALANCE(c);
+    QVERIFY(sbStored(tdb, sbQ("A"), sbQ("G2")) >= 407.0);
+}
+
+QTEST_GUILESS_MAIN(TestStockBalance)
+#include "tst_stockbalance.moc"
