@@ -188,6 +188,12 @@ QString CliApp::usage()
         "         [--goods1 CODE] [--name1 TEXT] [--type1 PATH] [--group N] [--page N] [--kind N] [--all]\n"
         "         [--department NAME] [--audit all|audited|unaudited] [--format csv|json]\n"
         "                                                 the rows of a report window (KEY: its grid key)\n"
+        "  clear [--kinds LIST] [--before DATE] --yes     deletes documents of the kinds (default: all thirteen)\n"
+        "                                                 or master data; administrators only\n"
+        "  zero-stock --yes                               deletes every document and opening stock\n"
+        "  shrink                                         compacts the database file (VACUUM)\n"
+        "  carry-forward DATE --yes                       stock up to DATE becomes the opening stock; the\n"
+        "                                                 documents up to DATE are deleted\n"
         "  import goods|clients|suppliers FILE [--sheet NAME] [--depot NAME] [--map FIELD=COLUMN ...] [--dry-run]\n"
         "                                                 imports the rows of a workbook sheet (.xls, .xlsx)\n"
         "  check-balances                                 recomputes the stock balance from the documents and\n"
@@ -267,7 +273,8 @@ int CliApp::run(const QStringList& args, const QString& programDir, const StdinR
     static const QSet<QString> known {QStringLiteral("stock"), QStringLiteral("cost"), QStringLiteral("last-price"),
         QStringLiteral("next-code"), QStringLiteral("post"), QStringLiteral("show"), QStringLiteral("audit"),
         QStringLiteral("unaudit"), QStringLiteral("delete"), QStringLiteral("options"), QStringLiteral("passwd"),
-        QStringLiteral("report"), QStringLiteral("import"), QStringLiteral("check-balances"),
+        QStringLiteral("report"), QStringLiteral("clear"), QStringLiteral("zero-stock"), QStringLiteral("shrink"),
+        QStringLiteral("carry-forward"), QStringLiteral("import"), QStringLiteral("check-balances"),
         QStringLiteral("rebuild-balances"), QStringLiteral("backup"), QStringLiteral("restore")};
     if (!known.contains(command))
         return fail(Usage, QStringLiteral("unknown command: ") + command + QLatin1Char('\n') + usage());
@@ -342,6 +349,14 @@ int CliApp::dispatch(const QString& command, const QStringList& rest, const QStr
         return cmdAudit(rest, 2);
     if (command == QLatin1String("report"))
         return cmdReport();
+    if (command == QLatin1String("clear"))
+        return cmdClear(rest, password);
+    if (command == QLatin1String("zero-stock"))
+        return cmdZeroStock(rest, password);
+    if (command == QLatin1String("shrink"))
+        return cmdShrink(rest, password);
+    if (command == QLatin1String("carry-forward"))
+        return cmdCarryForward(rest, password);
     if (command == QLatin1String("import"))
         return cmdImport(rest);
     if (command == QLatin1String("check-balances"))

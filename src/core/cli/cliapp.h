@@ -53,6 +53,12 @@ private:
     int cmdOptions(const QStringList& a);
     int cmdPasswd(const QStringList& a, const QString& oldPassword);
     int cmdReport();
+    // Maintenance (climaintenance.cpp): administrators only.
+    int cmdClear(const QStringList& a, const QString& password);
+    int cmdZeroStock(const QStringList& a, const QString& password);
+    int cmdShrink(const QStringList& a, const QString& password);
+    int cmdCarryForward(const QStringList& a, const QString& password);
+    bool maintenanceAllowed(const QString& password, int* status);
     int cmdImport(const QStringList& a); // cliimport.cpp
     int cmdCheckBalances(const QStringList& a);
     int cmdRebuildBalances(const QStringList& a);

@@ -10,7 +10,10 @@
 #include "frmuserinfo.h"
 #include "import/frmexcelimport.h"
 #include "maintenance/backupservice.h"
+#include "maintenance/clearing.h"
+#include "maintenance/frmaccountbeg.h"
 #include "maintenance/frmdataback.h"
+#include "maintenance/frmdataclear.h"
 #include "masterdata/frmcltman.h"
 #include "masterdata/frmcodeman.h"
 #include "masterdata/frmempman.h"
@@ -38,6 +41,15 @@ void registerProgramWindows()
     // Backup and restore, and the backup the main window offers at exit.
     WindowRegistry::registerHandler(104, [] { runModalWindow<TFrmDataBack>(); });
     TFrmMain::setExitBackup([](QWidget*) { BackupService::exitBackup(ServiceContext(), &TFrmDataBack::hourglass); });
+    // Maintenance: clearing, carry-forward (every child window closed first) and shrink.
+    WindowRegistry::registerHandler(105, [] { runModalWindow<TFrmDataClear>(); });
+    WindowRegistry::registerHandler(108, [] {
+        TFrmMain* main = TFrmMain::instance();
+        if (main && !main->closeAllChildren())
+            return; // a window kept open (unsaved work): no carry-forward under it
+        runModalWindow<TFrmAccountBeg>();
+    });
+    WindowRegistry::registerHandler(111, [] { DataClearing().shrink(); });
     // The connection settings apply from the next start: after saving them the program ends.
     WindowRegistry::registerHandler(112, [] {
         TFrmMain* main = TFrmMain::instance();

@@ -1,0 +1,220 @@
+#include "clearing.h"
+
+#include "adminconfirm.h"
+#include "app/messenger.h"
+#include "app/rights.h"
+#include "data/datamodule.h"
+#include "data/dates.h"
+#include "data/transaction.h"
+
+namespace {
+DataClearing::Box clearingDocumentBox(int number, const char* caption, int kind)
+{
+    return {QStringLiteral("CheckBox%1").arg(number), QString::fromUtf8(caption), true, kind, {}};
+}
+
+DataClearing::Box clearingMasterBox(int number, const char* caption, const QStringList& statements)
+{
+    return {QStringLiteral("CheckBox%1").arg(number), QString::fromUtf8(caption), false, 0, statements};
+}
+} // namespace
+
+const QList<DataClearing::Box>& DataClearing::boxes()
+{
+    // Kinds 6 and -4 are no longer made but may still be in an older database.
+    static const QList<Box> list {clearingDocumentBox(1, "采购进货", 1), clearingDocumentBox(2, "销售退货", 2),
+        clearingDocumentBox(3, "生产入库", 3), clearingDocumentBox(4, "领用退货", 4),
+        clearingDocumentBox(5, "借货入库", 5), clearingDocumentBox(6, "借出还入", 6),
+        clearingDocumentBox(7, "采购退货", -1), clearingDocumentBox(8, "销售出库", -2),
+        clearingDocumentBox(9, "部门领用", -3), clearingDocumentBox(10, "借入还货", -4),
+        clearingDocumentBox(11, "借货出库", -5), clearingDocumentBox(12, "库存调拨", 10),
+        clearingDocumentBox(13, "库存盘点", 11),
+        clearingMasterBox(14, "员工档案", {QStringLiteral("delete from t_employee")}),
+        clearingMasterBox(15, "供应商档案", {QStringLiteral("delete from t_client where F_operFlag = 0")}),
+        clearingMasterBox(16, "客户档案", {QStringLiteral("delete from t_client where F_operFlag <> 0")}),
+        clearingMasterBox(
+            17, "货品资料", {QStringLiteral("delete from t_goods"), QStringLiteral("delete from t_begDept")}),
+        clearingMasterBox(18, "选项设置", {QStringLiteral("delete from t_code")}),
+        clearingMasterBox(19, "货品类型", {QStringLiteral("delete from t_treecode")})};
+    return list;
+}
+
+int DataClearing::boxIndex(const QString& captionOrName)
+{
+    const QList<Box>& b = boxes();
+    for (int i = 0; i < b.size(); ++i)
+        if (b[i].caption == captionOrName || b[i].name.compare(captionOrName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString DataClearing::confirmText()
+{
+    return QStringLiteral("数据清理，将删除所有列表框所选中的所有数据表的数据，") + QLatin1Char('\n')
+        + QStringLiteral("建议您在清理之前，备份当前数据，真的要清除当前数据吗？");
+}
+
+QString DataClearing::zeroTitle()
+{
+    return AdminConfirm::promptTitle();
+}
+
+QString DataClearing::zeroPrompt()
+{
+    return AdminConfirm::promptText(AdminConfirm::Purpose::ZeroStock);
+}
+
+QString DataClearing::zeroRefusedText()
+{
+    return AdminConfirm::refusalText(AdminConfirm::Purpose::ZeroStock);
+}
+
+QString DataClearing::zeroConfirmText()
+{
+    return QStringLiteral("一键库存清零，将清空所有的单据，所有的收付款记录，所有") + QLatin1Char('\n')
+        + QStringLiteral("的期初库存，仅保存员工资料，客户资料，仓库资料，货品资料。") + QLatin1Char('\n')
+        + QStringLiteral("建议您在清理之前，备份当前数据，真的要清零当前库存吗？");
+}
+
+DataClearing::DataClearing(const ServiceContext& ctx)
+    : m_ctx(ctx)
+{ }
+
+bool DataClearing::run(const QString& sql, const QVariantMap& params)
+{
+    Connection& c = m_ctx.data().connection();
+    if (c.exec(sql, params))
+        return true;
+    m_error = c.errorString();
+    return false;
+}
+
+ServiceResult DataClearing::clear(const QList<int>& ticked, const QDate& before)
+{
+    m_error.clear();
+    bool failed = false;
+    if (!Rights::requireAction(m_ctx, 105, &failed))
+        return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
+    if (ShowMess(confirmText(), Messenger::Question) != Messenger::Yes)
+        return ServiceResult::Refused;
+    const QList<Box>& all = boxes();
+    bool ok = true;
+    bool documents = false;
+    {
+        // The stock lock: a document being saved meanwhile is either wholly
+        // before the clearing (and cleared) or wholly after it (and kept).
+        Transaction tx(m_ctx.data().connection(), Transaction::Serialized);
+        ok = tx.isActive();
+        if (!ok)
+            m_error = tx.errorString();
+        for (int i = 0; ok && i < all.size(); ++i) {
+            if (!ticked.contains(i))
+                continue;
+            const Box& b = all[i];
+            if (b.document) {
+                documents = true;
+                // The lines of exactly the headers deleted next: a line belongs to
+                // its header by code, whatever the code looks like.
+                QVariantMap p {{QStringLiteral("kind"), b.kind}};
+                QString which = QStringLiteral("F_Flag = :kind");
+                if (before.isValid()) {
+                    which += QStringLiteral(" and F_MakeDate < :before");
+                    p.insert(QStringLiteral("before"), Dates::sqlDate(before));
+                }
+                ok = run(QStringLiteral("delete from DepotD where F_Code in (select F_Code from DepotM where ") + which
+                             + QStringLiteral(")"),
+                         p)
+                    && run(QStringLiteral("delete from DepotM where ") + which, p);
+            } else {
+                for (const QString& sql : b.statements)
+                    if (ok)
+                        ok = run(sql);
+            }
+        }
+        // Lines without a header belong to no kind; they go whenever documents are cleared.
+        if (ok && documents)
+            ok = run(QStringLiteral(
+                "delete from DepotD where not exists (select 1 from DepotM as m where m.F_Code = DepotD.F_Code)"));
+        if (ok && !tx.commit()) {
+            ok = false;
+            m_error = tx.errorString();
+        }
+    }
+    if (!ok) {
+        ShowMess(failText(), Messenger::Error);
+        return ServiceResult::Failed;
+    }
+    ShowMess(successText(), Messenger::Information);
+    return ServiceResult::Done;
+}
+
+ServiceResult DataClearing::zeroStock(const QString& password, const std::function<void(int)>& progress)
+{
+    m_error.clear();
+    bool failed = false;
+    if (!Rights::requireAction(m_ctx, 105, &failed))
+        return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
+    const AdminConfirm::Answer allowed = AdminConfirm::check(m_ctx, password, AdminConfirm::Purpose::ZeroStock);
+    if (!allowed.confirmed()) {
+        m_error = allowed.message;
+        ShowMess(allowed.message, Messenger::Error);
+        return allowed.result == AdminConfirm::Result::Failed ? ServiceResult::Failed : ServiceResult::Refused;
+    }
+    if (ShowMess(zeroConfirmText(), Messenger::Question) != Messenger::Yes)
+        return ServiceResult::Refused;
+    auto step = [&](int position) {
+        if (progress)
+            progress(position);
+    };
+    step(1);
+    bool ok = false;
+    {
+        Transaction tx(m_ctx.data().connection(), Transaction::Serialized);
+        ok = tx.isActive();
+        if (!ok)
+            m_error = tx.errorString();
+        const struct
+        {
+            const char* sql;
+            int position;
+        } statements[] = {{"delete from t_begDept", 2}, {"delete from DepotM", 6}, {"delete from DepotD", 8},
+            {"update t_goods set F_begAmount = 0 ", 10}};
+        for (const auto& s : statements) {
+            if (!ok)
+                break;
+            ok = run(QString::fromLatin1(s.sql));
+            if (ok)
+                step(s.position);
+        }
+        if (ok && !tx.commit()) {
+            ok = false;
+            m_error = tx.errorString();
+        }
+    }
+    if (!ok) {
+        ShowMess(m_error, Messenger::Error);
+        return ServiceResult::Failed;
+    }
+    return ServiceResult::Done;
+}
+
+ServiceResult DataClearing::shrink()
+{
+    m_error.clear();
+    bool failed = false;
+    if (!Rights::requireAction(m_ctx, 111, &failed))
+        return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
+    Connection& c = m_ctx.data().connection();
+    // VACUUM cannot run inside a transaction, on either database.
+    if (c.transactionDepth() > 0) {
+        m_error = QStringLiteral("a transaction is open");
+        ShowMess(shrinkFailText(), Messenger::Error);
+        return ServiceResult::Failed;
+    }
+    if (!run(QStringLiteral("VACUUM"))) {
+        ShowMess(shrinkFailText(), Messenger::Error);
+        return ServiceResult::Failed;
+    }
+    ShowMess(shrinkDoneText(), Messenger::Information);
+    return ServiceResult::Done;
+}
