@@ -7,6 +7,7 @@
 #include "data/dates.h"
 #include "data/transaction.h"
 #include "reports/worktables.h"
+#include "stock/stockbalance.h"
 
 namespace {
 // A value rounded to the four decimals of money, the same on both databases.
@@ -64,6 +65,8 @@ ServiceResult CarryForward::run(const QDate& date, const std::function<void(int)
     // Writers that do not take the stock lock (opening stock typed in the goods
     // window, imports) wait too: what is read here is what gets deleted.
     if (c.isPostgres() && !exec(QStringLiteral("LOCK TABLE t_begDept, DepotM, DepotD IN SHARE ROW EXCLUSIVE MODE")))
+        return ServiceResult::Failed;
+    if (!StockBalance::holdTriggers(c, &m_error))
         return ServiceResult::Failed;
     step(1);
 
@@ -137,7 +140,7 @@ ServiceResult CarryForward::run(const QDate& date, const std::function<void(int)
         // A line without its header counts nowhere; it goes whatever its date.
         && exec(QStringLiteral(
             "delete from DepotD where not exists (select 1 from DepotM as m where m.F_Code = DepotD.F_Code)"));
-    if (!ok)
+    if (!ok || !StockBalance::releaseAndRebuild(c, &m_error))
         return ServiceResult::Failed;
     step(3);
     if (!tx.commit()) {

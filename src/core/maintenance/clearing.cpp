@@ -6,6 +6,7 @@
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/transaction.h"
+#include "stock/stockbalance.h"
 
 namespace {
 DataClearing::Box clearingDocumentBox(int number, const char* caption, int kind)
@@ -107,6 +108,8 @@ ServiceResult DataClearing::clear(const QList<int>& ticked, const QDate& before)
         ok = tx.isActive();
         if (!ok)
             m_error = tx.errorString();
+        if (ok)
+            ok = StockBalance::holdTriggers(m_ctx.data().connection(), &m_error);
         for (int i = 0; ok && i < all.size(); ++i) {
             if (!ticked.contains(i))
                 continue;
@@ -135,6 +138,8 @@ ServiceResult DataClearing::clear(const QList<int>& ticked, const QDate& before)
         if (ok && documents)
             ok = run(QStringLiteral(
                 "delete from DepotD where not exists (select 1 from DepotM as m where m.F_Code = DepotD.F_Code)"));
+        if (ok)
+            ok = StockBalance::releaseAndRebuild(m_ctx.data().connection(), &m_error);
         if (ok && !tx.commit()) {
             ok = false;
             m_error = tx.errorString();
@@ -173,6 +178,8 @@ ServiceResult DataClearing::zeroStock(const QString& password, const std::functi
         ok = tx.isActive();
         if (!ok)
             m_error = tx.errorString();
+        if (ok)
+            ok = StockBalance::holdTriggers(m_ctx.data().connection(), &m_error);
         const struct
         {
             const char* sql;
@@ -186,6 +193,8 @@ ServiceResult DataClearing::zeroStock(const QString& password, const std::functi
             if (ok)
                 step(s.position);
         }
+        if (ok)
+            ok = StockBalance::releaseAndRebuild(m_ctx.data().connection(), &m_error);
         if (ok && !tx.commit()) {
             ok = false;
             m_error = tx.errorString();

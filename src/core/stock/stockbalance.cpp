@@ -254,9 +254,13 @@ QString balGoodsRows(const char* oldRow, const char* newRow, bool hasOld, bool h
 QStringList balSqliteTriggers()
 {
     QStringList out;
+    // A bulk writer's hold (see holdTriggers) silences every trigger in its own transaction.
+    const QString held = balQ("NOT EXISTS (SELECT 1 FROM StockBalanceHold)");
     auto trigger = [&](const QString& name, const QString& event, const QString& when, const QString& rows) {
+        const QString condition
+            = when.isEmpty() ? balQ(" WHEN ") + held : balQ(" WHEN (") + when.mid(6) + balQ(") AND ") + held;
         out << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name);
-        out << QStringLiteral("CREATE TRIGGER %1 AFTER %2%3 BEGIN ").arg(name, event, when)
+        out << QStringLiteral("CREATE TRIGGER %1 AFTER %2%3 BEGIN ").arg(name, event, condition)
                 + balApply(false, rows).join(balQ("; ")) + balQ("; END");
     };
     const QStringList lineCols = balLineColumns(), headerCols = balHeaderColumns(), begCols = balOpeningColumns();
@@ -461,6 +465,7 @@ QStringList StockBalance::createStatements(const SqlDialect& d)
                 "(F_GoodCode,F_Depot,F_GoodName,F_Type,F_Spec,F_Address,F_Unit)")
             + (d.isPostgres() ? balQ(" NULLS NOT DISTINCT") : QString());
     out << balQ("CREATE INDEX IF NOT EXISTS ix_StockBalance_Depot ON StockBalance (F_Depot)");
+    out << balQ("CREATE TABLE IF NOT EXISTS StockBalanceHold (F_Hold ") + d.intType() + balQ(")");
     out << (d.isPostgres() ? balPgTriggers() : balSqliteTriggers());
     return out;
 }
@@ -493,6 +498,44 @@ bool StockBalance::check(Connection& c, QList<Difference>& differences, QString*
     return true;
 }
 
+namespace {
+bool balRefill(Connection& c, QString* error)
+{
+    if (!c.exec(balQ("DELETE FROM StockBalance"))
+        || !c.exec(balQ("INSERT INTO StockBalance (") + balColumnList() + balQ(") ") + StockBalance::recomputeSql())) {
+        if (error)
+            *error = c.errorString();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool StockBalance::holdTriggers(Connection& c, QString* error)
+{
+    // PostgreSQL's statement triggers already take a bulk statement in one pass.
+    if (c.isPostgres())
+        return true;
+    if (!c.exec(balQ("INSERT INTO StockBalanceHold (F_Hold) VALUES (1)"))) {
+        if (error)
+            *error = c.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool StockBalance::releaseAndRebuild(Connection& c, QString* error)
+{
+    if (c.isPostgres())
+        return true;
+    if (!c.exec(balQ("DELETE FROM StockBalanceHold"))) {
+        if (error)
+            *error = c.errorString();
+        return false;
+    }
+    return balRefill(c, error);
+}
+
 bool StockBalance::rebuild(Connection& c, QString* error)
 {
     Transaction tx(c, Transaction::Serialized);
@@ -501,12 +544,8 @@ bool StockBalance::rebuild(Connection& c, QString* error)
             *error = tx.errorString();
         return false;
     }
-    if (!c.exec(balQ("DELETE FROM StockBalance"))
-        || !c.exec(balQ("INSERT INTO StockBalance (") + balColumnList() + balQ(") ") + recomputeSql())) {
-        if (error)
-            *error = c.errorString();
+    if (!balRefill(c, error))
         return false;
-    }
     if (!tx.commit()) {
         if (error)
             *error = tx.errorString();

@@ -48,4 +48,13 @@ public:
     static bool check(Connection& connection, QList<Difference>& differences, QString* error = nullptr);
     // Empties and refills the balance from the documents, in one transaction.
     static bool rebuild(Connection& connection, QString* error = nullptr);
+
+    // For a writer that changes most of the documents at once (clearing, zeroing,
+    // carry-forward): inside its open transaction, holdTriggers() silences the
+    // row triggers and releaseAndRebuild(), before the commit, refills the balance
+    // once. Row by row, a million deleted lines cost minutes on SQLite. The hold
+    // is a row of the writer's uncommitted transaction: nobody else ever sees it,
+    // and a rollback takes it away. PostgreSQL's statement triggers need neither.
+    static bool holdTriggers(Connection& connection, QString* error = nullptr);
+    static bool releaseAndRebuild(Connection& connection, QString* error = nullptr);
 };
