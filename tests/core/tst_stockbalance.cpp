@@ -5,6 +5,7 @@
 #include "cli/cliapp.h"
 #include "data/datamodule.h"
 #include "data/schema.h"
+#include "data/transaction.h"
 #include "documents/stocklookup.h"
 #include "stock/stockbalance.h"
 #include "support/balancecheck.h"
@@ -109,6 +110,7 @@ private slots:
     void classesAndNullKeys();
     void checkFindsTamperingAndRebuildMends();
     void migrationFillsIt();
+    void bulkHold();
     void cliCommands();
     void killedPostLeavesItClean();
 };
@@ -271,13 +273,49 @@ void TestStockBalance::migrationFillsIt()
     QVERIFY(c.exec(sbQ("update kelmora_schema set F_Version = 7")));
     QString error;
     QVERIFY2(Schema::migrate(c, &error), qPrintable(error));
-    QCOMPARE(Schema::storedVersion(c), 8);
+    QCOMPARE(Schema::storedVersion(c), Schema::currentVersion());
     QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 12.0);
     KELMORA_CHECK_BALANCE(c);
     // And the triggers keep it from now on.
     QVERIFY(c.exec(sbQ("delete from DepotM where F_Code = 'R1'")));
     KELMORA_CHECK_BALANCE(c);
     QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 7.0);
+}
+
+void TestStockBalance::bulkHold()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    QString error;
+    {
+        // A bulk writer that fails: the hold goes with its rollback, the triggers count again.
+        Transaction tx(c, Transaction::Serialized);
+        QVERIFY(tx.isActive());
+        QVERIFY2(StockBalance::holdTriggers(c, &error), qPrintable(error));
+        QVERIFY(c.exec(sbQ("delete from DepotD")));
+    }
+    KELMORA_CHECK_BALANCE(c);
+    QVERIFY(c.exec(sbQ("delete from t_begDept where F_GoodCode = 'G2'")));
+    KELMORA_CHECK_BALANCE(c);
+    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 12.0);
+    {
+        // One that commits refills the balance once.
+        Transaction tx(c, Transaction::Serialized);
+        QVERIFY(tx.isActive());
+        QVERIFY2(StockBalance::holdTriggers(c, &error), qPrintable(error));
+        QVERIFY(c.exec(sbQ("delete from DepotD where F_GoodCode = 'G1'")));
+        QVERIFY(c.exec(sbQ("update t_begDept set F_Amount = 4 where F_GoodCode = 'G1'")));
+        QVERIFY2(StockBalance::releaseAndRebuild(c, &error), qPrintable(error));
+        QVERIFY(tx.commit());
+    }
+    KELMORA_CHECK_BALANCE(c);
+    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 4.0);
+    // Nothing is held afterwards: a plain write is counted by the triggers.
+    QVERIFY(c.exec(sbQ("update t_begDept set F_Amount = 6 where F_GoodCode = 'G1'")));
+    KELMORA_CHECK_BALANCE(c);
+    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 6.0);
 }
 
 void TestStockBalance::cliCommands()

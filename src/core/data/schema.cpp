@@ -156,7 +156,7 @@ QList<Index> buildIndexes()
 
 int currentVersion()
 {
-    return 8;
+    return 9;
 }
 
 QStringList viewStatements()
@@ -441,7 +441,9 @@ bool migrate(Connection& connection, QString* error, QString* notice)
         for (const QString& sql : StockBalance::createStatements(connection.dialect()))
             if (!runStep(connection, sql, error))
                 return false;
-        if (!runStep(connection,
+        // Refilled whole, whatever an earlier attempt left.
+        if (!runStep(connection, QStringLiteral("DELETE FROM StockBalance"), error)
+            || !runStep(connection,
                 QStringLiteral("INSERT INTO StockBalance (%1,%2) ")
                         .arg(StockBalance::keyColumns().join(QLatin1Char(',')),
                             StockBalance::measureColumns().join(QLatin1Char(',')))
@@ -449,6 +451,13 @@ bool migrate(Connection& connection, QString* error, QString* notice)
                 error))
             return false;
         reached = 8;
+    }
+    if (reached == 8) {
+        // The bulk writers' hold: its table, and triggers that respect it.
+        for (const QString& sql : StockBalance::createStatements(connection.dialect()))
+            if (!runStep(connection, sql, error))
+                return false;
+        reached = 9;
     }
     if (reached != v
         && !connection.exec(
