@@ -1,6 +1,6 @@
 // Benchmarks of the document core on a generated business:
 //   bench_documents [--backend sqlite|pg] [--pg "host=...;port=...;user=...;password="] [--dir DIR]
-//                   [--goods N] [--depots N] [--lines N] [--samples N] [--regenerate]
+//                   [--goods N] [--depots N] [--lines N] [--profile uniform|realistic] [--samples N] [--regenerate]
 // The database is generated once per size and kept for later runs.
 #include "app/messenger.h"
 #include "app/sysoptions.h"
@@ -104,6 +104,7 @@ int main(int argc, char* argv[])
     size.goods = opt(QStringLiteral("--goods"), QStringLiteral("100000")).toInt();
     size.depots = opt(QStringLiteral("--depots"), QStringLiteral("20")).toInt();
     size.lines = opt(QStringLiteral("--lines"), QStringLiteral("1000000")).toLongLong();
+    size.profile = opt(QStringLiteral("--profile"), size.profile);
     const int samples = opt(QStringLiteral("--samples"), QStringLiteral("500")).toInt();
     ScriptedMessenger messenger;
     DataModule data;
@@ -120,7 +121,7 @@ int main(int argc, char* argv[])
     data.FillList(QStringLiteral("select F_Name from t_code where F_type = 'depot' order by F_ID"), depots);
     QRandomGenerator rng(7);
     QList<Figure> figures;
-    const double stockTarget = pg ? 5 : 2, pickerTarget = pg ? 3000 : 1500, postTarget = pg ? 600 : 300;
+    const double stockTarget = pg ? 5 : 2, pickerTarget = pg ? 1000 : 500, postTarget = pg ? 150 : 60;
 
     // Stock and cost look-ups.
     QList<double> ours, hand, oursCost, handCost;
@@ -250,10 +251,52 @@ int main(int argc, char* argv[])
         data.connection().exec(QStringLiteral("delete from DepotD where F_Code = :c"), {{QStringLiteral("c"), code}});
         data.connection().exec(QStringLiteral("delete from DepotM where F_Code = :c"), {{QStringLiteral("c"), code}});
     }
-    if (codes.size() == 200)
+    // What keeping the balance costs the posting: the same document posted with the
+    // balance triggers dropped inside a transaction that is then rolled back.
+    QList<double> postBare;
+    for (int rep = 0; rep < 5 && codes.size() == 200; ++rep) {
+        Document doc;
+        doc.kind = -2;
+        doc.depot = depot;
+        doc.client = QStringLiteral("基准客户");
+        doc.maker = QStringLiteral("bench");
+        for (const QString& g : codes) {
+            DocumentLine l;
+            l.goodCode = g;
+            l.goodName = g;
+            l.amount = 1;
+            l.price = 10;
+            l.totalPrice = 10;
+            l.cbPrice = 8;
+            doc.lines << l;
+        }
+        Transaction outer(data.connection(), Transaction::Serialized);
+        bool dropped = true;
+        for (const char* table : {"DepotM", "DepotD"})
+            for (const char* e : {"ins", "del", "upd"}) {
+                const QString name = QStringLiteral("tr_%1_balance_%2").arg(QLatin1String(table), QLatin1String(e));
+                dropped = dropped
+                    && data.connection().exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + name
+                        + (pg ? QStringLiteral(" ON ") + QLatin1String(table) : QString()));
+            }
+        if (!dropped) {
+            out() << "cannot drop the balance triggers: " << data.connection().errorString() << Qt::endl;
+            break;
+        }
+        DocumentStore store;
+        DocumentStore::Result r = DocumentStore::Failed;
+        postBare << msOf([&] { r = store.save(doc, {}); });
+        if (r != DocumentStore::Done)
+            out() << "post failed: " << int(r) << " " << store.errorString() << Qt::endl;
+        outer.rollback();
+    }
+    if (codes.size() == 200) {
         figures << Figure {
             QStringLiteral("post a 200-line sales issue"), medianOf(postOurs), medianOf(postHand), postTarget};
-    else
+        if (!postBare.isEmpty())
+            figures << Figure {QStringLiteral("post a 200-line sales issue, balance triggers dropped"),
+                medianOf(postBare), medianOf(postHand), 0};
+    } else
         out() << "not enough stocked goods in " << depot << " for the posting benchmark" << Qt::endl;
 
     QFile load(QStringLiteral("/proc/loadavg"));
