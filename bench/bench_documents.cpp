@@ -3,6 +3,7 @@
 //                   [--goods N] [--depots N] [--lines N] [--profile uniform|realistic] [--samples N] [--regenerate]
 // The database is generated once per size and kept for later runs.
 #include "app/messenger.h"
+#include "app/session.h"
 #include "app/sysoptions.h"
 #include "benchutil.h"
 #include "data/connection.h"
@@ -88,7 +89,16 @@ struct Figure
 {
     QString name;
     double ours, hand, target;
+    double oursCpu = -1; // processor time of this process, where measured
 };
+
+// Runs f and adds its elapsed and processor milliseconds to the lists.
+void timed(QList<double>& elapsed, QList<double>& cpu, const std::function<void()>& f)
+{
+    const double c0 = Bench::cpuMs();
+    elapsed << msOf(f);
+    cpu << Bench::cpuMs() - c0;
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -114,6 +124,11 @@ int main(int argc, char* argv[])
     out() << data.GetSqlInt(QStringLiteral("select count(*) from DepotD")) << " lines, "
           << data.GetSqlInt(QStringLiteral("select count(*) from DepotM")) << " documents" << Qt::endl;
 
+    Session admin;
+    admin.operCode = QStringLiteral("000");
+    admin.operName = QStringLiteral("系统管理员");
+    admin.rNew = admin.rEdit = admin.rDel = admin.rCheck = admin.rSet = admin.rPrice = true;
+    Session::current() = admin;
     SysOptions& so = SysOptions::current();
     so.costingMode = 1;
     so.negativeStock = false;
@@ -157,10 +172,10 @@ int main(int argc, char* argv[])
         out() << "WARNING: " << mismatches << " stock answers differ from the hand-written statement" << Qt::endl;
 
     // The goods picker's stock table.
-    QList<double> pOurs, pHand;
+    QList<double> pOurs, pHand, pCpu;
     for (int i = 0; i < 3; ++i) {
         PickerStockTable t(data.connection());
-        pOurs << msOf([&] {
+        timed(pOurs, pCpu, [&] {
             if (!t.build(1))
                 out() << "build failed: " << t.errorString() << Qt::endl;
         });
@@ -174,8 +189,8 @@ int main(int argc, char* argv[])
         if (i == 0 && rowsOurs != rowsHand)
             out() << "WARNING: picker rows " << rowsOurs << " vs hand-written " << rowsHand << Qt::endl;
     }
-    figures << Figure {
-        QStringLiteral("goods picker stock table build"), medianOf(pOurs), medianOf(pHand), pickerTarget};
+    figures << Figure {QStringLiteral("goods picker stock table build"), medianOf(pOurs), medianOf(pHand), pickerTarget,
+        medianOf(pCpu)};
 
     // Posting a 200-line sales issue with its availability check.
     PickerStockTable(data.connection()).build(1);
@@ -189,7 +204,7 @@ int main(int argc, char* argv[])
         while (q.next())
             codes << q.value(0).toString();
     }
-    QList<double> postOurs, postHand;
+    QList<double> postOurs, postHand, postCpu, bareCpu;
     for (int rep = 0; rep < 5 && codes.size() == 200; ++rep) {
         Document doc;
         doc.kind = -2;
@@ -208,7 +223,7 @@ int main(int argc, char* argv[])
         }
         DocumentStore store;
         DocumentStore::Result r = DocumentStore::Failed;
-        postOurs << msOf([&] { r = store.save(doc, {}); });
+        timed(postOurs, postCpu, [&] { r = store.save(doc, {}); });
         if (r != DocumentStore::Done)
             out() << "post failed: " << int(r) << " " << store.errorString() << " " << messenger.lastText() << Qt::endl;
         store.remove(doc.code);
@@ -285,28 +300,30 @@ int main(int argc, char* argv[])
         }
         DocumentStore store;
         DocumentStore::Result r = DocumentStore::Failed;
-        postBare << msOf([&] { r = store.save(doc, {}); });
+        timed(postBare, bareCpu, [&] { r = store.save(doc, {}); });
         if (r != DocumentStore::Done)
             out() << "post failed: " << int(r) << " " << store.errorString() << Qt::endl;
         outer.rollback();
     }
     if (codes.size() == 200) {
-        figures << Figure {
-            QStringLiteral("post a 200-line sales issue"), medianOf(postOurs), medianOf(postHand), postTarget};
+        figures << Figure {QStringLiteral("post a 200-line sales issue"), medianOf(postOurs), medianOf(postHand),
+            postTarget, medianOf(postCpu)};
         if (!postBare.isEmpty())
             figures << Figure {QStringLiteral("post a 200-line sales issue, balance triggers dropped"),
-                medianOf(postBare), medianOf(postHand), 0};
+                medianOf(postBare), medianOf(postHand), 0, medianOf(bareCpu)};
     } else
         out() << "not enough stocked goods in " << depot << " for the posting benchmark" << Qt::endl;
 
     QFile load(QStringLiteral("/proc/loadavg"));
     if (load.open(QIODevice::ReadOnly))
         out() << "load average: " << QString::fromLatin1(load.readAll()).trimmed() << Qt::endl;
-    out() << Qt::endl << "| measure | ours (ms) | hand-written (ms) | ratio | target (ms) |" << Qt::endl;
-    out() << "|---|---|---|---|---|" << Qt::endl;
+    out() << Qt::endl
+          << "| measure | ours (ms) | ours, processor (ms) | hand-written (ms) | ratio | target (ms) |" << Qt::endl;
+    out() << "|---|---|---|---|---|---|" << Qt::endl;
     for (const Figure& f : figures)
-        out() << "| " << f.name << " | " << QString::number(f.ours, 'f', 3) << " | " << QString::number(f.hand, 'f', 3)
-              << " | " << QString::number(f.hand > 0 ? f.ours / f.hand : 0, 'f', 2) << " | " << f.target << " |"
-              << Qt::endl;
+        out() << "| " << f.name << " | " << QString::number(f.ours, 'f', 3) << " | "
+              << (f.oursCpu >= 0 ? QString::number(f.oursCpu, 'f', 1) : QStringLiteral("-")) << " | "
+              << QString::number(f.hand, 'f', 3) << " | " << QString::number(f.hand > 0 ? f.ours / f.hand : 0, 'f', 2)
+              << " | " << f.target << " |" << Qt::endl;
     return 0;
 }
