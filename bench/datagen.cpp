@@ -120,12 +120,13 @@ template <typename T, size_t N> const char* pick(QRandomGenerator& r, const T (&
     return a[r.bounded(int(N))];
 }
 
-// Draws 0..n-1 with weights 1/(rank+1)^s over a shuffled ranking (or evenly
-// when s is 0): a long tail whose head is spread over the codes.
+// Draws 0..n-1 with weights 1/(rank+1+offset)^s over a shuffled ranking (or
+// evenly when s is 0): a long tail whose head is spread over the codes. The
+// offset flattens the very top, so that no single code takes a tenth of all.
 class Popularity
 {
 public:
-    Popularity(int n, double s, QRandomGenerator& rng)
+    Popularity(int n, double s, QRandomGenerator& rng, double offset = 0)
     {
         m_order.resize(size_t(n));
         for (int i = 0; i < n; ++i)
@@ -137,7 +138,7 @@ public:
         m_cdf.resize(size_t(n));
         double sum = 0;
         for (int i = 0; i < n; ++i)
-            m_cdf[size_t(i)] = sum += 1.0 / std::pow(i + 1.0, s);
+            m_cdf[size_t(i)] = sum += 1.0 / std::pow(i + 1.0 + offset, s);
         for (double& v : m_cdf)
             v /= sum;
     }
@@ -300,7 +301,7 @@ bool DataGenerator::generate(Connection& c, const Size& size)
 
     // Who is drawn how often. Realistic: goods on a long tail, depots on a steep one.
     const bool realistic = size.realistic();
-    const Popularity goodsDraw(size.goods, realistic ? 1.1 : 0.0, rng);
+    const Popularity goodsDraw(size.goods, realistic ? 1.2 : 0.0, rng, 30);
     const Popularity depotsDraw(size.depots, realistic ? 1.6 : 0.0, rng);
     auto anyGood = [&] { return goodsDraw.draw(rng); };
     auto anyDepot = [&] { return depotsDraw.draw(rng); };
@@ -576,7 +577,9 @@ bool DataGenerator::generate(Connection& c, const Size& size)
                     .arg(first.toString(Qt::ISODate), first.addDays(days - 1).toString(Qt::ISODate))
                     .arg(timer.elapsed() / 1000.0, 0, 'f', 1);
     const int head = qMin(3000, size.goods);
-    m_summary += QStringLiteral("; the %1 most drawn goods get %2% of the draws, the 3 most drawn depots %3%")
+    m_summary += QStringLiteral("; the most drawn good gets %1% of the draws, the %2 most drawn %3%, the 3 most "
+                                "drawn depots %4%")
+                     .arg(goodsDraw.headShare(1) * 100, 0, 'f', 1)
                      .arg(head)
                      .arg(goodsDraw.headShare(head) * 100, 0, 'f', 0)
                      .arg(depotsDraw.headShare(qMin(3, nd)) * 100, 0, 'f', 0);
