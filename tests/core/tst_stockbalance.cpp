@@ -109,6 +109,7 @@ private slots:
     void classesAndNullKeys();
     void checkFindsTamperingAndRebuildMends();
     void migrationFillsIt();
+    void migrationRunAgainFillsOnce();
     void cliCommands();
     void killedPostLeavesItClean();
 };
@@ -278,6 +279,24 @@ void TestStockBalance::migrationFillsIt()
     QVERIFY(c.exec(sbQ("delete from DepotM where F_Code = 'R1'")));
     KELMORA_CHECK_BALANCE(c);
     QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 7.0);
+}
+
+// A database that records an older version but already holds the balance (an
+// upgrade run again) is filled once, not on top of what it holds.
+void TestStockBalance::migrationRunAgainFillsOnce()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    const double before = sbStored(tdb, sbQ("A"), sbQ("G1"));
+    QVERIFY(before != 0);
+    QVERIFY(c.exec(sbQ("update kelmora_schema set F_Version = 7")));
+    QString error;
+    QVERIFY2(Schema::migrate(c, &error), qPrintable(error));
+    QCOMPARE(Schema::storedVersion(c), 8);
+    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), before);
+    KELMORA_CHECK_BALANCE(c);
 }
 
 void TestStockBalance::cliCommands()

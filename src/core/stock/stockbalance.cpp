@@ -471,6 +471,9 @@ QStringList StockBalance::createStatements(const SqlDialect& d)
             + (d.isPostgres() ? balQ(" NULLS NOT DISTINCT") : QString());
     out << balQ("CREATE INDEX IF NOT EXISTS ix_StockBalance_Depot ON StockBalance (F_Depot)");
     out << (d.isPostgres() ? balPgTriggers() : balSqliteTriggers());
+    // A database upgraded again from an older recorded version may hold rows:
+    // the fill that follows must not add to them.
+    out << balQ("DELETE FROM StockBalance");
     return out;
 }
 
