@@ -1,8 +1,9 @@
 // Benchmarks of the document core on a generated business:
 //   bench_documents [--backend sqlite|pg] [--pg "host=...;port=...;user=...;password="] [--dir DIR]
-//                   [--goods N] [--depots N] [--lines N] [--samples N] [--regenerate]
+//                   [--goods N] [--depots N] [--lines N] [--profile uniform|realistic] [--samples N] [--regenerate]
 // The database is generated once per size and kept for later runs.
 #include "app/messenger.h"
+#include "app/session.h"
 #include "app/sysoptions.h"
 #include "benchutil.h"
 #include "data/connection.h"
@@ -88,7 +89,16 @@ struct Figure
 {
     QString name;
     double ours, hand, target;
+    double oursCpu = -1; // processor time of this process, where measured
 };
+
+// Runs f and adds its elapsed and processor milliseconds to the lists.
+void timed(QList<double>& elapsed, QList<double>& cpu, const std::function<void()>& f)
+{
+    const double c0 = Bench::cpuMs();
+    elapsed << msOf(f);
+    cpu << Bench::cpuMs() - c0;
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -104,6 +114,7 @@ int main(int argc, char* argv[])
     size.goods = opt(QStringLiteral("--goods"), QStringLiteral("100000")).toInt();
     size.depots = opt(QStringLiteral("--depots"), QStringLiteral("20")).toInt();
     size.lines = opt(QStringLiteral("--lines"), QStringLiteral("1000000")).toLongLong();
+    size.profile = opt(QStringLiteral("--profile"), size.profile);
     const int samples = opt(QStringLiteral("--samples"), QStringLiteral("500")).toInt();
     ScriptedMessenger messenger;
     DataModule data;
@@ -113,6 +124,11 @@ int main(int argc, char* argv[])
     out() << data.GetSqlInt(QStringLiteral("select count(*) from DepotD")) << " lines, "
           << data.GetSqlInt(QStringLiteral("select count(*) from DepotM")) << " documents" << Qt::endl;
 
+    Session admin;
+    admin.operCode = QStringLiteral("000");
+    admin.operName = QStringLiteral("系统管理员");
+    admin.rNew = admin.rEdit = admin.rDel = admin.rCheck = admin.rSet = admin.rPrice = true;
+    Session::current() = admin;
     SysOptions& so = SysOptions::current();
     so.costingMode = 1;
     so.negativeStock = false;
@@ -120,7 +136,7 @@ int main(int argc, char* argv[])
     data.FillList(QStringLiteral("select F_Name from t_code where F_type = 'depot' order by F_ID"), depots);
     QRandomGenerator rng(7);
     QList<Figure> figures;
-    const double stockTarget = pg ? 5 : 2, pickerTarget = pg ? 3000 : 1500, postTarget = pg ? 600 : 300;
+    const double stockTarget = pg ? 5 : 2, pickerTarget = pg ? 1000 : 500, postTarget = pg ? 150 : 60;
 
     // Stock and cost look-ups.
     QList<double> ours, hand, oursCost, handCost;
@@ -156,10 +172,10 @@ int main(int argc, char* argv[])
         out() << "WARNING: " << mismatches << " stock answers differ from the hand-written statement" << Qt::endl;
 
     // The goods picker's stock table.
-    QList<double> pOurs, pHand;
+    QList<double> pOurs, pHand, pCpu;
     for (int i = 0; i < 3; ++i) {
         PickerStockTable t(data.connection());
-        pOurs << msOf([&] {
+        timed(pOurs, pCpu, [&] {
             if (!t.build(1))
                 out() << "build failed: " << t.errorString() << Qt::endl;
         });
@@ -173,8 +189,8 @@ int main(int argc, char* argv[])
         if (i == 0 && rowsOurs != rowsHand)
             out() << "WARNING: picker rows " << rowsOurs << " vs hand-written " << rowsHand << Qt::endl;
     }
-    figures << Figure {
-        QStringLiteral("goods picker stock table build"), medianOf(pOurs), medianOf(pHand), pickerTarget};
+    figures << Figure {QStringLiteral("goods picker stock table build"), medianOf(pOurs), medianOf(pHand), pickerTarget,
+        medianOf(pCpu)};
 
     // Posting a 200-line sales issue with its availability check.
     PickerStockTable(data.connection()).build(1);
@@ -188,7 +204,7 @@ int main(int argc, char* argv[])
         while (q.next())
             codes << q.value(0).toString();
     }
-    QList<double> postOurs, postHand;
+    QList<double> postOurs, postHand, postCpu, bareCpu;
     for (int rep = 0; rep < 5 && codes.size() == 200; ++rep) {
         Document doc;
         doc.kind = -2;
@@ -207,7 +223,7 @@ int main(int argc, char* argv[])
         }
         DocumentStore store;
         DocumentStore::Result r = DocumentStore::Failed;
-        postOurs << msOf([&] { r = store.save(doc, {}); });
+        timed(postOurs, postCpu, [&] { r = store.save(doc, {}); });
         if (r != DocumentStore::Done)
             out() << "post failed: " << int(r) << " " << store.errorString() << " " << messenger.lastText() << Qt::endl;
         store.remove(doc.code);
@@ -250,20 +266,64 @@ int main(int argc, char* argv[])
         data.connection().exec(QStringLiteral("delete from DepotD where F_Code = :c"), {{QStringLiteral("c"), code}});
         data.connection().exec(QStringLiteral("delete from DepotM where F_Code = :c"), {{QStringLiteral("c"), code}});
     }
-    if (codes.size() == 200)
-        figures << Figure {
-            QStringLiteral("post a 200-line sales issue"), medianOf(postOurs), medianOf(postHand), postTarget};
-    else
+    // What keeping the balance costs the posting: the same document posted with the
+    // balance triggers dropped inside a transaction that is then rolled back.
+    QList<double> postBare;
+    for (int rep = 0; rep < 5 && codes.size() == 200; ++rep) {
+        Document doc;
+        doc.kind = -2;
+        doc.depot = depot;
+        doc.client = QStringLiteral("基准客户");
+        doc.maker = QStringLiteral("bench");
+        for (const QString& g : codes) {
+            DocumentLine l;
+            l.goodCode = g;
+            l.goodName = g;
+            l.amount = 1;
+            l.price = 10;
+            l.totalPrice = 10;
+            l.cbPrice = 8;
+            doc.lines << l;
+        }
+        Transaction outer(data.connection(), Transaction::Serialized);
+        bool dropped = true;
+        for (const char* table : {"DepotM", "DepotD"})
+            for (const char* e : {"ins", "del", "upd"}) {
+                const QString name = QStringLiteral("tr_%1_balance_%2").arg(QLatin1String(table), QLatin1String(e));
+                dropped = dropped
+                    && data.connection().exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + name
+                        + (pg ? QStringLiteral(" ON ") + QLatin1String(table) : QString()));
+            }
+        if (!dropped) {
+            out() << "cannot drop the balance triggers: " << data.connection().errorString() << Qt::endl;
+            break;
+        }
+        DocumentStore store;
+        DocumentStore::Result r = DocumentStore::Failed;
+        timed(postBare, bareCpu, [&] { r = store.save(doc, {}); });
+        if (r != DocumentStore::Done)
+            out() << "post failed: " << int(r) << " " << store.errorString() << Qt::endl;
+        outer.rollback();
+    }
+    if (codes.size() == 200) {
+        figures << Figure {QStringLiteral("post a 200-line sales issue"), medianOf(postOurs), medianOf(postHand),
+            postTarget, medianOf(postCpu)};
+        if (!postBare.isEmpty())
+            figures << Figure {QStringLiteral("post a 200-line sales issue, balance triggers dropped"),
+                medianOf(postBare), medianOf(postHand), 0, medianOf(bareCpu)};
+    } else
         out() << "not enough stocked goods in " << depot << " for the posting benchmark" << Qt::endl;
 
     QFile load(QStringLiteral("/proc/loadavg"));
     if (load.open(QIODevice::ReadOnly))
         out() << "load average: " << QString::fromLatin1(load.readAll()).trimmed() << Qt::endl;
-    out() << Qt::endl << "| measure | ours (ms) | hand-written (ms) | ratio | target (ms) |" << Qt::endl;
-    out() << "|---|---|---|---|---|" << Qt::endl;
+    out() << Qt::endl
+          << "| measure | ours (ms) | ours, processor (ms) | hand-written (ms) | ratio | target (ms) |" << Qt::endl;
+    out() << "|---|---|---|---|---|---|" << Qt::endl;
     for (const Figure& f : figures)
-        out() << "| " << f.name << " | " << QString::number(f.ours, 'f', 3) << " | " << QString::number(f.hand, 'f', 3)
-              << " | " << QString::number(f.hand > 0 ? f.ours / f.hand : 0, 'f', 2) << " | " << f.target << " |"
-              << Qt::endl;
+        out() << "| " << f.name << " | " << QString::number(f.ours, 'f', 3) << " | "
+              << (f.oursCpu >= 0 ? QString::number(f.oursCpu, 'f', 1) : QStringLiteral("-")) << " | "
+              << QString::number(f.hand, 'f', 3) << " | " << QString::number(f.hand > 0 ? f.ours / f.hand : 0, 'f', 2)
+              << " | " << f.target << " |" << Qt::endl;
     return 0;
 }

@@ -1,7 +1,8 @@
 // Benchmarks of the stock reports on a generated business, each beside the best
 // hand-written single statement for the same rows on the same engine:
 //   bench_reports [--backend sqlite|pg] [--pg "host=...;port=...;user=...;password="] [--dir DIR]
-//                 [--goods N] [--depots N] [--lines N] [--samples N] [--only TEXT] [--side ours|hand]
+//                 [--goods N] [--depots N] [--lines N] [--profile uniform|realistic] [--samples N] [--only TEXT]
+//                 [--side ours|hand]
 //                 [--regenerate]
 // The database is the one bench_documents generates for the same size, kept for later runs.
 // Beside each median of elapsed time stands the median processor time of this
@@ -290,6 +291,7 @@ int main(int argc, char* argv[])
     size.goods = opt(QStringLiteral("--goods"), QStringLiteral("100000")).toInt();
     size.depots = opt(QStringLiteral("--depots"), QStringLiteral("20")).toInt();
     size.lines = opt(QStringLiteral("--lines"), QStringLiteral("1000000")).toLongLong();
+    size.profile = opt(QStringLiteral("--profile"), size.profile);
     const int samples = qMax(1, opt(QStringLiteral("--samples"), QStringLiteral("3")).toInt());
     ScriptedMessenger messenger;
     DataModule data;
@@ -333,15 +335,15 @@ int main(int argc, char* argv[])
     QList<Case> cases;
     {
         Case k {QStringLiteral("703 summary, no dates"), QStringLiteral("depotchangefx"), {}, handSummary(),
-            pg ? 0.0 : 2000.0};
+            pg ? 2000.0 : 1000.0};
         cases << k;
         k.name = QStringLiteral("703 summary, this month");
         k.filter.from = monthStart;
         k.filter.to = last;
-        k.target = 0;
+        k.target = pg ? 600 : 300;
         cases << k;
-        Case d {
-            QStringLiteral("704 detail, one good over a year"), QStringLiteral("depotdetailfx"), {}, handDetail(c), 0};
+        Case d {QStringLiteral("704 detail, one good over a year"), QStringLiteral("depotdetailfx"), {}, handDetail(c),
+            pg ? 100.0 : 50.0};
         d.filter.from = yearStart;
         d.filter.to = last;
         d.filter.goodCode = busyGood;
@@ -349,9 +351,10 @@ int main(int argc, char* argv[])
         d.name = QStringLiteral("704 detail, every good over a month");
         d.filter.from = monthStart;
         d.filter.goodCode.clear();
+        d.target = 0;
         cases << d;
         cases << Case {
-            QStringLiteral("705 stock query"), QStringLiteral("depotbegtj"), {}, handStock(), pg ? 0.0 : 1500.0};
+            QStringLiteral("705 stock query"), QStringLiteral("depotbegtj"), {}, handStock(), pg ? 1000.0 : 500.0};
         cases << Case {QStringLiteral("706 stock alarm"), QStringLiteral("depotalarmtj"), {}, handAlarm(), 0};
         for (const auto& [action, key, main, counter] :
             {std::tuple {601, "caigoutotaltj", 1, -1}, std::tuple {603, "xiaoshoutotaltj", -2, 2}}) {

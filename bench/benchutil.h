@@ -52,7 +52,7 @@ inline double cpuMs()
 inline bool openGenerated(DataModule& data, const QStringList& args, bool pg, const DataGenerator::Size& size,
     const std::function<QString(const QString&, const QString&)>& opt)
 {
-    const QString name = QStringLiteral("kbench_%1_%2_%3").arg(size.goods).arg(size.depots).arg(size.lines);
+    const QString name = size.databaseName();
     ConnectionSettings settings;
     if (pg) {
         settings = ConnectionSettings::fromKeyValues(

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariantList>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -118,11 +119,65 @@ template <typename T, size_t N> const char* pick(QRandomGenerator& r, const T (&
 {
     return a[r.bounded(int(N))];
 }
+
+// Draws 0..n-1 with weights 1/(rank+1+offset)^s over a shuffled ranking (or
+// evenly when s is 0): a long tail whose head is spread over the codes. The
+// offset flattens the very top, so that no single code takes a tenth of all.
+class Popularity
+{
+public:
+    Popularity(int n, double s, QRandomGenerator& rng, double offset = 0)
+    {
+        m_order.resize(size_t(n));
+        for (int i = 0; i < n; ++i)
+            m_order[size_t(i)] = i;
+        if (s <= 0)
+            return;
+        for (int i = n - 1; i > 0; --i)
+            std::swap(m_order[size_t(i)], m_order[size_t(rng.bounded(i + 1))]);
+        m_cdf.resize(size_t(n));
+        double sum = 0;
+        for (int i = 0; i < n; ++i)
+            m_cdf[size_t(i)] = sum += 1.0 / std::pow(i + 1.0 + offset, s);
+        for (double& v : m_cdf)
+            v /= sum;
+    }
+    int draw(QRandomGenerator& rng) const
+    {
+        if (m_cdf.empty())
+            return m_order[size_t(rng.bounded(int(m_order.size())))];
+        const auto it = std::lower_bound(m_cdf.begin(), m_cdf.end(), rng.generateDouble());
+        return m_order[size_t(qMin<qint64>(it - m_cdf.begin(), qint64(m_order.size()) - 1))];
+    }
+    // The share of draws the first n ranks take.
+    double headShare(int n) const
+    {
+        if (m_cdf.empty())
+            return double(n) / double(m_order.size());
+        return m_cdf[size_t(qBound(0, n, int(m_cdf.size())) - 1)];
+    }
+
+private:
+    std::vector<int> m_order;
+    std::vector<double> m_cdf;
+};
 } // namespace
+
+QString DataGenerator::Size::databaseName() const
+{
+    QString name = QStringLiteral("kbench_%1_%2_%3").arg(goods).arg(depots).arg(lines);
+    if (profile != QLatin1String("uniform"))
+        name += QLatin1Char('_') + profile;
+    return name;
+}
 
 bool DataGenerator::generate(Connection& c, const Size& size)
 {
     QRandomGenerator rng(size.seed);
+    if (size.profile != QLatin1String("uniform") && !size.realistic()) {
+        m_error = QStringLiteral("unknown profile: %1").arg(size.profile);
+        return false;
+    }
     auto uni = [&](double lo, double hi) { return lo + (hi - lo) * rng.generateDouble(); };
     auto round2 = [](double v) { return std::round(v * 100.0) / 100.0; };
     QElapsedTimer timer;
@@ -244,6 +299,13 @@ bool DataGenerator::generate(Connection& c, const Size& size)
             return failWith(w.errorString());
     }
 
+    // Who is drawn how often. Realistic: goods on a long tail, depots on a steep one.
+    const bool realistic = size.realistic();
+    const Popularity goodsDraw(size.goods, realistic ? 1.2 : 0.0, rng, 30);
+    const Popularity depotsDraw(size.depots, realistic ? 1.6 : 0.0, rng);
+    auto anyGood = [&] { return goodsDraw.draw(rng); };
+    auto anyDepot = [&] { return depotsDraw.draw(rng); };
+
     // Running state: stock per good and depot, and global quantity and cost per good.
     const int nd = size.depots;
     std::vector<float> stock(size_t(size.goods) * nd, 0.0f);
@@ -268,7 +330,7 @@ bool DataGenerator::generate(Connection& c, const Size& size)
                 continue;
             const int n = 1 + rng.bounded(2);
             for (int k = 0; k < n; ++k) {
-                const int d = rng.bounded(nd);
+                const int d = anyDepot();
                 const double a = rng.bounded(10, 200);
                 const double total = round2(a * goods[g].enterPrice);
                 move(g, d, a, total);
@@ -309,7 +371,7 @@ bool DataGenerator::generate(Connection& c, const Size& size)
             QStringLiteral("F_Rate")},
         500);
     const QDate first(2023, 1, 1);
-    const int days = 730;
+    const int days = realistic ? 1096 : 730;
     const qint64 approxDocs = qMax<qint64>(1, size.lines / 10);
     QHash<QString, int> seq;
     qint64 lines = 0, docs = 0;
@@ -322,6 +384,13 @@ bool DataGenerator::generate(Connection& c, const Size& size)
         QVariant cur, sj, rate;
     };
     auto pickStocked = [&](int d, double& have) -> int {
+        // The popular goods first, when the depot holds them.
+        for (int t = 0; realistic && t < 4; ++t) {
+            const int g = anyGood();
+            have = stock[size_t(g) * nd + d];
+            if (have >= 1.0)
+                return g;
+        }
         const auto& list = stocked[d];
         if (list.empty())
             return -1;
@@ -340,12 +409,21 @@ bool DataGenerator::generate(Connection& c, const Size& size)
             w -= k->weight;
             ++k;
         }
-        const QDate day = first.addDays(int(qMin<qint64>(days - 1, docs * days / approxDocs)));
+        // Realistic: the documents of a day grow with the business, so the day
+        // of the n-th document goes as the root of n.
+        const double progress = double(docs) / double(approxDocs);
+        const QDate day = first.addDays(
+            int(qMin<qint64>(days - 1, qint64((realistic ? std::sqrt(qMin(1.0, progress)) : progress) * days))));
         const QString dayText = day.toString(QStringLiteral("yyyyMMdd"));
-        const int d = rng.bounded(nd);
-        int d2 = rng.bounded(nd - 1);
-        if (d2 >= d)
-            ++d2;
+        const int d = anyDepot();
+        int d2 = d;
+        for (int t = 0; realistic && t < 8 && d2 == d; ++t)
+            d2 = anyDepot();
+        if (d2 == d) {
+            d2 = rng.bounded(nd - 1);
+            if (d2 >= d)
+                ++d2;
+        }
         QString client;
         switch (k->kind) {
         case 1:
@@ -392,7 +470,7 @@ bool DataGenerator::generate(Connection& c, const Size& size)
                 }
                 if (out.isEmpty())
                     continue;
-                const int p = rng.bounded(size.goods);
+                const int p = anyGood();
                 const double q = rng.bounded(1, 5);
                 out.append({p, q, round2(cost / q), round2(cost), round2(cost), 1, nullDouble, nullDouble, nullDouble});
                 move(p, d, q, cost);
@@ -405,7 +483,7 @@ bool DataGenerator::generate(Connection& c, const Size& size)
                 out.append({p, q, round2(avgCost(p)), cost, cost, 1, nullDouble, nullDouble, nullDouble});
                 move(p, d, -q, -cost);
                 for (int i = 0; i < want; ++i) {
-                    const int g = rng.bounded(size.goods);
+                    const int g = anyGood();
                     const double a = rng.bounded(1, 10);
                     const double cb = round2(cost / want);
                     out.append({g, a, round2(cb / a), cb, cb, 0, nullDouble, nullDouble, 1.0});
@@ -426,7 +504,7 @@ bool DataGenerator::generate(Connection& c, const Size& size)
                     if (k->kind == 11 && have + a < 0)
                         a = -have;
                 } else {
-                    g = rng.bounded(size.goods);
+                    g = anyGood();
                     a = rng.bounded(k->kind == 1 ? 5 : 1, k->kind == 1 ? 100 : 20);
                 }
                 const GoodInfo& gi = goods[g];
@@ -490,11 +568,20 @@ bool DataGenerator::generate(Connection& c, const Size& size)
     c.exec(QStringLiteral("ANALYZE"));
     if (!c.isPostgres())
         c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    m_summary = QStringLiteral("%1 goods, %2 depots, %3 documents, %4 lines in %5 s")
+    m_summary = QStringLiteral("%1 profile: %2 goods, %3 depots, %4 documents, %5 lines from %6 to %7 in %8 s")
+                    .arg(size.profile)
                     .arg(size.goods)
                     .arg(nd)
                     .arg(docs)
                     .arg(lines)
+                    .arg(first.toString(Qt::ISODate), first.addDays(days - 1).toString(Qt::ISODate))
                     .arg(timer.elapsed() / 1000.0, 0, 'f', 1);
+    const int head = qMin(3000, size.goods);
+    m_summary += QStringLiteral("; the most drawn good gets %1% of the draws, the %2 most drawn %3%, the 3 most "
+                                "drawn depots %4%")
+                     .arg(goodsDraw.headShare(1) * 100, 0, 'f', 1)
+                     .arg(head)
+                     .arg(goodsDraw.headShare(head) * 100, 0, 'f', 0)
+                     .arg(depotsDraw.headShare(qMin(3, nd)) * 100, 0, 'f', 0);
     return true;
 }

@@ -9,6 +9,7 @@ class Connection;
 // clients, suppliers, departments, employees, opening stock, and documents of
 // all thirteen kinds in realistic proportions, in date order, with line costs
 // that follow the kinds' cost rules (moving average over all depots).
+// Size::profile chooses how goods, depots and dates are drawn.
 class DataGenerator
 {
 public:
@@ -18,6 +19,13 @@ public:
         int depots = 20;
         qint64 lines = 1000000;
         quint32 seed = 20240115;
+        // "uniform": every good and depot alike, two years at an even pace.
+        // "realistic": a long tail of goods (a few thousand carry most lines), a
+        // few depots holding most stock, three years growing month by month.
+        QString profile = QStringLiteral("uniform");
+        bool realistic() const { return profile == QLatin1String("realistic"); }
+        // The generated database's name: the profile's appears beside the size.
+        QString databaseName() const;
     };
 
     bool generate(Connection& connection, const Size& size);

@@ -769,6 +769,8 @@ void TestCliReport::databaseError()
     QVERIFY(setUp(tdb));
     QVERIFY(tdb.connection().exec(QStringLiteral("drop view chaixiezuzhuang")));
     QVERIFY(tdb.connection().exec(QStringLiteral("drop table DepotD")));
+    // The stock query reads the stock balance alone.
+    QVERIFY(tdb.connection().exec(QStringLiteral("drop table StockBalance")));
     const ReportRun r = reportAs(tdb, QStringLiteral("000"), {QStringLiteral("depotbegtj")});
     QCOMPARE(r.status, 3);
     QVERIFY(r.out.isEmpty());

@@ -111,6 +111,7 @@ private slots:
     void checkFindsTamperingAndRebuildMends();
     void migrationFillsIt();
     void bulkHold();
+    void migrationRunAgainFillsOnce();
     void cliCommands();
     void killedPostLeavesItClean();
 };
@@ -316,6 +317,24 @@ void TestStockBalance::bulkHold()
     QVERIFY(c.exec(sbQ("update t_begDept set F_Amount = 6 where F_GoodCode = 'G1'")));
     KELMORA_CHECK_BALANCE(c);
     QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 6.0);
+}
+
+// A database that records an older version but already holds the balance (an
+// upgrade run again) is filled once, not on top of what it holds.
+void TestStockBalance::migrationRunAgainFillsOnce()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    const double before = sbStored(tdb, sbQ("A"), sbQ("G1"));
+    QVERIFY(before != 0);
+    QVERIFY(c.exec(sbQ("update kelmora_schema set F_Version = 7")));
+    QString error;
+    QVERIFY2(Schema::migrate(c, &error), qPrintable(error));
+    QCOMPARE(Schema::storedVersion(c), Schema::currentVersion());
+    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), before);
+    KELMORA_CHECK_BALANCE(c);
 }
 
 void TestStockBalance::cliCommands()

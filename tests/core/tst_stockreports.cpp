@@ -947,6 +947,8 @@ void TestStockReports::registryAndErrors()
     // A database error is handed back, with nothing shown.
     QVERIFY(c.exec(QStringLiteral("drop view chaixiezuzhuang")));
     QVERIFY(c.exec(QStringLiteral("drop table DepotD")));
+    // Current stock reads the stock balance alone.
+    QVERIFY(c.exec(QStringLiteral("drop table StockBalance")));
     for (const QString& key : kStockKeys) {
         error.clear();
         QVERIFY2(!ReportRegistry::run(key, c, srAdmin(), srOptions(1), ReportFilter(), r, &error), qPrintable(key));

@@ -12,30 +12,16 @@ bool PickerStockTable::build(int costingMode, const std::function<void(int)>& pr
 {
     WorkTables w(m_connection);
     w.setProgress(progress);
-    const QString table = QStringLiteral("tempGood");
-    const QStringList cols {QStringLiteral("F_code"), QStringLiteral("F_dept"), QStringLiteral("F_amount"),
-        QStringLiteral("F_price"), QStringLiteral("F_totalPrice"), QStringLiteral("F_flag")};
-    // Until valuation F_price carries the summed cost and F_totalPrice the summed line
-    // amount. Every line becomes one raw row and the consolidation does all the summing:
-    // grouping inside each source made both engines walk the goods index row by row.
-    // Classes A, B and C share one pass over the lines; transfers add their class D rows.
-    auto raw = [&](const WorkTables::ClassSql& s) {
-        return w.insertRaw(table, cols,
-            QStringLiteral("select d.F_goodcode,") + s.depot + QLatin1Char(',')
-                + s.signedColumn(QStringLiteral("d.F_Amount")) + QLatin1Char(',')
-                + s.signedColumn(QStringLiteral("d.F_CBprice")) + QLatin1Char(',')
-                + s.signedColumn(QStringLiteral("d.F_totalPrice")) + QStringLiteral(",0 from ")
-                + WorkTables::documentSource() + QStringLiteral("Where ") + s.where);
-    };
-    const QString opening
-        = QStringLiteral("Select d.F_goodcode,d.F_depot,d.F_Amount,d.F_totalPrice,d.F_totalPrice,0 from t_begDept as "
-                         "d Left join t_goods as g on d.F_goodcode = g.F_code ");
-    const bool ok = w.clear(table) && w.insertRaw(table, cols, opening) && raw(WorkTables::lineClassesABC())
-        && raw(WorkTables::lineClass(WorkTables::LineClass::D))
-        && w.consolidate(table, {QStringLiteral("F_code"), QStringLiteral("F_dept")},
-            {QStringLiteral("F_amount"), QStringLiteral("F_price"), QStringLiteral("F_totalPrice")})
-        && w.exec(QStringLiteral("delete from tempGood where ((F_flag = 0)or(F_amount = 0 and F_price = 0 and "
-                                 "F_totalprice = 0))"))
+    // The stock balance already holds every good's opening stock and lines per
+    // depot; summing its descriptive rows per good and depot gives the table.
+    // Until valuation F_price carries the summed cost and F_totalPrice the summed
+    // line amount (the opening stock's amount is both).
+    const bool ok = w.clear(QStringLiteral("tempGood"))
+        && w.exec(QStringLiteral("insert into tempGood(F_code,F_dept,F_amount,F_price,F_totalPrice,F_flag) select "
+                                 "F_GoodCode,F_Depot,sum(F_BegAmount + F_Amount),sum(F_BegPrice + F_CBprice),"
+                                 "sum(F_BegPrice + F_TotalPrice),1 from StockBalance group by F_GoodCode,F_Depot "
+                                 "having not (sum(F_BegAmount + F_Amount) = 0 and sum(F_BegPrice + F_CBprice) = 0 and "
+                                 "sum(F_BegPrice + F_TotalPrice) = 0)"))
         && [&] {
                if (costingMode == 0)
                    return w.exec(QStringLiteral("update tempGood set F_price = g.F_enterPrice, F_totalPrice = "

@@ -34,30 +34,42 @@ bool StockAlarm::build(
             + ReportSql::like(QString::fromLatin1(nameCol), QStringLiteral("name"), name, ReportSql::Prefix, p)
             + ReportSql::category(QString::fromLatin1(typeCol), QStringLiteral("cat"), f.category, p);
     };
-    // Over all depots: every line signed by its direction (the product line of an
-    // assembly or dismantling the other way), a transfer line once more against its
-    // sending depot. A good whose every figure is empty keeps an empty stock.
     QString condition;
     if (f.group == 1)
         condition
             = QStringLiteral("and (COALESCE(s.q,0) < COALESCE(g.F_DeptDown,0) and COALESCE(g.F_DeptDown,0) <> 0) ");
     else if (f.group == 2)
         condition = QStringLiteral("and (COALESCE(s.q,0) > COALESCE(g.F_DeptUp,0) and COALESCE(g.F_DeptUp,0) <> 0) ");
+    // A good's stock over all depots is its rows of the stock balance summed. Where
+    // that is zero the documents decide between an empty stock and a zero one
+    // (lines without a header or without quantities name a good and count
+    // nothing): those goods alone are summed from their lines, found by code.
+    // Over all depots: every line signed by its direction (the product line of an
+    // assembly or dismantling the other way), a transfer line once more against its
+    // sending depot. A good whose every figure is empty keeps an empty stock.
+    const QString shown
+        = QStringLiteral("(g.F_DeptUp is null or g.F_DeptDown is null or g.F_DeptUp <> 0 or g.F_DeptDown <> 0) ");
+    const QString withStock = QStringLiteral("select F_GoodCode as gc,sum(F_BegAmount + F_Amount) as q from "
+                                             "StockBalance as b where (1=1) ")
+        + goodsOf("b.F_GoodCode", "b.F_GoodName", "b.F_Type")
+        + QStringLiteral("group by F_GoodCode having sum(F_BegAmount + F_Amount) <> 0");
+    const QString others = QStringLiteral("(select g.F_Code from t_goods as g where COALESCE(g.F_Flag,0) = 0 and ")
+        + shown + QStringLiteral("and g.F_Code not in (select gc from (") + withStock
+        + QStringLiteral(") w where gc is not null))");
     const QString sql
         = QStringLiteral("select s.gc,g.F_Name,g.F_Type,g.F_Spec,g.F_Address,g.F_Unit,s.q,g.F_DeptUp,g.F_DeptDown,g.")
-        + ReportSql::userFieldNames().join(QStringLiteral(",g."))
-        + QStringLiteral(" from (select gc,case when count(a) = 0 and count(b) = 0 then null else "
+        + ReportSql::userFieldNames().join(QStringLiteral(",g.")) + QStringLiteral(" from (") + withStock
+        + QStringLiteral(" union all select gc,case when count(a) = 0 and count(b) = 0 then null else "
                          "COALESCE(sum(a),0) + COALESCE(sum(b),0) end as q from (select d.F_GoodCode as gc,(case when "
                          "COALESCE(d.F_flag,0) = 1 then -1 else 1 end) * d.F_Amount * m.F_OperFlag as a,case when "
                          "COALESCE(m.F_Flag,0) = 10 then -d.F_Amount end as b from DepotD as d left join DepotM as m "
-                         "on d.F_Code = m.F_Code where (1=1) ")
-        + goodsOf("d.F_GoodCode", "d.F_goodName", "d.F_type")
+                         "on d.F_Code = m.F_Code where d.F_GoodCode in ")
+        + others + goodsOf("d.F_GoodCode", "d.F_goodName", "d.F_type")
         + QStringLiteral(" union all select d.F_GoodCode,d.F_Amount,null from t_begDept as d left join t_goods as g on "
-                         "d.F_GoodCode = g.F_Code where COALESCE(g.F_Flag,0) = 0 ")
-        + goodsOf("g.F_code", "g.F_name", "g.F_type")
-        + QStringLiteral(") x group by gc) s join t_goods as g on g.F_Code = s.gc where COALESCE(g.F_Flag,0) = 0 and "
-                         "(g.F_DeptUp is null or g.F_DeptDown is null or g.F_DeptUp <> 0 or g.F_DeptDown <> 0) ")
-        + condition + QStringLiteral("order by s.gc");
+                         "d.F_GoodCode = g.F_Code where COALESCE(g.F_Flag,0) = 0 and d.F_GoodCode in ")
+        + others + goodsOf("g.F_code", "g.F_name", "g.F_type")
+        + QStringLiteral(") x group by gc) s join t_goods as g on g.F_Code = s.gc where COALESCE(g.F_Flag,0) = 0 and ")
+        + shown + condition + QStringLiteral("order by s.gc");
 
     QSqlQuery q(c.db());
     if (!ReportSql::open(q, sql, p, error))

@@ -4,7 +4,9 @@
 #include "app/sysoptions.h"
 #include "data/connection.h"
 #include "data/dates.h"
+#include "masterdata/likepattern.h"
 #include "reportsql.h"
+#include "stock/stockbalance.h"
 #include "worktables.h"
 
 #include <QSqlError>
@@ -58,38 +60,75 @@ bool StockMovementDetail::build(Connection& c, const Session& session, const Sys
     const QString masterGoods = goodsOf("g.F_code", "g.F_Name", "g.F_type");
     const WorkTables::ClassSql abc = WorkTables::lineClassesABC();
     const WorkTables::ClassSql cd = WorkTables::lineClass(WorkTables::LineClass::D);
-    const QString abcSign = smdQ("(case when COALESCE(d.F_flag,0) = 1 then -1 else 1 end) * m.F_OperFlag * ");
-    auto measures = [](const QString& cond, const QString& sign) {
-        QStringList out;
-        for (const char* col : {"d.F_Amount", "d.F_CBprice", "d.F_totalPrice"})
-            out << QStringLiteral("case when %1 then %2%3 end").arg(cond, sign, QString::fromLatin1(col));
-        return out.join(QLatin1Char(','));
-    };
-    const QString opening = smdQ("m.F_MakeDate < :openBefore"), closing = smdQ("m.F_MakeDate < :closeBefore");
     const QString period = smdQ("m.F_MakeDate >= :openBefore and m.F_MakeDate < :closeBefore ");
 
-    // Balances per good: opening before the period, closing up to its end; hc marks a
-    // good that has a closing row at all (a period that ends before it begins may
-    // leave one without).
-    QString balance = smdQ("select d.F_GoodCode as gc,d.F_Amount as oq,d.F_totalPrice as oc,d.F_totalPrice as ov,"
-                           "d.F_Amount as cq,d.F_totalPrice as cc,d.F_totalPrice as cv,1 as hc from t_begDept as d "
-                           "left join t_goods as g on d.F_GoodCode = g.F_Code where (1=1) ")
-        + masterGoods
-        + ReportSql::like(QStringLiteral("d.F_depot"), QStringLiteral("depot"), depot, ReportSql::Prefix, p)
-        + ReportSql::permittedDepot(QStringLiteral("d.F_depot"), session, p)
-        + QStringLiteral(" union all select d.F_GoodCode,") + measures(opening, abcSign) + QLatin1Char(',')
-        + measures(closing, abcSign) + QStringLiteral(",case when ") + closing
-        + QStringLiteral(" then 1 else 0 end from DepotD as d join DepotM as m on d.F_Code = m.F_Code where "
-                         "m.F_MakeDate < :scanBefore ")
-        + lineGoods + depotOf(abc.depot) + QStringLiteral(" union all select d.F_GoodCode,")
-        + measures(opening, cd.sign) + QLatin1Char(',') + measures(closing, cd.sign) + QStringLiteral(",case when ")
-        + closing
-        + QStringLiteral(" then 1 else 0 end from DepotD as d join DepotM as m on d.F_Code = m.F_Code where m.F_Flag "
-                         "= 10 and m.F_MakeDate < :scanBefore ")
-        + lineGoods + depotOf(QStringLiteral("m.F_Client"));
+    // Balances per good from the stock balance, less the lines of the documents
+    // dated from the period on (or, without a first day, before it and after its
+    // last) and of those without a date, which count nowhere here. hc marks a good
+    // with a closing row: some opening stock or line up to the period's end (a
+    // period that ends before it begins may leave one without). Goods whose
+    // figures are all zero are looked up in their lines, found by code.
+    const bool fromSet = f.from.isValid();
+    QString documents;
+    if (fromSet) {
+        p.insert(QStringLiteral("lowBound"), Dates::sqlDate(qMin(from, closeBefore)));
+        documents = smdQ("(m.F_MakeDate >= :lowBound or m.F_MakeDate is null)");
+    } else {
+        documents = smdQ("(m.F_MakeDate < :openBefore or m.F_MakeDate >= :closeBefore or m.F_MakeDate is null)");
+    }
+    auto when = [](const QString& cond, const QString& col, bool negate) {
+        return QStringLiteral("case when %1 then %2%3 else 0 end").arg(cond, negate ? smdQ("-") : QString(), col);
+    };
+    // Balance rows and movement rows: oq, oc, ov, cq, cc, cv, bn, forced.
+    QStringList b;
+    if (fromSet)
+        b << smdQ("F_BegAmount + F_Amount") << smdQ("F_BegPrice + F_CBprice") << smdQ("F_BegPrice + F_TotalPrice");
+    else
+        b << smdQ("F_BegAmount") << smdQ("F_BegPrice") << smdQ("F_BegPrice");
+    b << smdQ("F_BegAmount + F_Amount") << smdQ("F_BegPrice + F_CBprice") << smdQ("F_BegPrice + F_TotalPrice")
+      << smdQ("F_BegLines") << smdQ("0");
+    const QString after = smdQ("(md >= :closeBefore or md is null)");
+    const QString openingRows = fromSet ? smdQ("(md >= :openBefore or md is null)") : smdQ("(md < :openBefore)");
+    QStringList mv;
+    for (const char* col : {"q", "c", "v"})
+        mv << when(openingRows, smdQ(col), fromSet);
+    for (const char* col : {"q", "c", "v"})
+        mv << when(after, smdQ(col), true);
+    mv << smdQ("0") << smdQ("0");
+    const QString names[]
+        = {smdQ("oq"), smdQ("oc"), smdQ("ov"), smdQ("cq"), smdQ("cc"), smdQ("cv"), smdQ("bn"), smdQ("forced")};
+    QStringList bNamed, sums;
+    for (int i = 0; i < 8; ++i) {
+        bNamed << b[i] + QStringLiteral(" as ") + names[i];
+        sums << (i == 7 ? QStringLiteral("max(%1) as %1") : QStringLiteral("COALESCE(sum(%1),0) as %1")).arg(names[i]);
+    }
+    // A good named by code: its lines are found by code rather than by date.
+    const QString byGood = code.isEmpty()
+        ? QString()
+        : smdQ(" and d.F_GoodCode in (select F_GoodCode from StockBalance where COALESCE(F_GoodCode,'') like :code ")
+            + LikePattern::escapeClause() + QLatin1Char(')');
+    QString rows = smdQ("select F_GoodCode as gc,") + bNamed.join(QLatin1Char(','))
+        + smdQ(" from StockBalance where (1=1) ") + goodsOf("F_GoodCode", "F_GoodName", "F_Type")
+        + depotOf(QStringLiteral("F_Depot")) + smdQ(" union all select gc,") + mv.join(QLatin1Char(','))
+        + smdQ(" from (") + StockBalance::movementSql(documents + byGood) + smdQ(") mv where (1=1) ")
+        + goodsOf("gc", "gn", "ty") + depotOf(QStringLiteral("dp"));
     if (f.all)
-        balance
-            += QStringLiteral(" union all select g.F_Code,0,0,0,0,0,0,1 from t_goods as g where (1=1) ") + masterGoods;
+        rows += QStringLiteral(" union all select g.F_Code,0,0,0,0,0,0,0,1 from t_goods as g where (1=1) ")
+            + masterGoods;
+    // Whether a line of the good counts before the day given (a bound parameter).
+    auto anyLine = [&](const char* before) {
+        return smdQ("exists (select 1 from DepotD as d join DepotM as m on d.F_Code = m.F_Code where d.F_GoodCode = "
+                    "b.gc and m.F_MakeDate < ")
+            + smdQ(before) + smdQ(" and (((1=1) ") + lineGoods + depotOf(abc.depot) + smdQ(") or (m.F_Flag = 10 ")
+            + lineGoods + depotOf(QStringLiteral("m.F_Client")) + smdQ(")))");
+    };
+    const QString nonZero = smdQ("(abs(%1) > 1e-9 or abs(%2) > 1e-6 or abs(%3) > 1e-6)");
+    const QString closingKnown
+        = smdQ("b.forced = 1 or b.bn > 0 or ") + nonZero.arg(smdQ("b.cq"), smdQ("b.cc"), smdQ("b.cv"));
+    const QString grouped = smdQ("select b.gc,b.oq,b.oc,b.ov,b.cq,b.cc,b.cv,case when ") + closingKnown
+        + smdQ(" then 1 when ") + anyLine(":closeBefore") + smdQ(" then 1 else 0 end as hc from (select gc,")
+        + sums.join(QLatin1Char(',')) + smdQ(" from (") + rows + smdQ(") x group by gc) b where ") + closingKnown
+        + smdQ(" or ") + nonZero.arg(smdQ("b.oq"), smdQ("b.oc"), smdQ("b.ov")) + smdQ(" or ") + anyLine(":scanBefore");
 
     // Document rows of the period: lines of one document with the same good, price,
     // counterpart and user-defined fields are one row.
@@ -102,12 +141,13 @@ bool StockMovementDetail::build(Connection& c, const Session& session, const Sys
         + abc.signedColumn(QStringLiteral("d.F_Amount")) + QStringLiteral(" as q,d.F_Price as pr,")
         + abc.signedColumn(QStringLiteral("d.F_totalPrice")) + QStringLiteral(" as t,") + counterpart
         + QStringLiteral(" as cl,d.F_Address as ad,m.F_Date as dt,") + ufd
-        + QStringLiteral(" from DepotD as d join DepotM as m on d.F_Code = m.F_Code where ") + period + lineGoods
-        + depotOf(abc.depot) + QStringLiteral(" union all select d.F_GoodCode,d.F_Code,m.F_MakeDate,m.F_Flag,")
+        + QStringLiteral(" from DepotD as d join DepotM as m on d.F_Code = m.F_Code where ") + period + byGood
+        + lineGoods + depotOf(abc.depot)
+        + QStringLiteral(" union all select d.F_GoodCode,d.F_Code,m.F_MakeDate,m.F_Flag,")
         + cd.signedColumn(QStringLiteral("d.F_Amount")) + QStringLiteral(",d.F_Price,")
         + cd.signedColumn(QStringLiteral("d.F_totalPrice")) + QStringLiteral(",m.F_Depot,d.F_Address,m.F_Date,") + ufd
         + QStringLiteral(" from DepotD as d join DepotM as m on d.F_Code = m.F_Code where m.F_Flag = 10 and ") + period
-        + lineGoods + depotOf(QStringLiteral("m.F_Client"));
+        + byGood + lineGoods + depotOf(QStringLiteral("m.F_Client"));
 
     QStringList empties;
     for (int i = 0; i < 11; ++i)
@@ -124,11 +164,7 @@ bool StockMovementDetail::build(Connection& c, const Session& session, const Sys
             " end as md,'' as code,k.t as kind,case k.t when -100 then b.oq when 100 then b.cq else 0 end "
             "as q,case k.t when -100 then b.oc when 100 then b.cc else 0 end as pr,case k.t when -100 then "
             "b.ov when 100 then b.cv else 0 end as t,'' as cl,'' as ad,null as dt,")
-        + empties.join(QLatin1Char(','))
-        + QStringLiteral(" from (select gc,COALESCE(sum(oq),0) as oq,COALESCE(sum(oc),0) as oc,COALESCE(sum(ov),0) as "
-                         "ov,COALESCE(sum(cq),0) as cq,COALESCE(sum(cc),0) as cc,COALESCE(sum(cv),0) as cv,max(hc) as "
-                         "hc from (")
-        + balance + QStringLiteral(") x group by gc) b join ") + kinds
+        + empties.join(QLatin1Char(',')) + QStringLiteral(" from (") + grouped + QStringLiteral(") b join ") + kinds
         + QStringLiteral(" k on (k.t <> 100 or b.hc = 1) union all select gc,md,code,kind,sum(q),pr,sum(t),cl,ad,dt,")
         + uf.join(QLatin1Char(',')) + QStringLiteral(" from (") + docs
         + QStringLiteral(") y group by gc,code,md,kind,pr,cl,ad,dt,") + uf.join(QLatin1Char(','))

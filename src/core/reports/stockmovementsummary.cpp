@@ -6,6 +6,7 @@
 #include "data/dates.h"
 #include "reportsql.h"
 #include "sqlitereader.h"
+#include "stock/stockbalance.h"
 #include "stocklinescan.h"
 #include "worktables.h"
 
@@ -122,6 +123,109 @@ bool smsFromScan(Connection& c, const Session& session, int mode, const ReportFi
     out.applyPriceRight(session);
     return true;
 }
+// The summary's rows with quantities from the stock balance less the lines of
+// the documents dated from the period on (or, without a first day, before it
+// and after its last), and of those without a date, which count nowhere here.
+bool smsFromBalance(Connection& c, const Session& session, int mode, const ReportFilter& f, const QDate& from,
+    const QDate& to, ReportResult& out, QString* error)
+{
+    SqlParams p;
+    const QDate closeBefore = to.addDays(1);
+    p.insert(QStringLiteral("openBefore"), Dates::sqlDate(from));
+    p.insert(QStringLiteral("closeBefore"), Dates::sqlDate(closeBefore));
+    const bool fromSet = f.from.isValid();
+    QString documents;
+    if (fromSet) {
+        p.insert(QStringLiteral("lowBound"), Dates::sqlDate(qMin(from, closeBefore)));
+        documents = smsQ("m.F_MakeDate >= :lowBound or m.F_MakeDate is null");
+    } else {
+        documents = smsQ("m.F_MakeDate < :openBefore or m.F_MakeDate >= :closeBefore or m.F_MakeDate is null");
+    }
+    // Keys in the balance's names and the movement rows' names.
+    auto filters = [&](const QString& depot, const QString& code, const QString& name, const QString& type) {
+        return ReportSql::like(name, QStringLiteral("name"), f.goodName.trimmed(), ReportSql::Contains, p)
+            + ReportSql::like(code, QStringLiteral("code"), f.goodCode, ReportSql::Prefix, p)
+            + ReportSql::category(type, QStringLiteral("cat"), f.category, p)
+            + ReportSql::like(depot, QStringLiteral("depot"), f.depot, ReportSql::Prefix, p);
+    };
+    // Value columns by costing method: line costs or line amounts (fixed prices
+    // value quantities alone; the amounts are read and not used).
+    const bool cost = mode == 1;
+    const QString bv = cost ? smsQ("F_CBprice") : smsQ("F_TotalPrice");
+    const QString bi = cost ? smsQ("F_InCBprice") : smsQ("F_InTotalPrice");
+    const QString bo = cost ? smsQ("F_OutCBprice") : smsQ("F_OutTotalPrice");
+    const QString mv = cost ? smsQ("c") : smsQ("v");
+    const QString mi = cost ? smsQ("ic") : smsQ("iv");
+    const QString mo = cost ? smsQ("oc") : smsQ("ov");
+    // Balance rows: m1..m8 = opening, receipts, issues, closing (quantity, value).
+    QStringList b;
+    if (fromSet)
+        b << smsQ("F_BegAmount + F_Amount") << smsQ("F_BegPrice + ") + bv << smsQ("0") << smsQ("0") << smsQ("0")
+          << smsQ("0");
+    else
+        b << smsQ("F_BegAmount") << smsQ("F_BegPrice") << smsQ("F_InAmount") << bi << smsQ("F_OutAmount") << bo;
+    b << smsQ("F_BegAmount + F_Amount") << smsQ("F_BegPrice + ") + bv;
+    auto when = [](const QString& cond, const QString& col, bool negate) {
+        return QStringLiteral("case when %1 then %2%3 else 0 end").arg(cond, negate ? smsQ("-") : QString(), col);
+    };
+    const QString after = smsQ("(md >= :closeBefore or md is null)");
+    QStringList m;
+    if (fromSet) {
+        const QString notBefore = smsQ("(md >= :openBefore or md is null)");
+        const QString period = smsQ("(md >= :openBefore and md < :closeBefore)");
+        m << when(notBefore, smsQ("q"), true) << when(notBefore, mv, true) << when(period, smsQ("iq"), false)
+          << when(period, mi, false) << when(period, smsQ("oq"), false) << when(period, mo, false);
+    } else {
+        const QString before = smsQ("(md < :openBefore)");
+        const QString outside = smsQ("(md < :openBefore or md >= :closeBefore or md is null)");
+        m << when(before, smsQ("q"), false) << when(before, mv, false) << when(outside, smsQ("iq"), true)
+          << when(outside, mi, true) << when(outside, smsQ("oq"), true) << when(outside, mo, true);
+    }
+    m << when(after, smsQ("q"), true) << when(after, mv, true);
+    QStringList bNamed, sums;
+    for (int i = 0; i < b.size(); ++i) {
+        bNamed << b[i] + QStringLiteral(" as m%1").arg(i + 1);
+        sums << QStringLiteral("sum(m%1)").arg(i + 1);
+    }
+    const QString sql = smsQ("select s.*, g.F_EnterPrice from (select dp,ad,gc,gn,ty,sp,un,")
+        + sums.join(QLatin1Char(','))
+        + smsQ(" from (select F_Depot as dp,F_Address as ad,F_GoodCode as gc,F_GoodName "
+               "as gn,F_Type as ty,F_Spec as sp,F_Unit as un,")
+        + bNamed.join(QLatin1Char(',')) + smsQ(" from StockBalance where (1=1) ")
+        + filters(smsQ("F_Depot"), smsQ("F_GoodCode"), smsQ("F_GoodName"), smsQ("F_Type"))
+        + smsQ(" union all select dp,ad,gc,gn,ty,sp,un,") + m.join(QLatin1Char(',')) + smsQ(" from (")
+        + StockBalance::movementSql(documents) + smsQ(") mv where (1=1) ")
+        + filters(smsQ("dp"), smsQ("gc"), smsQ("gn"), smsQ("ty"))
+        + smsQ(") x group by dp,ad,gc,gn,ty,sp,un) s join t_goods as g on g.F_Code = s.gc where g.F_Flag = 0 ")
+        + ReportSql::permittedDepot(QStringLiteral("s.dp"), session, p)
+        + smsQ("order by s.dp,s.gc,s.gn,s.ty,s.sp,s.ad,s.un");
+    QSqlQuery q(c.db());
+    if (!ReportSql::open(q, sql, p, error))
+        return false;
+    while (q.next()) {
+        double qty[4], amount[4];
+        for (int g = 0; g < 4; ++g) {
+            qty[g] = q.value(7 + 2 * g).toDouble();
+            amount[g] = q.value(8 + 2 * g).toDouble();
+        }
+        if (ReportSql::isZero(qty[0]) && ReportSql::isZero(qty[1]) && ReportSql::isZero(qty[2])
+            && ReportSql::isZero(qty[3]))
+            continue;
+        const QVariant enterPrice = q.value(15);
+        QVariantList row {q.value(0), q.value(2), q.value(3), q.value(4), q.value(5), q.value(1), q.value(6)};
+        for (int g = 0; g < 4; ++g) {
+            row << qty[g];
+            if (mode == 0)
+                row << (enterPrice.isNull() ? QVariant(QMetaType(QMetaType::Double))
+                                            : QVariant(ReportSql::money(enterPrice.toDouble() * qty[g])));
+            else
+                row << ReportSql::money(amount[g]);
+        }
+        out.rows << row;
+        out.marks << (qty[3] < 0 && !ReportSql::isZero(qty[3]) ? ReportResult::NegativeStock : ReportResult::Plain);
+    }
+    return out.finish(q, session, error);
+}
 } // namespace
 
 QList<ReportColumn> StockMovementSummary::columns()
@@ -159,6 +263,10 @@ bool StockMovementSummary::build(Connection& c, const Session& session, const Sy
     p.insert(QStringLiteral("openBefore"), Dates::sqlDate(from));
     p.insert(QStringLiteral("closeBefore"), Dates::sqlDate(closeBefore));
     p.insert(QStringLiteral("scanBefore"), Dates::sqlDate(qMax(from, closeBefore)));
+    // Rows with quantities come from the stock balance. Which rows without any
+    // exist depends on lines that add nothing, so those are summed from the lines.
+    if (!f.all)
+        return smsFromBalance(c, session, options.costingMode, f, from, to, out, error);
     // Without text filters the embedded database sums the lines in one pass.
     if (f.depot.trimmed().isEmpty() && f.goodCode.trimmed().isEmpty() && f.goodName.trimmed().isEmpty()
         && f.category.trimmed().isEmpty() && StockLineScan::available(c))

@@ -38,7 +38,8 @@ QString balQ(const char* s)
 }
 
 // One side of every line of `lines` (alias d) joined to `headers` (alias m).
-QString balLineSide(const QString& lines, const QString& headers, bool negate, bool clientSide)
+QString balLineSide(const QString& lines, const QString& headers, bool negate, bool clientSide,
+    const QString& where = {}, bool withDate = false)
 {
     const QString L = balQ("COALESCE(d.F_flag,0)");
     const QString K = balQ("COALESCE(m.F_Flag,0)");
@@ -79,9 +80,11 @@ QString balLineSide(const QString& lines, const QString& headers, bool negate, b
     return QStringLiteral("SELECT ") + (clientSide ? balQ("m.F_Client") : balQ("m.F_Depot"))
         + balQ(" AS dp, d.F_GoodCode AS gc, d.F_GoodName AS gn, d.F_Type AS ty, d.F_Spec AS sp, d.F_Address AS ad, "
                "d.F_Unit AS un, 0 AS bq, 0 AS bv, ")
-        + measures.join(balQ(", ")) + balQ(", 0 AS bn, ") + (negate ? balQ("-") : QString()) + counted
-        + balQ(" AS n FROM ") + lines + balQ(" d JOIN ") + headers + balQ(" m ON d.F_Code = m.F_Code")
-        + (clientSide ? balQ(" WHERE COALESCE(m.F_Flag,0) IN (10,12,13)") : QString());
+        + measures.join(balQ(", ")) + balQ(", 0 AS bn, ") + (negate ? balQ("-") : QString()) + counted + balQ(" AS n")
+        + (withDate ? balQ(", m.F_MakeDate AS md") : QString()) + balQ(" FROM ") + lines + balQ(" d JOIN ") + headers
+        + balQ(" m ON d.F_Code = m.F_Code")
+        + (clientSide ? balQ(" WHERE COALESCE(m.F_Flag,0) IN (10,12,13)") : QString())
+        + (where.isEmpty() ? QString() : (clientSide ? balQ(" AND (") : balQ(" WHERE (")) + where + QLatin1Char(')'));
 }
 
 QString balLines(const QString& lines, const QString& headers, bool negate)
@@ -446,6 +449,12 @@ QString StockBalance::recomputeSql()
 {
     return balGrouped(balOpeningJoined(balQ("t_begDept"), false) + balQ(" UNION ALL ")
         + balLines(balQ("DepotD"), balQ("DepotM"), false));
+}
+
+QString StockBalance::movementSql(const QString& headerCondition)
+{
+    return balLineSide(balQ("DepotD"), balQ("DepotM"), false, false, headerCondition, true) + balQ(" UNION ALL ")
+        + balLineSide(balQ("DepotD"), balQ("DepotM"), false, true, headerCondition, true);
 }
 
 QStringList StockBalance::createStatements(const SqlDialect& d)

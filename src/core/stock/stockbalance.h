@@ -35,6 +35,13 @@ public:
     // One row as the documents give it: keys then measures, in column order.
     static QString recomputeSql();
 
+    // What the lines of the documents whose header (alias m) meets the condition
+    // add to the balance, a row per line and side: dp, gc, gn, ty, sp, ad, un
+    // (the key), bq, bv, q, c, v, iq, ic, iv, oq, oc, ov, bn, n (the measures, in
+    // the order of measureColumns()) and md, the document's date. The balance less
+    // these rows is the balance without those documents.
+    static QString movementSql(const QString& headerCondition);
+
     struct Difference
     {
         QVariantList key; // depot, code, name, category, spec, origin, unit
