@@ -122,6 +122,12 @@ int main(int argc, char* argv[])
             if (!data.ExecSql(QStringLiteral("delete from t_begDept"))
                 || !data.ExecSql(QStringLiteral("delete from t_goods")))
                 return 1;
+            // As a database that never held these goods: no dead rows of the last run.
+            if (pg
+                && (!data.ExecSql(QStringLiteral("vacuum analyze t_goods"))
+                    || !data.ExecSql(QStringLiteral("vacuum analyze t_begDept"))
+                    || !data.ExecSql(QStringLiteral("vacuum analyze StockBalance"))))
+                return 1;
             QElapsedTimer all;
             all.start();
             ImportSheet sheet;

@@ -3,6 +3,7 @@
 #include "data/connection.h"
 #include "data/dates.h"
 #include "data/transaction.h"
+#include "stock/stockbalance.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -187,6 +188,16 @@ bool DataGenerator::generate(Connection& c, const Size& size)
         m_error = e;
         return false;
     };
+    // The balance is filled once at the end, not by its triggers row by row.
+    const QStringList balanced {QStringLiteral("DepotM"), QStringLiteral("DepotD"), QStringLiteral("t_begDept"),
+        QStringLiteral("t_goods")};
+    if (c.isPostgres()) {
+        for (const QString& t : balanced)
+            if (!c.exec(QStringLiteral("ALTER TABLE %1 DISABLE TRIGGER USER").arg(t)))
+                return failWith(c.errorString());
+    } else if (!StockBalance::holdTriggers(c, &m_error)) {
+        return false;
+    }
 
     // Code lists: depots, departments, units.
     QStringList depots;
@@ -563,6 +574,19 @@ bool DataGenerator::generate(Connection& c, const Size& size)
         return failWith(lw.errorString());
     if (!hw.flush())
         return failWith(hw.errorString());
+    if (c.isPostgres()) {
+        for (const QString& t : balanced)
+            if (!c.exec(QStringLiteral("ALTER TABLE %1 ENABLE TRIGGER USER").arg(t)))
+                return failWith(c.errorString());
+        if (!c.exec(QStringLiteral("DELETE FROM StockBalance"))
+            || !c.exec(QStringLiteral("INSERT INTO StockBalance (%1,%2) ")
+                           .arg(StockBalance::keyColumns().join(QLatin1Char(',')),
+                               StockBalance::measureColumns().join(QLatin1Char(',')))
+                + StockBalance::recomputeSql()))
+            return failWith(c.errorString());
+    } else if (!StockBalance::releaseAndRebuild(c, &m_error)) {
+        return false;
+    }
     if (!tx.commit())
         return failWith(tx.errorString());
     c.exec(QStringLiteral("ANALYZE"));

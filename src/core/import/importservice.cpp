@@ -448,54 +448,101 @@ ImportOutcome ImportService::importMaster(int targetType, const ImportPreview& p
 
         // Column names come from the schema (checked above), values are bound.
         QStringList names = columns;
-        QStringList marks;
-        for (int i = 0; i < columns.size(); ++i)
-            marks << QStringLiteral("?");
         names << fixed;
-        for (int i = 0; i < fixed.size(); ++i)
-            marks << QStringLiteral("?");
-        const QString insert = QStringLiteral("insert into ") + target->table + QStringLiteral(" (")
-            + names.join(QLatin1Char(',')) + QStringLiteral(") values (") + marks.join(QLatin1Char(','))
-            + QLatin1Char(')');
-        if (!q.prepare(insert))
-            return q.lastError().text();
-        if (goods
-            && !lineQ.prepare(QStringLiteral("insert into t_BegDept (F_depot, F_goodcode, F_Amount, F_price, "
-                                             "F_TotalPrice) values (?,?,?,?,?)")))
-            return lineQ.lastError().text();
-        const int total = int(values.size());
-        for (int r = 0; r < total; ++r) {
+        const QString rowMarks = QLatin1Char('(')
+            + QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+        const QString insertHead = QStringLiteral("insert into ") + target->table + QStringLiteral(" (")
+            + names.join(QLatin1Char(',')) + QStringLiteral(") values ");
+        const QString lineHead = QStringLiteral("insert into t_BegDept (F_depot, F_goodcode, F_Amount, F_price, "
+                                                "F_TotalPrice) values ");
+        const QString lineMarks = QStringLiteral("(?,?,?,?,?)");
+        // Many rows per statement: one round trip, and on PostgreSQL one run of
+        // the balance's statement trigger, per batch instead of per row.
+        // Prepared again only when the number of rows changes.
+        QHash<QSqlQuery*, int> preparedRows;
+        auto prepare = [&](QSqlQuery& query, const QString& head, const QString& marks, int rows) {
+            if (preparedRows.value(&query) == rows)
+                return true;
+            preparedRows.remove(&query);
+            if (!query.prepare(head + QStringList(rows, marks).join(QLatin1Char(','))))
+                return false;
+            preparedRows.insert(&query, rows);
+            return true;
+        };
+        auto bindRow = [&](QSqlQuery& query, int& at, int r) {
             const QVariantList& row = values[r];
-            for (int i = 0; i < row.size(); ++i)
-                q.bindValue(i, row[i]);
-            int next = int(row.size());
+            for (const QVariant& v : row)
+                query.bindValue(at++, v);
             if (goods) {
-                q.bindValue(next++, 0); // imported goods are in use
+                query.bindValue(at++, 0); // imported goods are in use
             } else {
-                q.bindValue(next++, 0);
-                q.bindValue(next++, targetType);
+                query.bindValue(at++, 0);
+                query.bindValue(at++, targetType);
             }
-            if (!q.exec())
-                return QStringLiteral("%1：").arg(refusalLine(ImportRefusal {sheetRows[r], QString()}))
-                    + q.lastError().text();
-            if (goods) {
-                // Every imported good gets its opening line in the chosen depot, a
-                // zero quantity included, valued at its cost price.
-                const double amount = row[amountAt].toDouble();
-                const double price = priceAt >= 0 ? row[priceAt].toDouble() : 0.0;
-                lineQ.bindValue(0, depot);
-                lineQ.bindValue(1, row[codeAt]);
-                lineQ.bindValue(2, amount);
-                lineQ.bindValue(3, price);
-                lineQ.bindValue(4, amount * price);
-                if (!lineQ.exec())
-                    return QStringLiteral("%1：").arg(refusalLine(ImportRefusal {sheetRows[r], QString()}))
-                        + lineQ.lastError().text();
+        };
+        // Every imported good gets its opening line in the chosen depot, a zero
+        // quantity included, valued at its cost price.
+        auto bindLine = [&](QSqlQuery& query, int& at, int r) {
+            const QVariantList& row = values[r];
+            const double amount = row[amountAt].toDouble();
+            const double price = priceAt >= 0 ? row[priceAt].toDouble() : 0.0;
+            query.bindValue(at++, depot);
+            query.bindValue(at++, row[codeAt]);
+            query.bindValue(at++, amount);
+            query.bindValue(at++, price);
+            query.bindValue(at++, amount * price);
+        };
+        auto rowFailure = [&](int r, const QSqlQuery& query) {
+            return QStringLiteral("%1：").arg(refusalLine(ImportRefusal {sheetRows[r], QString()}))
+                + query.lastError().text();
+        };
+        // Writes rows [first, first + count) of one table; a failed batch is undone
+        // to its savepoint and written again row by row, so the message names the row.
+        auto writeBatch = [&](bool openingLines, int first, int count) -> QString {
+            QSqlQuery& query = openingLines ? lineQ : q;
+            const QString& head = openingLines ? lineHead : insertHead;
+            const QString& marks = openingLines ? lineMarks : rowMarks;
+            auto bind = [&](int& at, int r) { openingLines ? bindLine(query, at, r) : bindRow(query, at, r); };
+            if (!c.exec(QStringLiteral("SAVEPOINT kelmora_import")))
+                return c.errorString();
+            bool ok = prepare(query, head, marks, count);
+            int at = 0;
+            for (int r = first; ok && r < first + count; ++r)
+                bind(at, r);
+            if (ok && query.exec())
+                return c.exec(QStringLiteral("RELEASE SAVEPOINT kelmora_import")) ? QString() : c.errorString();
+            const QString batchError = query.lastError().text();
+            if (!c.exec(QStringLiteral("ROLLBACK TO SAVEPOINT kelmora_import")))
+                return batchError;
+            for (int r = first; r < first + count; ++r) {
+                at = 0;
+                if (!prepare(query, head, marks, 1))
+                    return rowFailure(r, query);
+                bind(at, r);
+                if (!query.exec())
+                    return rowFailure(r, query);
             }
-            if (options.progress && (r % 200 == 199 || r + 1 == total) && !options.progress(r + 1, total)) {
-                outcome = importOutcome(ServiceResult::Refused, cancelledText());
-                outcome.cancelled = true;
-                return QString();
+            return batchError;
+        };
+        // Few rows per statement on SQLite, where a statement costs no round trip
+        // and binding grows with the square of its values.
+        const int batch = c.isPostgres() ? 200 : 16;
+        const int total = int(values.size());
+        // The goods first, then their opening lines: the balance's goods trigger
+        // looks up a new good's opening stock, which then does not grow under it.
+        const int passes = goods ? 2 : 1;
+        for (int pass = 0; pass < passes; ++pass) {
+            for (int first = 0; first < total; first += batch) {
+                const int count = std::min(batch, total - first);
+                const QString failed = writeBatch(pass == 1, first, count);
+                if (!failed.isEmpty())
+                    return failed;
+                const int done = (pass * total + first + count) / passes;
+                if (options.progress && !options.progress(done, total)) {
+                    outcome = importOutcome(ServiceResult::Refused, cancelledText());
+                    outcome.cancelled = true;
+                    return QString();
+                }
             }
         }
         q.finish();
