@@ -85,6 +85,11 @@ const QString kHandPicker = QStringLiteral(
     "-d.F_CBprice, -d.F_totalPrice from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_Flag = 10) s group "
     "by c, dp) t where not (q = 0 and cost = 0 and v = 0)");
 
+// Rows that hold something: both builds drop exact zeros, and sums in another
+// order leave different rounding residue such as 1e-13.
+const QString kPickerRowsWithStock = QStringLiteral(
+    "select count(*) from tempGood where abs(F_amount) > 1e-9 or abs(F_totalPrice) > 1e-6");
+
 struct Figure
 {
     QString name;
@@ -179,13 +184,13 @@ int main(int argc, char* argv[])
             if (!t.build(1))
                 out() << "build failed: " << t.errorString() << Qt::endl;
         });
-        const qint64 rowsOurs = data.GetSqlInt(QStringLiteral("select count(*) from tempGood"));
+        const qint64 rowsOurs = data.GetSqlInt(kPickerRowsWithStock);
         pHand << msOf([&] {
             data.connection().exec(QStringLiteral("delete from tempGood"));
             if (!data.connection().exec(kHandPicker))
                 out() << "hand build failed: " << data.connection().errorString() << Qt::endl;
         });
-        const qint64 rowsHand = data.GetSqlInt(QStringLiteral("select count(*) from tempGood"));
+        const qint64 rowsHand = data.GetSqlInt(kPickerRowsWithStock);
         if (i == 0 && rowsOurs != rowsHand)
             out() << "WARNING: picker rows " << rowsOurs << " vs hand-written " << rowsHand << Qt::endl;
     }

@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace {
 QVariant storeNullableDouble(const std::optional<double>& v)
@@ -51,30 +52,85 @@ QStringList storeLineColumnList()
     return storeLineColumnsText().split(QLatin1Char(','));
 }
 
+// A line's values in the order of storeLineColumnList().
+QVariantList storeLineValues(const DocumentLine& l)
+{
+    QVariantList v {l.code, l.goodCode, l.goodName, l.tmCode, l.type, l.spec, l.unit, l.amount, l.price,
+        storeNullableDouble(l.rate), l.totalPrice, l.mem, l.cbPrice, l.address};
+    for (int i = 0; i < 5; ++i)
+        v << l.zf[i];
+    for (int i = 0; i < 3; ++i)
+        v << storeNullableDouble(l.sz[i]);
+    for (int i = 0; i < 3; ++i)
+        v << storeNullableDate(l.rq[i]);
+    v << storeNullableDouble(l.curAmount) << storeNullableDouble(l.sjAmount);
+    return v;
+}
+
 void bindDocumentLine(QSqlQuery& q, const DocumentLine& l)
 {
-    q.bindValue(QStringLiteral(":F_Code"), l.code);
-    q.bindValue(QStringLiteral(":F_GoodCode"), l.goodCode);
-    q.bindValue(QStringLiteral(":F_GoodName"), l.goodName);
-    q.bindValue(QStringLiteral(":F_TMcode"), l.tmCode);
-    q.bindValue(QStringLiteral(":F_Type"), l.type);
-    q.bindValue(QStringLiteral(":F_Spec"), l.spec);
-    q.bindValue(QStringLiteral(":F_Unit"), l.unit);
-    q.bindValue(QStringLiteral(":F_Amount"), l.amount);
-    q.bindValue(QStringLiteral(":F_Price"), l.price);
-    q.bindValue(QStringLiteral(":F_Rate"), storeNullableDouble(l.rate));
-    q.bindValue(QStringLiteral(":F_TotalPrice"), l.totalPrice);
-    q.bindValue(QStringLiteral(":F_Mem"), l.mem);
-    q.bindValue(QStringLiteral(":F_CBprice"), l.cbPrice);
-    q.bindValue(QStringLiteral(":F_Address"), l.address);
-    for (int i = 0; i < 5; ++i)
-        q.bindValue(QStringLiteral(":F_ZF%1").arg(i + 1), l.zf[i]);
-    for (int i = 0; i < 3; ++i) {
-        q.bindValue(QStringLiteral(":F_SZ%1").arg(i + 1), storeNullableDouble(l.sz[i]));
-        q.bindValue(QStringLiteral(":F_RQ%1").arg(i + 1), storeNullableDate(l.rq[i]));
+    static const QStringList cols = storeLineColumnList();
+    const QVariantList v = storeLineValues(l);
+    for (int i = 0; i < cols.size(); ++i)
+        q.bindValue(QLatin1Char(':') + cols[i], v[i]);
+}
+
+// PostgreSQL: the new lines of a document in a few statements, so the balance's
+// statement trigger runs once per batch rather than once per line. Their ids are
+// drawn from the column's sequence first, in line order.
+bool storeInsertLinesPg(Connection& c, Document& doc, QString* error)
+{
+    QList<DocumentLine*> fresh;
+    for (DocumentLine& l : doc.lines)
+        if (l.id <= 0) {
+            l.code = doc.code;
+            fresh << &l;
+        }
+    const QStringList cols = storeLineColumnList();
+    const QString rowMarks = QLatin1Char('(') + QStringList(cols.size() + 1, QStringLiteral("?")).join(QLatin1Char(','))
+        + QLatin1Char(')');
+    // Statements of a few sizes, each prepared once on the connection.
+    constexpr int batch = 50;
+    for (int first = 0; first < fresh.size(); first += batch) {
+        const int n = std::min<int>(batch, int(fresh.size()) - first);
+        QSqlQuery* ids = c.prepared(
+            QStringLiteral("select nextval(pg_get_serial_sequence('depotd', 'f_id')) from generate_series(1, ?)"));
+        QSqlQuery* ins = ids ? c.prepared(QStringLiteral("insert into DepotD(F_ID,") + storeLineColumnsText()
+                             + QStringLiteral(") values ") + QStringList(n, rowMarks).join(QLatin1Char(',')))
+                             : nullptr;
+        if (!ins) {
+            *error = c.errorString();
+            return false;
+        }
+        ids->bindValue(0, n);
+        if (!ids->exec()) {
+            *error = ids->lastError().text();
+            return false;
+        }
+        QList<qint64> drawn;
+        while (ids->next())
+            drawn << ids->value(0).toLongLong();
+        ids->finish();
+        if (drawn.size() != n) {
+            *error = ids->lastError().isValid() ? ids->lastError().text() : QStringLiteral("no line ids drawn");
+            return false;
+        }
+        std::sort(drawn.begin(), drawn.end());
+        int at = 0;
+        for (int i = 0; i < n; ++i) {
+            ins->bindValue(at++, drawn[i]);
+            for (const QVariant& v : storeLineValues(*fresh[first + i]))
+                ins->bindValue(at++, v);
+        }
+        if (!ins->exec()) {
+            *error = ins->lastError().text();
+            return false;
+        }
+        ins->finish();
+        for (int i = 0; i < n; ++i)
+            fresh[first + i]->id = drawn[i];
     }
-    q.bindValue(QStringLiteral(":F_curAmount"), storeNullableDouble(l.curAmount));
-    q.bindValue(QStringLiteral(":F_SJamount"), storeNullableDouble(l.sjAmount));
+    return true;
 }
 
 DocumentLine storeLineFromRecord(const QSqlRecord& r)
@@ -465,11 +521,11 @@ bool DocumentStore::writeLines(Document& doc, bool editing)
             }
             continue;
         }
+        if (c.isPostgres())
+            continue; // written below, in batches
         if (!insPrepared) {
-            QString sql = QStringLiteral("insert into DepotD(") + storeLineColumnsText() + QStringLiteral(") values(")
-                + holders.join(QLatin1Char(',')) + QLatin1Char(')');
-            if (c.isPostgres())
-                sql += QStringLiteral(" RETURNING F_ID");
+            const QString sql = QStringLiteral("insert into DepotD(") + storeLineColumnsText()
+                + QStringLiteral(") values(") + holders.join(QLatin1Char(',')) + QLatin1Char(')');
             if (!ins.prepare(sql)) {
                 m_error = ins.lastError().text();
                 return false;
@@ -481,18 +537,9 @@ bool DocumentStore::writeLines(Document& doc, bool editing)
             m_error = ins.lastError().text();
             return false;
         }
-        if (c.isPostgres()) {
-            if (!ins.next()) {
-                m_error = ins.lastError().text();
-                return false;
-            }
-            l.id = ins.value(0).toLongLong();
-            ins.finish();
-        } else {
-            l.id = ins.lastInsertId().toLongLong();
-        }
+        l.id = ins.lastInsertId().toLongLong();
     }
-    return true;
+    return !c.isPostgres() || storeInsertLinesPg(c, doc, &m_error);
 }
 
 bool DocumentStore::writeHeader(Document& doc, bool editing)
