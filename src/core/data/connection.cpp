@@ -72,6 +72,9 @@ bool Connection::open(const ConnectionSettings& settings, bool createIfMissing)
         q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         q.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
         q.exec(QStringLiteral("PRAGMA cache_size=-65536"));
+        // Reads through the mapping rather than a copy per page: a report over a
+        // million lines reads the file many times over.
+        q.exec(QStringLiteral("PRAGMA mmap_size=1073741824"));
     }
     if (!createWorkingTables()) {
         close();

@@ -20,6 +20,33 @@ QString ReportSql::like(const QString& column, const QString& name, const QStrin
         + LikePattern::escapeClause();
 }
 
+QString ReportSql::prefixRange(
+    const Connection& connection, const QString& column, const QString& name, const QString& text, SqlParams& params)
+{
+    if (connection.isPostgres() || text.trimmed().isEmpty())
+        return QString();
+    // SQLite's like folds ASCII letters only; its texts compare as UTF-8 bytes,
+    // which is code point order. The lowest match has every letter upper case,
+    // the highest lower case; all lie below the lower-case text with its last
+    // code point raised by one.
+    QList<uint> low = text.toUcs4(), high = low;
+    for (uint& u : low)
+        if (u >= 'a' && u <= 'z')
+            u -= 'a' - 'A';
+    for (uint& u : high)
+        if (u >= 'A' && u <= 'Z')
+            u += 'a' - 'A';
+    uint& last = high.last();
+    last = last == 0xD7FF ? 0xE000 : last + 1;
+    if (last > 0x10FFFF)
+        return QString();
+    params.insert(name + QStringLiteral("_lo"),
+        QString::fromUcs4(reinterpret_cast<const char32_t*>(low.constData()), low.size()));
+    params.insert(name + QStringLiteral("_hi"),
+        QString::fromUcs4(reinterpret_cast<const char32_t*>(high.constData()), high.size()));
+    return QStringLiteral("and %1 >= :%2_lo and %1 < :%2_hi ").arg(column, name);
+}
+
 QString ReportSql::category(const QString& column, const QString& name, const QString& path, SqlParams& params)
 {
     const QString p = path.trimmed();

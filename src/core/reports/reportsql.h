@@ -24,6 +24,12 @@ public:
     // empty when text is blank.
     static QString like(
         const QString& column, const QString& name, const QString& text, Match match, SqlParams& params);
+    // On SQLite, "and column >= :name_lo and column < :name_hi " around every
+    // text that starts with text in any ASCII case: with like() beside it the
+    // same rows, found through an index on the column. Empty on PostgreSQL, whose
+    // collations need not order a prefix's texts together, and for a blank text.
+    static QString prefixRange(const Connection& connection, const QString& column, const QString& name,
+        const QString& text, SqlParams& params);
     // The category and everything below it; empty when path is blank.
     static QString category(const QString& column, const QString& name, const QString& path, SqlParams& params);
     // For an operator restricted to some depots: "and ((column in (:sessionDepots)) or

@@ -49,6 +49,7 @@ bool StockMovementDetail::build(Connection& c, const Session& session, const Sys
     const QString code = f.goodCode.trimmed(), name = f.goodName.trimmed(), depot = f.depot.trimmed();
     auto goodsOf = [&](const char* codeCol, const char* nameCol, const char* typeCol) {
         return ReportSql::like(QString::fromLatin1(codeCol), QStringLiteral("code"), code, ReportSql::Prefix, p)
+            + ReportSql::prefixRange(c, QString::fromLatin1(codeCol), QStringLiteral("code"), code, p)
             + ReportSql::like(QString::fromLatin1(nameCol), QStringLiteral("name"), name, ReportSql::Contains, p)
             + ReportSql::category(QString::fromLatin1(typeCol), QStringLiteral("cat"), f.category, p);
     };
@@ -106,7 +107,9 @@ bool StockMovementDetail::build(Connection& c, const Session& session, const Sys
     const QString byGood = code.isEmpty()
         ? QString()
         : smdQ(" and d.F_GoodCode in (select F_GoodCode from StockBalance where COALESCE(F_GoodCode,'') like :code ")
-            + LikePattern::escapeClause() + QLatin1Char(')');
+            + LikePattern::escapeClause() + QLatin1Char(' ')
+            + ReportSql::prefixRange(c, QStringLiteral("F_GoodCode"), QStringLiteral("code"), code, p)
+            + QLatin1Char(')');
     QString rows = smdQ("select F_GoodCode as gc,") + bNamed.join(QLatin1Char(','))
         + smdQ(" from StockBalance where (1=1) ") + goodsOf("F_GoodCode", "F_GoodName", "F_Type")
         + depotOf(QStringLiteral("F_Depot")) + smdQ(" union all select gc,") + mv.join(QLatin1Char(','))
