@@ -1,6 +1,7 @@
 // Benchmark of the period-end carry-forward on a generated business:
 //   bench_carryforward [--backend sqlite|pg] [--pg "host=...;port=...;user=...;password="] [--dir DIR]
-//                      [--goods N] [--depots N] [--lines N] [--costing 0|1|2] [--check N] [--regenerate]
+//                      [--goods N] [--depots N] [--lines N] [--profile uniform|realistic] [--costing 0|1|2] [--check N]
+//                      [--regenerate]
 // The carry-forward deletes documents, so it runs on a copy of the generated
 // database (a file copy, or a PostgreSQL database made from it as a template),
 // dropped afterwards. The date is the middle of the documents' dates. Before and
@@ -53,24 +54,14 @@ bool cfServerExec(const ConnectionSettings& s, const QString& sql)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    auto opt = [&](const QString& name, const QString& def) {
-        const int i = int(args.indexOf(name));
-        return i >= 0 && i + 1 < args.size() ? args[i + 1] : def;
-    };
-    const bool pg = opt(QStringLiteral("--backend"), QStringLiteral("sqlite")) == QLatin1String("pg");
-    DataGenerator::Size size;
-    size.goods = opt(QStringLiteral("--goods"), QStringLiteral("100000")).toInt();
-    size.depots = opt(QStringLiteral("--depots"), QStringLiteral("20")).toInt();
-    size.lines = opt(QStringLiteral("--lines"), QStringLiteral("1000000")).toLongLong();
-    const int checks = opt(QStringLiteral("--check"), QStringLiteral("300")).toInt();
-    ScriptedMessenger messenger;
-    DataModule data;
-    DataModule::setInstance(&data);
-    if (!Bench::openGenerated(data, args, pg, size, opt))
+    Bench::Program bench(argc, argv);
+    if (!bench.open())
         return 1;
     out() << Qt::endl;
+    const Bench::Options& opt = bench.opt;
+    const bool pg = opt.pg();
+    const int checks = opt(QStringLiteral("--check"), QStringLiteral("300")).toInt();
+    DataModule& data = bench.data;
 
     // The copy the carry-forward may destroy.
     ConnectionSettings copy = data.connection().settings();

@@ -97,6 +97,27 @@ struct Figure
     double oursCpu = -1; // processor time of this process, where measured
 };
 
+// The sales issue the posting is measured with: one of each good, at 10, cost 8.
+Document postedIssue(const QString& depot, const QStringList& goods)
+{
+    Document doc;
+    doc.kind = -2;
+    doc.depot = depot;
+    doc.client = QStringLiteral("基准客户");
+    doc.maker = QStringLiteral("bench");
+    for (const QString& g : goods) {
+        DocumentLine l;
+        l.goodCode = g;
+        l.goodName = g;
+        l.amount = 1;
+        l.price = 10;
+        l.totalPrice = 10;
+        l.cbPrice = 8;
+        doc.lines << l;
+    }
+    return doc;
+}
+
 // Runs f and adds its elapsed and processor milliseconds to the lists.
 void timed(QList<double>& elapsed, QList<double>& cpu, const std::function<void()>& f)
 {
@@ -108,24 +129,13 @@ void timed(QList<double>& elapsed, QList<double>& cpu, const std::function<void(
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    auto opt = [&](const QString& name, const QString& def) {
-        const int i = int(args.indexOf(name));
-        return i >= 0 && i + 1 < args.size() ? args[i + 1] : def;
-    };
-    const bool pg = opt(QStringLiteral("--backend"), QStringLiteral("sqlite")) == QLatin1String("pg");
-    DataGenerator::Size size;
-    size.goods = opt(QStringLiteral("--goods"), QStringLiteral("100000")).toInt();
-    size.depots = opt(QStringLiteral("--depots"), QStringLiteral("20")).toInt();
-    size.lines = opt(QStringLiteral("--lines"), QStringLiteral("1000000")).toLongLong();
-    size.profile = opt(QStringLiteral("--profile"), size.profile);
-    const int samples = opt(QStringLiteral("--samples"), QStringLiteral("500")).toInt();
-    ScriptedMessenger messenger;
-    DataModule data;
-    DataModule::setInstance(&data);
-    if (!Bench::openGenerated(data, args, pg, size, opt))
+    Bench::Program bench(argc, argv);
+    if (!bench.open())
         return 1;
+    DataModule& data = bench.data;
+    const bool pg = bench.opt.pg();
+    const DataGenerator::Size size = bench.opt.size();
+    const int samples = bench.opt(QStringLiteral("--samples"), QStringLiteral("500")).toInt();
     out() << data.GetSqlInt(QStringLiteral("select count(*) from DepotD")) << " lines, "
           << data.GetSqlInt(QStringLiteral("select count(*) from DepotM")) << " documents" << Qt::endl;
 
@@ -211,26 +221,13 @@ int main(int argc, char* argv[])
     }
     QList<double> postOurs, postHand, postCpu, bareCpu;
     for (int rep = 0; rep < 5 && codes.size() == 200; ++rep) {
-        Document doc;
-        doc.kind = -2;
-        doc.depot = depot;
-        doc.client = QStringLiteral("基准客户");
-        doc.maker = QStringLiteral("bench");
-        for (const QString& g : codes) {
-            DocumentLine l;
-            l.goodCode = g;
-            l.goodName = g;
-            l.amount = 1;
-            l.price = 10;
-            l.totalPrice = 10;
-            l.cbPrice = 8;
-            doc.lines << l;
-        }
+        Document doc = postedIssue(depot, codes);
         DocumentStore store;
         DocumentStore::Result r = DocumentStore::Failed;
         timed(postOurs, postCpu, [&] { r = store.save(doc, {}); });
         if (r != DocumentStore::Done)
-            out() << "post failed: " << int(r) << " " << store.errorString() << " " << messenger.lastText() << Qt::endl;
+            out() << "post failed: " << int(r) << " " << store.errorString() << " " << bench.messenger.lastText()
+                  << Qt::endl;
         store.remove(doc.code);
 
         // Hand-written: one statement for the 200 stocks, one header insert, one 200-row insert.
@@ -275,21 +272,7 @@ int main(int argc, char* argv[])
     // balance triggers dropped inside a transaction that is then rolled back.
     QList<double> postBare;
     for (int rep = 0; rep < 5 && codes.size() == 200; ++rep) {
-        Document doc;
-        doc.kind = -2;
-        doc.depot = depot;
-        doc.client = QStringLiteral("基准客户");
-        doc.maker = QStringLiteral("bench");
-        for (const QString& g : codes) {
-            DocumentLine l;
-            l.goodCode = g;
-            l.goodName = g;
-            l.amount = 1;
-            l.price = 10;
-            l.totalPrice = 10;
-            l.cbPrice = 8;
-            doc.lines << l;
-        }
+        Document doc = postedIssue(depot, codes);
         Transaction outer(data.connection(), Transaction::Serialized);
         bool dropped = true;
         for (const char* table : {"DepotM", "DepotD"})

@@ -280,24 +280,13 @@ struct Figure
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    auto opt = [&](const QString& name, const QString& def) {
-        const int i = int(args.indexOf(name));
-        return i >= 0 && i + 1 < args.size() ? args[i + 1] : def;
-    };
-    const bool pg = opt(QStringLiteral("--backend"), QStringLiteral("sqlite")) == QLatin1String("pg");
-    DataGenerator::Size size;
-    size.goods = opt(QStringLiteral("--goods"), QStringLiteral("100000")).toInt();
-    size.depots = opt(QStringLiteral("--depots"), QStringLiteral("20")).toInt();
-    size.lines = opt(QStringLiteral("--lines"), QStringLiteral("1000000")).toLongLong();
-    size.profile = opt(QStringLiteral("--profile"), size.profile);
-    const int samples = qMax(1, opt(QStringLiteral("--samples"), QStringLiteral("3")).toInt());
-    ScriptedMessenger messenger;
-    DataModule data;
-    DataModule::setInstance(&data);
-    if (!Bench::openGenerated(data, args, pg, size, opt))
+    Bench::Program bench(argc, argv);
+    if (!bench.open())
         return 1;
+    const Bench::Options& opt = bench.opt;
+    const bool pg = opt.pg();
+    const int samples = qMax(1, opt(QStringLiteral("--samples"), QStringLiteral("3")).toInt());
+    DataModule& data = bench.data;
     Connection& c = data.connection();
     out() << data.GetSqlInt(QStringLiteral("select count(*) from DepotD")) << " lines, "
           << data.GetSqlInt(QStringLiteral("select count(*) from DepotM")) << " documents" << Qt::endl;

@@ -1,17 +1,21 @@
 #pragma once
 
+#include "app/messenger.h"
 #include "data/connectionsettings.h"
 #include "data/databasesetup.h"
 #include "data/datamodule.h"
 #include "datagen.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QList>
+#include <QStringList>
 #include <QTextStream>
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <utility>
 
 // Timing and output helpers shared by the benchmarks.
 namespace Bench {
@@ -46,12 +50,43 @@ inline double cpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// A benchmark's command line: "--name value" options, each read with its default.
+class Options
+{
+public:
+    explicit Options(QStringList args)
+        : m_args(std::move(args))
+    { }
+    QString operator()(const QString& name, const QString& def) const
+    {
+        const int i = int(m_args.indexOf(name));
+        return i >= 0 && i + 1 < m_args.size() ? m_args[i + 1] : def;
+    }
+    bool has(const QString& flag) const { return m_args.contains(flag); }
+    // --backend pg: the generated database on PostgreSQL (--pg), else SQLite (--dir).
+    bool pg() const { return (*this)(QStringLiteral("--backend"), QStringLiteral("sqlite")) == QLatin1String("pg"); }
+    // The generated business: --goods, --depots, --lines and --profile.
+    DataGenerator::Size size() const
+    {
+        DataGenerator::Size s;
+        s.goods = (*this)(QStringLiteral("--goods"), QStringLiteral("100000")).toInt();
+        s.depots = (*this)(QStringLiteral("--depots"), QStringLiteral("20")).toInt();
+        s.lines = (*this)(QStringLiteral("--lines"), QStringLiteral("1000000")).toLongLong();
+        s.profile = (*this)(QStringLiteral("--profile"), s.profile);
+        return s;
+    }
+
+private:
+    QStringList m_args;
+};
+
 // Connects data to the generated database of this size the benchmarks share
 // (SQLite in --dir, or PostgreSQL by --pg), creating and filling it first when it
 // is not there or --regenerate is given. False, said on out(), when that fails.
-inline bool openGenerated(DataModule& data, const QStringList& args, bool pg, const DataGenerator::Size& size,
-    const std::function<QString(const QString&, const QString&)>& opt)
+inline bool openGenerated(DataModule& data, const Options& opt)
 {
+    const bool pg = opt.pg();
+    const DataGenerator::Size size = opt.size();
     const QString name = size.databaseName();
     ConnectionSettings settings;
     if (pg) {
@@ -65,7 +100,7 @@ inline bool openGenerated(DataModule& data, const QStringList& args, bool pg, co
         settings.database = name;
         settings.sqlitePath = QDir(dir).absoluteFilePath(name + QStringLiteral(".db"));
     }
-    const bool have = !args.contains(QStringLiteral("--regenerate")) && data.connect(settings)
+    const bool have = !opt.has(QStringLiteral("--regenerate")) && data.connect(settings)
         && data.GetSqlInt(QStringLiteral("select count(*) from DepotD")) > 0;
     if (!have) {
         data.disconnect();
@@ -91,4 +126,23 @@ inline bool openGenerated(DataModule& data, const QStringList& args, bool pg, co
     out() << (pg ? "PostgreSQL " : "SQLite ") << name << ": ";
     return true;
 }
+
+// A benchmark program: the application, its command line, a messenger that
+// answers for the operator, and the program's data module, which open()
+// connects to the generated database.
+struct Program
+{
+    Program(int& argc, char** argv)
+        : app(argc, argv)
+        , opt(QCoreApplication::arguments().mid(1))
+    {
+        DataModule::setInstance(&data);
+    }
+    bool open() { return openGenerated(data, opt); }
+
+    QCoreApplication app;
+    const Options opt;
+    ScriptedMessenger messenger;
+    DataModule data;
+};
 } // namespace Bench

@@ -4,16 +4,13 @@
 #include "data/dates.h"
 #include "documents/entrystocktable.h"
 #include "reports/pickerstocktable.h"
-#include "reports/reportregistry.h"
 #include "support/balancecheck.h"
-#include "support/reportcompare.h"
 #include "support/stockreportsreference.h"
+#include "support/tempgoodrows.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QtTest>
 #include <cmath>
 
@@ -134,30 +131,11 @@ void brCompareAll(Connection& c, const QString& step)
                               .arg(step, key, name, filter.all ? QStringLiteral(" with empty rows") : QString())
                               .arg(mode)
                               .arg(s);
-                    ReportResult got, want;
-                    QString e1, e2;
-                    QVERIFY2(ReportRegistry::run(key, c, sessions[s], brOptions(mode), filter, got, &e1),
-                        qPrintable(what + QStringLiteral(": ") + e1));
-                    QVERIFY2(StockReportsReference::run(key, c, sessions[s], brOptions(mode), filter, want, &e2),
-                        qPrintable(what + QStringLiteral(": ") + e2));
-                    const QString diff = ReportCompare::diff(got, want);
+                    const QString diff = StockReportsReference::mismatch(key, c, sessions[s], brOptions(mode), filter);
                     QVERIFY2(diff.isEmpty(), qPrintable(what + QStringLiteral(": ") + diff));
                 }
 }
 
-using BrStock = QMap<QString, QList<double>>;
-
-BrStock brTempGood(Connection& c)
-{
-    BrStock out;
-    QSqlQuery q(c.db());
-    if (!q.exec(QStringLiteral("select F_code,F_dept,F_amount,F_price,F_totalPrice from tempGood where F_flag = 1")))
-        qWarning("%s", qPrintable(q.lastError().text()));
-    while (q.next())
-        out.insert(q.value(0).toString() + QLatin1Char('|') + q.value(1).toString(),
-            {q.value(2).toDouble(), q.value(3).toDouble(), q.value(4).toDouble()});
-    return out;
-}
 } // namespace
 
 class TstBalanceReads : public QObject
@@ -227,17 +205,17 @@ void TstBalanceReads::pickerTableFollowsEdits()
     for (int mode = 0; mode < 3; ++mode) {
         PickerStockTable full(c);
         QVERIFY2(full.build(mode), qPrintable(full.errorString()));
-        const BrStock expected = brTempGood(c);
+        const QMap<QString, TempGoodRow> expected = tempGoodRows(c, true);
         QVERIFY(expected.contains(QStringLiteral("G1|A")));
         EntryStockTable mine(c);
         QVERIFY(mine.clear());
         for (const char* g : {"G1", "G2", "G3", "P"})
             QVERIFY2(mine.fill(QString::fromLatin1(g), mode), qPrintable(mine.errorString()));
-        const BrStock got = brTempGood(c);
+        const QMap<QString, TempGoodRow> got = tempGoodRows(c, true);
         QCOMPARE(got.keys(), expected.keys());
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             for (int i = 0; i < 3; ++i)
-                QVERIFY2(std::fabs(got.value(it.key()).at(i) - it.value().at(i)) < 1e-9,
+                QVERIFY2(std::fabs(got.value(it.key()).values().at(i) - it.value().values().at(i)) < 1e-9,
                     qPrintable(QStringLiteral("costing %1, %2 column %3").arg(mode).arg(it.key()).arg(i)));
     }
 }

@@ -1,13 +1,11 @@
 // kelmora-test: pg
-#include "app/clock.h"
 #include "app/messenger.h"
-#include "app/sysoptions.h"
 #include "data/datamodule.h"
 #include "documents/documentstore.h"
 #include "documents/stocklookup.h"
 #include "support/balancecheck.h"
+#include "support/docfixture.h"
 #include "support/testdatabase.h"
-#include "support/testsession.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -18,39 +16,22 @@
 Q_DECLARE_METATYPE(Document)
 
 namespace {
-DocumentLine raceLine(const QString& goods, double amount)
-{
-    DocumentLine l;
-    l.goodCode = goods;
-    l.goodName = goods;
-    l.amount = amount;
-    l.price = 1;
-    l.totalPrice = amount;
-    l.cbPrice = amount;
-    return l;
-}
-
 Document raceDoc(int kind, const QString& depot, const QString& client, const QList<DocumentLine>& lines,
     const std::optional<DocumentLine>& product = std::nullopt)
 {
-    Document d;
-    d.kind = kind;
-    d.depot = depot;
-    d.client = client;
-    d.lines = lines;
+    Document d = DocFixture::document(kind, depot, client, lines, QStringLiteral("甲"));
     d.product = product;
-    d.maker = QStringLiteral("甲");
     return d;
 }
 
 Document receipt(const QString& depot, const QString& goods, double amount)
 {
-    return raceDoc(1, depot, QStringLiteral("供应商"), {raceLine(goods, amount)});
+    return raceDoc(1, depot, QStringLiteral("供应商"), {DocFixture::line(goods, amount)});
 }
 
 Document issue(const QString& depot, const QString& goods, double amount)
 {
-    return raceDoc(-2, depot, QStringLiteral("客户"), {raceLine(goods, amount)});
+    return raceDoc(-2, depot, QStringLiteral("客户"), {DocFixture::line(goods, amount)});
 }
 
 QString shortText(const QString& goods, const QString& depot, const QString& z)
@@ -102,21 +83,10 @@ QString raceCli()
 }
 } // namespace
 
-class TestConcurrency : public QObject
+class TestConcurrency : public DocTestCase
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        Clock::setFixedDate(QDate(2024, 1, 15));
-        SysOptions::current() = SysOptions();
-        Session::current() = TestSession::admin();
-    }
-    void cleanup()
-    {
-        Clock::setFixed(QDateTime());
-        Session::current() = Session();
-    }
     void staleAudit_data();
     void staleAudit();
     void deleteOrEditAfterAnotherWorkstation();
@@ -218,7 +188,7 @@ void TestConcurrency::deleteOrEditAfterAnotherWorkstation()
     DocumentStore mine;
     DocumentStore theirs(b.get());
     Document doc = receipt(QStringLiteral("甲仓"), QStringLiteral("G1"), 5);
-    doc.lines << raceLine(QStringLiteral("G2"), 2);
+    doc.lines << DocFixture::line(QStringLiteral("G2"), 2);
     QCOMPARE(mine.save(doc, negativeStock(false)), DocumentStore::Done);
 
     // Shown unaudited here, audited there: neither delete nor edit goes through.
@@ -259,15 +229,15 @@ void TestConcurrency::changeThatWouldGoNegative_data()
     const QString A = QStringLiteral("甲仓"), B = QStringLiteral("乙仓");
     const QString G1 = QStringLiteral("G1"), G2 = QStringLiteral("G2"), P1 = QStringLiteral("P1");
     const QList<Document> receivedAndIssued {receipt(A, G1, 10), issue(A, G1, 6)};
-    const Document transfer = raceDoc(10, A, B, {raceLine(G1, 5)});
+    const Document transfer = raceDoc(10, A, B, {DocFixture::line(G1, 5)});
     const QList<Document> transferred {receipt(B, G1, 5), transfer, issue(A, G1, 3)};
-    const Document assembly = raceDoc(12, A, B, {raceLine(G1, 4)}, raceLine(P1, 2));
+    const Document assembly = raceDoc(12, A, B, {DocFixture::line(G1, 4)}, DocFixture::line(P1, 2));
     const QList<Document> assembled {receipt(B, G1, 4), assembly, issue(A, P1, 2)};
-    const Document dismantling = raceDoc(13, A, B, {raceLine(G1, 3)}, raceLine(P1, 1));
+    const Document dismantling = raceDoc(13, A, B, {DocFixture::line(G1, 3)}, DocFixture::line(P1, 1));
     const QList<Document> dismantled {receipt(A, P1, 1), dismantling, issue(B, G1, 3)};
     const QList<Document> overIssued {receipt(A, G1, 10), issue(A, G1, 12)};
     Document twoGoods = receipt(A, G1, 5);
-    twoGoods.lines << raceLine(G2, 5);
+    twoGoods.lines << DocFixture::line(G2, 5);
     const Document none;
 
     QTest::newRow("delete a receipt whose goods were issued")
@@ -289,8 +259,8 @@ void TestConcurrency::changeThatWouldGoNegative_data()
     QTest::newRow("delete a dismantling whose components were issued")
         << dismantled << 1 << true << none << false << shortText(G1, B, QStringLiteral("-3"));
     QTest::newRow("delete a stocktaking gain that was issued")
-        << (QList<Document> {raceDoc(11, A, QString(), {raceLine(G1, 4)}), issue(A, G1, 4)}) << 0 << true << none
-        << false << shortText(G1, A, QStringLiteral("-4"));
+        << (QList<Document> {raceDoc(11, A, QString(), {DocFixture::line(G1, 4)}), issue(A, G1, 4)}) << 0 << true
+        << none << false << shortText(G1, A, QStringLiteral("-4"));
 
     QTest::newRow("receipt lowered below what was issued")
         << receivedAndIssued << 0 << false << receipt(A, G1, 4) << false << shortText(G1, A, QStringLiteral("-2"));
@@ -303,10 +273,10 @@ void TestConcurrency::changeThatWouldGoNegative_data()
     QTest::newRow("receipt lowered, negative stock allowed")
         << receivedAndIssued << 0 << false << receipt(A, G1, 1) << true << QString();
     QTest::newRow("transfer lowered below what left the receiving depot")
-        << transferred << 1 << false << raceDoc(10, A, B, {raceLine(G1, 2)}) << false
+        << transferred << 1 << false << raceDoc(10, A, B, {DocFixture::line(G1, 2)}) << false
         << shortText(G1, A, QStringLiteral("-1"));
     QTest::newRow("assembly product lowered below what was issued")
-        << assembled << 1 << false << raceDoc(12, A, B, {raceLine(G1, 4)}, raceLine(P1, 1)) << false
+        << assembled << 1 << false << raceDoc(12, A, B, {DocFixture::line(G1, 4)}, DocFixture::line(P1, 1)) << false
         << shortText(P1, A, QStringLiteral("-1"));
     Document memo = receipt(A, G1, 10);
     memo.mem = QStringLiteral("只改备注");

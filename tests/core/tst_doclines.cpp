@@ -1,10 +1,9 @@
 // kelmora-test: pg
 #include "app/messenger.h"
-#include "app/sysoptions.h"
 #include "documents/documentstore.h"
 #include "documents/lineediting.h"
+#include "support/docfixture.h"
 #include "support/testdatabase.h"
-#include "support/testsession.h"
 
 #include <QtTest>
 
@@ -26,25 +25,19 @@ void linesFixture(Connection& c)
 
 Document linesDoc(int kind)
 {
-    Document d;
-    d.kind = kind;
-    d.depot = QStringLiteral("A");
-    d.client = QStringLiteral("K");
-    d.code = QStringLiteral("XXX20240115001");
-    return d;
+    return DocFixture::numbered(kind, QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("XXX20240115001"));
 }
 } // namespace
 
-class TestDocLines : public QObject
+class TestDocLines : public DocTestCase
 {
     Q_OBJECT
+public:
+    TestDocLines()
+        : DocTestCase({.fixedDay = false})
+    { }
+
 private slots:
-    void init()
-    {
-        SysOptions::current() = SysOptions();
-        Session::current() = TestSession::admin();
-    }
-    void cleanup() { Session::current() = Session(); }
     void typedCodeCopiesTheGood();
     void barcode_data();
     void barcode();

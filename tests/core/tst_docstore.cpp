@@ -6,8 +6,8 @@
 #include "documents/documentstore.h"
 #include "documents/stocklookup.h"
 #include "support/balancecheck.h"
+#include "support/docfixture.h"
 #include "support/testdatabase.h"
-#include "support/testsession.h"
 
 #include <QtTest>
 
@@ -19,27 +19,9 @@ void openingStock(Connection& c, const QString& goods, const QString& depot, dou
         {{QStringLiteral("d"), depot}, {QStringLiteral("g"), goods}, {QStringLiteral("a"), amount}}));
 }
 
-DocumentLine storeLine(const QString& goods, double amount, double price = 1)
-{
-    DocumentLine l;
-    l.goodCode = goods;
-    l.goodName = goods;
-    l.amount = amount;
-    l.price = price;
-    l.totalPrice = amount * price;
-    l.cbPrice = amount * price;
-    return l;
-}
-
 Document storeDoc(int kind, const QString& depot, const QString& client, const QList<DocumentLine>& lines)
 {
-    Document d;
-    d.kind = kind;
-    d.depot = depot;
-    d.client = client;
-    d.lines = lines;
-    d.maker = QStringLiteral("系统管理员");
-    return d;
+    return DocFixture::document(kind, depot, client, lines, QStringLiteral("系统管理员"));
 }
 
 qint64 countRows(TestDatabase& tdb, const QString& table)
@@ -53,21 +35,10 @@ double stockNow(const QString& depot, const QString& goods)
 }
 } // namespace
 
-class TestDocStore : public QObject
+class TestDocStore : public DocTestCase
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        Clock::setFixedDate(QDate(2024, 1, 15));
-        SysOptions::current() = SysOptions();
-        Session::current() = TestSession::admin();
-    }
-    void cleanup()
-    {
-        Clock::setFixed(QDateTime());
-        Session::current() = Session();
-    }
     void shortfall_data();
     void shortfall();
     void linesOfOneGoodCountTogether();
@@ -137,8 +108,8 @@ void TestDocStore::shortfall()
     ScriptedMessenger mess;
     if (answer)
         mess.setNextAnswer(answer);
-    Document doc
-        = storeDoc(kind, QStringLiteral("甲仓"), QStringLiteral("某客户"), {storeLine(QStringLiteral("G1"), amount)});
+    Document doc = storeDoc(
+        kind, QStringLiteral("甲仓"), QStringLiteral("某客户"), {DocFixture::line(QStringLiteral("G1"), amount)});
     DocumentStore store;
     QCOMPARE(int(store.save(doc, {})), result);
     if (message.isEmpty()) {
@@ -163,7 +134,8 @@ void TestDocStore::linesOfOneGoodCountTogether()
     openingStock(tdb.connection(), QStringLiteral("G1"), QStringLiteral("A"), 5);
     ScriptedMessenger mess;
     Document doc = storeDoc(-2, QStringLiteral("A"), QStringLiteral("K"),
-        {storeLine(QStringLiteral("G1"), 3), storeLine(QStringLiteral("G2"), 0), storeLine(QStringLiteral("G1"), 3)});
+        {DocFixture::line(QStringLiteral("G1"), 3), DocFixture::line(QStringLiteral("G2"), 0),
+            DocFixture::line(QStringLiteral("G1"), 3)});
     QCOMPARE(DocumentStore().save(doc, {}), DocumentStore::Refused);
     QCOMPARE(mess.lastText(),
         QStringLiteral("货品 \"G1\" 在仓库 \"A\" 中已经不足，操作会造成库存为 \"-1\"，当前操作不能继续！"));
@@ -192,9 +164,10 @@ void TestDocStore::checkDepotPerKind()
         openingStock(tdb.connection(), g, shortDepot, 1);
     }
     ScriptedMessenger mess;
-    Document doc = storeDoc(kind, QStringLiteral("A"), QStringLiteral("B"), {storeLine(QStringLiteral("G1"), 2)});
+    Document doc
+        = storeDoc(kind, QStringLiteral("A"), QStringLiteral("B"), {DocFixture::line(QStringLiteral("G1"), 2)});
     if (kind == 12 || kind == 13)
-        doc.product = storeLine(QStringLiteral("PR"), 2);
+        doc.product = DocFixture::line(QStringLiteral("PR"), 2);
     QCOMPARE(DocumentStore().save(doc, {}), DocumentStore::Refused);
     const QString goods = kind == 13 ? QStringLiteral("PR") : QStringLiteral("G1");
     QCOMPARE(mess.lastText(),
@@ -248,12 +221,12 @@ void TestDocStore::saveNewWritesHeaderAndLines()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     ScriptedMessenger mess;
-    DocumentLine filled = storeLine(QStringLiteral("G2"), 4, 2.5);
+    DocumentLine filled = DocFixture::line(QStringLiteral("G2"), 4, 2.5);
     filled.sz[1] = 3.5;
     filled.rq[0] = QDate(2024, 2, 1);
     filled.zf[4] = QStringLiteral("备注五");
     Document doc = storeDoc(1, QStringLiteral(" A "), QStringLiteral("供应商"),
-        {DocumentLine(), filled, storeLine(QStringLiteral("G3"), 1, 7)});
+        {DocumentLine(), filled, DocFixture::line(QStringLiteral("G3"), 1, 7)});
     doc.makeDate = QDate(2024, 1, 10);
     doc.oldCode = QStringLiteral(" X-1 ");
     QCOMPARE(DocumentStore().save(doc, {}), DocumentStore::Done);
@@ -291,7 +264,7 @@ void TestDocStore::editLeavesItselfOutAndRewritesLines()
     openingStock(tdb.connection(), QStringLiteral("G1"), QStringLiteral("A"), 5);
     ScriptedMessenger mess;
     Document doc = storeDoc(-2, QStringLiteral("A"), QStringLiteral("K"),
-        {storeLine(QStringLiteral("G1"), 4), storeLine(QStringLiteral("G2"), 0)});
+        {DocFixture::line(QStringLiteral("G1"), 4), DocFixture::line(QStringLiteral("G2"), 0)});
     DocumentStore store;
     QCOMPARE(store.save(doc, {}), DocumentStore::Done);
     QCOMPARE(stockNow(QStringLiteral("A"), QStringLiteral("G1")), 1.0);
@@ -299,7 +272,7 @@ void TestDocStore::editLeavesItselfOutAndRewritesLines()
     // Raise the quantity to 5: its own 4 are left out, so 5 are available.
     doc.lines[0].amount = 5;
     doc.lines.removeAt(1);
-    doc.lines.append(storeLine(QStringLiteral("G3"), 0));
+    doc.lines.append(DocFixture::line(QStringLiteral("G3"), 0));
     QCOMPARE(store.save(doc, {}), DocumentStore::Done);
     QCOMPARE(mess.count(), 0);
     QCOMPARE(stockNow(QStringLiteral("A"), QStringLiteral("G1")), 0.0);
@@ -341,7 +314,7 @@ void TestDocStore::failingLineWriteLeavesNothing()
     }
     ScriptedMessenger mess;
     Document doc = storeDoc(1, QStringLiteral("A"), QStringLiteral("S"),
-        {storeLine(QStringLiteral("G1"), 1), storeLine(QStringLiteral("BAD"), 1)});
+        {DocFixture::line(QStringLiteral("G1"), 1), DocFixture::line(QStringLiteral("BAD"), 1)});
     DocumentStore store;
     QCOMPARE(store.save(doc, {}), DocumentStore::Failed);
     QCOMPARE(mess.lastText(), QStringLiteral("保存失败，请检测数据库连接！"));
@@ -364,7 +337,7 @@ void TestDocStore::deleteAuditUnaudit()
     ScriptedMessenger mess;
     DocumentStore store;
     Document doc = storeDoc(1, QStringLiteral("A"), QStringLiteral("S"),
-        {storeLine(QStringLiteral("G1"), 1), storeLine(QStringLiteral("G2"), 1)});
+        {DocFixture::line(QStringLiteral("G1"), 1), DocFixture::line(QStringLiteral("G2"), 1)});
     QCOMPARE(store.save(doc, {}), DocumentStore::Done);
     QCOMPARE(store.unaudit(doc.code, QStringLiteral("管理员")), DocumentStore::Done); // need not be audited
     QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_Auditer from DepotM")), QStringLiteral("管理员"));
@@ -393,10 +366,10 @@ void TestDocStore::assemblyWritesProductLine()
     openingStock(tdb.connection(), QStringLiteral("G1"), QStringLiteral("物料库"), 10);
     ScriptedMessenger mess;
     DocumentStore store;
-    Document doc
-        = storeDoc(12, QStringLiteral("成品库"), QStringLiteral("物料库"), {storeLine(QStringLiteral("G1"), 6, 2)});
+    Document doc = storeDoc(
+        12, QStringLiteral("成品库"), QStringLiteral("物料库"), {DocFixture::line(QStringLiteral("G1"), 6, 2)});
     doc.empName = QStringLiteral("不写");
-    DocumentLine product = storeLine(QStringLiteral("PR"), 2, 9);
+    DocumentLine product = DocFixture::line(QStringLiteral("PR"), 2, 9);
     doc.product = product;
     QCOMPARE(store.save(doc, {}), DocumentStore::Done);
     QCOMPARE(doc.code, QStringLiteral("ZZD20240115001"));

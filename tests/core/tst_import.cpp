@@ -12,6 +12,7 @@
 #include "import/importmapping.h"
 #include "import/importsamples.h"
 #include "import/importservice.h"
+#include "support/docfixture.h"
 #include "support/rawvalues.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
@@ -147,25 +148,20 @@ void linesFixture(Connection& c)
 
 Document linesDoc(int kind)
 {
-    Document d;
-    d.kind = kind;
-    d.depot = QStringLiteral("总仓库");
-    d.client = QStringLiteral("杭州恒达商贸有限公司");
-    d.code = QStringLiteral("XSD20240115001");
-    return d;
+    return DocFixture::numbered(
+        kind, QStringLiteral("总仓库"), QStringLiteral("杭州恒达商贸有限公司"), QStringLiteral("XSD20240115001"));
 }
 } // namespace
 
-class TestImport : public QObject
+class TestImport : public DocTestCase
 {
     Q_OBJECT
+public:
+    TestImport()
+        : DocTestCase({.fixedDay = false})
+    { }
+
 private slots:
-    void init()
-    {
-        SysOptions::current() = SysOptions();
-        Session::current() = TestSession::admin();
-    }
-    void cleanup() { Session::current() = Session(); }
     void goodsWithOpeningStock_data();
     void goodsWithOpeningStock();
     void partners_data();

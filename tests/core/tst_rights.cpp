@@ -1,5 +1,4 @@
 // kelmora-test: pg
-#include "app/clock.h"
 #include "app/loginservice.h"
 #include "app/messenger.h"
 #include "app/ownpassword.h"
@@ -14,6 +13,7 @@
 #include "documents/stocklookup.h"
 #include "masterdata/goodsservice.h"
 #include "masterdata/partnerservice.h"
+#include "support/docfixture.h"
 #include "support/rowsnapshot.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
@@ -26,28 +26,12 @@ namespace {
 const QString kOwnDepot = QStringLiteral("甲仓");
 const QString kOtherDepot = QStringLiteral("乙仓");
 
-DocumentLine rightsLine(const QString& goods, double amount, double price)
-{
-    DocumentLine l;
-    l.goodCode = goods;
-    l.goodName = goods;
-    l.amount = amount;
-    l.price = price;
-    l.totalPrice = amount * price;
-    l.cbPrice = amount * price;
-    return l;
-}
-
 Document rightsDoc(int kind, const QString& depot, const QString& client)
 {
-    Document d;
-    d.kind = kind;
-    d.depot = depot;
-    d.client = client;
-    d.maker = QStringLiteral("系统管理员");
-    d.lines = {rightsLine(QStringLiteral("G1"), 2, 5)};
+    Document d = DocFixture::document(
+        kind, depot, client, {DocFixture::line(QStringLiteral("G1"), 2, 5)}, QStringLiteral("系统管理员"));
     if (d.isAssemblyKind())
-        d.product = rightsLine(QStringLiteral("P1"), 1, 10);
+        d.product = DocFixture::line(QStringLiteral("P1"), 1, 10);
     return d;
 }
 
@@ -78,22 +62,15 @@ Session clerkWithout(const QString& missing)
 }
 } // namespace
 
-class TestRights : public QObject
+class TestRights : public DocTestCase
 {
     Q_OBJECT
+public:
+    TestRights()
+        : DocTestCase({.negativeStock = true}) // the rights are under test, not the stock
+    { }
+
 private slots:
-    void init()
-    {
-        Clock::setFixedDate(QDate(2024, 1, 15));
-        SysOptions::current() = SysOptions();
-        SysOptions::current().negativeStock = true; // the rights are under test, not the stock
-        Session::current() = TestSession::admin();
-    }
-    void cleanup()
-    {
-        Clock::setFixed(QDateTime());
-        Session::current() = Session();
-    }
     void sessionHelpers();
     void documents_data();
     void documents();

@@ -1,7 +1,4 @@
 // kelmora-test: pg
-#include "app/clock.h"
-#include "app/session.h"
-#include "app/sysoptions.h"
 #include "cli/cliapp.h"
 #include "data/datamodule.h"
 #include "data/schema.h"
@@ -9,8 +6,8 @@
 #include "documents/stocklookup.h"
 #include "stock/stockbalance.h"
 #include "support/balancecheck.h"
+#include "support/docfixture.h"
 #include "support/testdatabase.h"
-#include "support/testsession.h"
 
 #include <QProcess>
 #include <QSqlQuery>
@@ -90,21 +87,10 @@ const char* const kSbFixture
       "values('R2','G2','乙',1,3,3)";
 } // namespace
 
-class TestStockBalance : public QObject
+class TestStockBalance : public DocTestCase
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        Clock::setFixedDate(QDate(2024, 1, 15));
-        SysOptions::current() = SysOptions();
-        Session::current() = TestSession::admin();
-    }
-    void cleanup()
-    {
-        Clock::setFixed(QDateTime());
-        Session::current() = Session();
-    }
     void keptByPlainWrites_data();
     void keptByPlainWrites();
     void classesAndNullKeys();

@@ -260,13 +260,9 @@ void TestStockReports::buildsMatchTheStatementLists()
                 for (int s = 0; s < sessions.size(); ++s) {
                     const QString what
                         = QStringLiteral("%1, filter \"%2\", costing %3, session %4").arg(key, name).arg(mode).arg(s);
-                    ReportResult fast, slow;
-                    QString e1, e2;
-                    QVERIFY2(ReportRegistry::run(key, c, sessions[s], srOptions(mode), filter, fast, &e1),
-                        qPrintable(what + QStringLiteral(": ") + e1));
-                    QVERIFY2(StockReportsReference::run(key, c, sessions[s], srOptions(mode), filter, slow, &e2),
-                        qPrintable(what + QStringLiteral(": ") + e2));
-                    const QString diff = srDiff(fast, slow);
+                    ReportResult fast;
+                    const QString diff
+                        = StockReportsReference::mismatch(key, c, sessions[s], srOptions(mode), filter, &fast);
                     QVERIFY2(diff.isEmpty(), qPrintable(what + QStringLiteral(": ") + diff));
                     // The window builds with its tick box's rows and hides them on the client.
                     const ReportRegistry::Entry* entry = ReportRegistry::find(key);
@@ -274,7 +270,7 @@ void TestStockReports::buildsMatchTheStatementLists()
                         ReportFilter withAll = filter;
                         withAll.all = true;
                         ReportResult hidden;
-                        QVERIFY(ReportRegistry::run(key, c, sessions[s], srOptions(mode), withAll, hidden, &e1));
+                        QVERIFY(ReportRegistry::run(key, c, sessions[s], srOptions(mode), withAll, hidden, &error));
                         ReportRegistry::applyRowFilter(*entry, hidden);
                         QVERIFY2(srDiff(hidden, fast).isEmpty(), qPrintable(what + QStringLiteral(", client filter")));
                     }

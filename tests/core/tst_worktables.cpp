@@ -3,6 +3,7 @@
 #include "documents/documentkinds.h"
 #include "reports/pickerstocktable.h"
 #include "reports/worktables.h"
+#include "support/tempgoodrows.h"
 #include "support/testdatabase.h"
 
 #include <QSqlQuery>
@@ -64,21 +65,6 @@ void wtBusiness(Connection& c)
         QStringLiteral("2024-01-08"), {{QStringLiteral("G1"), 2, 40, 40}, {QStringLiteral("G3"), 1, 40, 40, 1}});
 }
 
-struct WtRow
-{
-    double amount, price, total;
-};
-
-QMap<QString, WtRow> pickerRows(Connection& c)
-{
-    QMap<QString, WtRow> out;
-    QSqlQuery q(c.db());
-    q.exec(QStringLiteral("select F_code, F_dept, F_amount, F_price, F_totalPrice, F_flag from tempGood"));
-    while (q.next())
-        out.insert(q.value(0).toString() + QLatin1Char('@') + q.value(1).toString(),
-            {q.value(2).toDouble(), q.value(3).toDouble(), q.value(4).toDouble()});
-    return out;
-}
 } // namespace
 
 class TestWorkTables : public QObject
@@ -121,22 +107,22 @@ void TestWorkTables::pickerStockTable()
     QVERIFY2(t.build(mode, [&](int s) { steps << s; }), qPrintable(t.errorString()));
     QCOMPARE(steps.size(), PickerStockTable::Steps);
     QCOMPARE(steps.last(), PickerStockTable::Steps);
-    const QMap<QString, WtRow> rows = pickerRows(tdb.connection());
-    QCOMPARE(rows.value(QStringLiteral("G1@A")).amount, 15.0);
-    QCOMPARE(rows.value(QStringLiteral("G1@A")).price, aPrice);
-    QCOMPARE(rows.value(QStringLiteral("G1@A")).total, aTotal);
-    QCOMPARE(rows.value(QStringLiteral("G1@B")).amount, 3.0);
-    QCOMPARE(rows.value(QStringLiteral("G1@B")).price, bPrice);
-    QCOMPARE(rows.value(QStringLiteral("G1@B")).total, bTotal);
-    QCOMPARE(rows.value(QStringLiteral("G3@A")).amount, 3.0); // 2 received + 1 assembled
-    QVERIFY(rows.contains(QStringLiteral("G2@A"))); // the picker lists stopped goods' stock too
-    QVERIFY(!rows.contains(QStringLiteral("G4@A"))); // nothing left in any measure
+    const QMap<QString, TempGoodRow> rows = tempGoodRows(tdb.connection());
+    QCOMPARE(rows.value(QStringLiteral("G1|A")).amount, 15.0);
+    QCOMPARE(rows.value(QStringLiteral("G1|A")).price, aPrice);
+    QCOMPARE(rows.value(QStringLiteral("G1|A")).total, aTotal);
+    QCOMPARE(rows.value(QStringLiteral("G1|B")).amount, 3.0);
+    QCOMPARE(rows.value(QStringLiteral("G1|B")).price, bPrice);
+    QCOMPARE(rows.value(QStringLiteral("G1|B")).total, bTotal);
+    QCOMPARE(rows.value(QStringLiteral("G3|A")).amount, 3.0); // 2 received + 1 assembled
+    QVERIFY(rows.contains(QStringLiteral("G2|A"))); // the picker lists stopped goods' stock too
+    QVERIFY(!rows.contains(QStringLiteral("G4|A"))); // nothing left in any measure
     QCOMPARE(rows.size(), 4);
     if (mode == 0)
-        QCOMPARE(rows.value(QStringLiteral("G3@A")).total, 0.0); // NULL price: no value
+        QCOMPARE(rows.value(QStringLiteral("G3|A")).total, 0.0); // NULL price: no value
     // Building again gives the same table, not twice the rows.
     QVERIFY(t.build(mode));
-    QCOMPARE(pickerRows(tdb.connection()).size(), 4);
+    QCOMPARE(tempGoodRows(tdb.connection()).size(), 4);
 }
 
 void TestWorkTables::pickerStockOnEmptyTables()
@@ -147,7 +133,7 @@ void TestWorkTables::pickerStockOnEmptyTables()
         QStringLiteral("insert into tempGood(F_code,F_dept,F_amount,F_flag) values('x','y',1,1)")));
     PickerStockTable t(tdb.connection());
     QVERIFY(t.build(1));
-    QCOMPARE(pickerRows(tdb.connection()).size(), 0);
+    QCOMPARE(tempGoodRows(tdb.connection()).size(), 0);
 }
 
 void TestWorkTables::pickerRowsOfPermittedDepots()
@@ -183,9 +169,9 @@ void TestWorkTables::workingTablesBelongToTheConnection()
     QVERIFY(PickerStockTable(tdb.connection()).build(1));
     auto other = tdb.openAnother();
     QVERIFY(other);
-    QCOMPARE(pickerRows(*other).size(), 0);
+    QCOMPARE(tempGoodRows(*other).size(), 0);
     QVERIFY(PickerStockTable(*other).build(1)); // its own clear leaves ours alone
-    QCOMPARE(pickerRows(tdb.connection()).size(), 4);
+    QCOMPARE(tempGoodRows(tdb.connection()).size(), 4);
 }
 
 void TestWorkTables::buildingBlocks()

@@ -6,6 +6,8 @@
 #include "data/dates.h"
 #include "masterdata/goodsservice.h"
 #include "masterdata/likepattern.h"
+#include "reportcompare.h"
+#include "reports/reportregistry.h"
 #include "reports/stockalarm.h"
 #include "reports/stockmovementdetail.h"
 #include "reports/stockmovementsummary.h"
@@ -614,5 +616,20 @@ bool run(const QString& key, Connection& c, const Session& session, const SysOpt
     if (error)
         *error = QStringLiteral("unknown report ") + key;
     return false;
+}
+
+QString mismatch(const QString& key, Connection& c, const Session& session, const SysOptions& options,
+    const ReportFilter& filter, ReportResult* built)
+{
+    ReportResult got, want;
+    QString error;
+    if (!ReportRegistry::run(key, c, session, options, filter, got, &error))
+        return QStringLiteral("the report failed: ") + error;
+    if (!run(key, c, session, options, filter, want, &error))
+        return QStringLiteral("the reference failed: ") + error;
+    const QString diff = ReportCompare::diff(got, want);
+    if (built)
+        *built = got;
+    return diff;
 }
 } // namespace StockReportsReference

@@ -28,4 +28,9 @@ bool depotAlarmTj(Connection& c, const Session& session, const SysOptions& optio
 // By grid key; false for an unknown key.
 bool run(const QString& key, Connection& c, const Session& session, const SysOptions& options,
     const ReportFilter& filter, ReportResult& out, QString* error);
+// Runs the report by key and its reference. Empty when both give the same rows;
+// else which of them failed, or the first difference. The report's own result
+// goes to *built when that is given.
+QString mismatch(const QString& key, Connection& c, const Session& session, const SysOptions& options,
+    const ReportFilter& filter, ReportResult* built = nullptr);
 } // namespace StockReportsReference
