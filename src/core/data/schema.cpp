@@ -156,7 +156,21 @@ QList<Index> buildIndexes()
 
 int currentVersion()
 {
-    return 9;
+    return 10;
+}
+
+QStringList prefixIndexStatements(const SqlDialect& d)
+{
+    // PostgreSQL uses an index for "like 'text%'" only under the C collation or
+    // with a pattern operator class; SQLite is given index ranges by the readers.
+    if (!d.isPostgres())
+        return {};
+    return {QStringLiteral("CREATE INDEX IF NOT EXISTS ix_DepotD_GoodCode_Prefix ON DepotD (F_GoodCode "
+                           "varchar_pattern_ops)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_DepotM_Code_Prefix ON DepotM (F_Code varchar_pattern_ops)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_goods_Code_Prefix ON t_goods (F_Code varchar_pattern_ops)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_StockBalance_GoodCode_Prefix ON StockBalance (F_GoodCode "
+                       "varchar_pattern_ops)")};
 }
 
 QStringList viewStatements()
@@ -281,6 +295,7 @@ QStringList createStatements(const SqlDialect& d)
                        i.columns.join(QLatin1String(", ")));
     out << viewStatements();
     out << StockBalance::createStatements(d);
+    out << prefixIndexStatements(d);
     out << QStringLiteral("INSERT INTO kelmora_schema (F_Version) VALUES (%1)").arg(currentVersion());
     return out;
 }
@@ -458,6 +473,12 @@ bool migrate(Connection& connection, QString* error, QString* notice)
             if (!runStep(connection, sql, error))
                 return false;
         reached = 9;
+    }
+    if (reached == 9) {
+        for (const QString& sql : prefixIndexStatements(connection.dialect()))
+            if (!runStep(connection, sql, error))
+                return false;
+        reached = 10;
     }
     if (reached != v
         && !connection.exec(

@@ -44,6 +44,8 @@ QString columnType(const SqlDialect& dialect, Type type, int width);
 QStringList createStatements(const SqlDialect& dialect); // permanent tables, indexes, views, version row
 // The views, dropped and made again: chaixiezuzhuang.
 QStringList viewStatements();
+// Indexes that let a prefix match on a code use an index (PostgreSQL only).
+QStringList prefixIndexStatements(const SqlDialect& dialect);
 QStringList workingTableStatements(const SqlDialect& dialect); // CREATE TEMPORARY TABLE IF NOT EXISTS ...
 
 // The version stored in the database; 0 when there is none, -1 on a database error.

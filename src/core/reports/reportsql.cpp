@@ -16,6 +16,10 @@ QString ReportSql::like(const QString& column, const QString& name, const QStrin
     if (text.trimmed().isEmpty())
         return QString();
     params.insert(name, match == Prefix ? LikePattern::prefix(text) : LikePattern::contains(text));
+    // A prefix that is not blank never matches an empty text, so NULL needs no
+    // stand-in there, and the bare column can use an index.
+    if (match == Prefix)
+        return QStringLiteral("and ") + column + QStringLiteral(" like :") + name + LikePattern::escapeClause();
     return QStringLiteral("and COALESCE(") + column + QStringLiteral(",'') like :") + name
         + LikePattern::escapeClause();
 }

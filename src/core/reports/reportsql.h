@@ -20,7 +20,8 @@ class ReportSql
 public:
     enum Match { Prefix, Contains };
 
-    // "and COALESCE(column,'') like :name escape '!' ", the pattern bound as name;
+    // "and COALESCE(column,'') like :name escape '!' " (the bare column for a
+    // prefix), the pattern bound as name;
     // empty when text is blank.
     static QString like(
         const QString& column, const QString& name, const QString& text, Match match, SqlParams& params);

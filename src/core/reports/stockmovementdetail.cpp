@@ -106,7 +106,7 @@ bool StockMovementDetail::build(Connection& c, const Session& session, const Sys
     // A good named by code: its lines are found by code rather than by date.
     const QString byGood = code.isEmpty()
         ? QString()
-        : smdQ(" and d.F_GoodCode in (select F_GoodCode from StockBalance where COALESCE(F_GoodCode,'') like :code ")
+        : smdQ(" and d.F_GoodCode in (select F_GoodCode from StockBalance where F_GoodCode like :code ")
             + LikePattern::escapeClause() + QLatin1Char(' ')
             + ReportSql::prefixRange(c, QStringLiteral("F_GoodCode"), QStringLiteral("code"), code, p)
             + QLatin1Char(')');
