@@ -98,6 +98,7 @@ private slots:
     void stockGridOnlyPermittedDepots();
     void fixedUnitPriceShowsEnterPrice();
     void otherConnectionDoesNotDisturb();
+    void stockReadOncePerOpening();
     void sortingByTitle();
     void newGoodWithCodeNotEndingInDigits();
 
@@ -351,6 +352,34 @@ void TstGoodPicker::otherConnectionDoesNotDisturb()
     QCOMPARE(dlg.stockModel()->value(0, QStringLiteral("F_amount")).toDouble(), 6.0);
     dlg.queryGoods();
     QCOMPARE(dlg.goodsCount(), 3);
+}
+
+// The stock of every good is read when the picker opens; moving through the
+// list later reads that table, and the next opening reads again.
+void TstGoodPicker::stockReadOncePerOpening()
+{
+    pickerExec(QStringLiteral("insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) "
+                              "values('A仓','A001',6,2,12)"));
+    RecordingTarget t;
+    {
+        TDlgGoodXz dlg;
+        dlg.setTarget(&t);
+        dlg.prepare();
+        dlg.selectTreeNode(0);
+        pickerExec(QStringLiteral("insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) "
+                                  "values('A仓','A002',4,1,4)"));
+        QVERIFY(dlg.setCurrentGoodsCode(QStringLiteral("A002")));
+        QCOMPARE(dlg.stockModel()->rowCount(), 0);
+        QVERIFY(dlg.setCurrentGoodsCode(QStringLiteral("A001")));
+        QCOMPARE(dlg.stockModel()->value(0, QStringLiteral("F_amount")).toDouble(), 6.0);
+    }
+    TDlgGoodXz again;
+    again.setTarget(&t);
+    again.prepare();
+    again.selectTreeNode(0);
+    QVERIFY(again.setCurrentGoodsCode(QStringLiteral("A002")));
+    QCOMPARE(again.stockModel()->rowCount(), 1);
+    QCOMPARE(again.stockModel()->value(0, QStringLiteral("F_amount")).toDouble(), 4.0);
 }
 
 void TstGoodPicker::sortingByTitle()

@@ -16,6 +16,7 @@
 #include "masterdata/categorytree.h"
 #include "masterdata/goodsservice.h"
 #include "masterdata/likepattern.h"
+#include "reports/pickerstocktable.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -256,15 +257,19 @@ void TDlgGoodXz::selectTreeNode(int categoryIndex)
 
 bool TDlgGoodXz::buildStockTable()
 {
-    // A new opening starts from an empty stock table; goods are added as they are shown.
-    m_progress->setRange(0, 2);
+    // Every good's stock per depot once per opening, read from the maintained
+    // stock balance; moving through the list then only reads the table.
+    m_progress->setRange(0, PickerStockTable::Steps);
     m_progress->setValue(0);
     m_progress->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    EntryStockTable table(dm().connection());
-    const bool ok = table.clear();
+    PickerStockTable table(dm().connection());
+    const bool ok = table.build(SysOptions::current().costingMode, [this](int step) {
+        m_progress->setValue(step);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    m_stockComplete = ok;
     m_filled.clear();
-    m_progress->setValue(1);
     QApplication::restoreOverrideCursor();
     m_progress->hide();
     if (!ok)
@@ -376,7 +381,8 @@ void TDlgGoodXz::refreshStock()
 {
     const Session& s = Session::current();
     const QString code = currentGoodsCode();
-    if (!code.isEmpty() && !m_filled.contains(code)) {
+    // After a failed full build each good is filled as it is shown.
+    if (!m_stockComplete && !code.isEmpty() && !m_filled.contains(code)) {
         EntryStockTable table(dm().connection());
         if (!table.fill(code, SysOptions::current().costingMode))
             ShowMess(table.errorString(), Messenger::Error); // the grid shows what the table holds

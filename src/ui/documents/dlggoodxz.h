@@ -88,6 +88,7 @@ private:
     bool m_sortDesc = true;
     QString m_fieldOrder;
     QSet<QString> m_filled; // goods whose stock rows are in tempGood
+    bool m_stockComplete = false; // tempGood holds every good, built at this opening
     std::unique_ptr<CategoryTree> m_tree;
 
     QLineEdit* edtCode = nullptr;
