@@ -44,6 +44,14 @@ public:
     }
 };
 
+// A picker opened as an entry window opens it, on the whole goods list.
+void pickerOpen(TDlgGoodXz& dlg, RecordingTarget& t)
+{
+    dlg.setTarget(&t);
+    dlg.prepare();
+    dlg.selectTreeNode(0);
+}
+
 void pickerExec(const QString& sql, const SqlParams& p = {})
 {
     QVERIFY2(dm().ExecSql(sql, p), qPrintable(dm().lastDbError()));
@@ -201,9 +209,7 @@ void TstGoodPicker::chosenGoodsLeaveTheList()
     {
         TDlgGoodXz dlg;
         dlg.setMode(-2);
-        dlg.setTarget(&t);
-        dlg.prepare();
-        dlg.selectTreeNode(0);
+        pickerOpen(dlg, t);
         QVERIFY(dlg.setCurrentGoodsCode(QStringLiteral("A002")));
         dlg.choose();
         QCOMPARE(t.picked, QStringList {QStringLiteral("A002")});
@@ -220,9 +226,7 @@ void TstGoodPicker::chosenGoodsLeaveTheList()
     }
     // Reopened, the picker lists them again.
     TDlgGoodXz again;
-    again.setTarget(&t);
-    again.prepare();
-    again.selectTreeNode(0);
+    pickerOpen(again, t);
     QCOMPARE(again.goodsCount(), 3);
 }
 
@@ -234,9 +238,7 @@ void TstGoodPicker::componentModesLeaveOutEveryLine()
     t.doc.lines << l;
     TDlgGoodXz dlg;
     dlg.setMode(12);
-    dlg.setTarget(&t);
-    dlg.prepare();
-    dlg.selectTreeNode(0);
+    pickerOpen(dlg, t);
     QCOMPARE(dlg.goodsCount(), 3); // before the first choice the document's goods are still listed
     QVERIFY(dlg.setCurrentGoodsCode(QStringLiteral("A001")));
     dlg.choose();
@@ -248,9 +250,7 @@ void TstGoodPicker::headerModeChoosesProductAndCloses()
     RecordingTarget t;
     TDlgGoodXz dlg;
     dlg.setMode(121);
-    dlg.setTarget(&t);
-    dlg.prepare();
-    dlg.selectTreeNode(0);
+    pickerOpen(dlg, t);
     QVERIFY(dlg.setCurrentGoodsCode(QStringLiteral("B001")));
     dlg.choose();
     QCOMPARE(t.product, QStringLiteral("B001"));
@@ -270,9 +270,7 @@ void TstGoodPicker::stockGridPerDepot()
     addDoc(QStringLiteral("XSD1"), -2, -1, QStringLiteral("A仓"), QStringLiteral("C"), QStringLiteral("A002"), 3, 3);
     RecordingTarget t;
     TDlgGoodXz dlg;
-    dlg.setTarget(&t);
-    dlg.prepare();
-    dlg.selectTreeNode(0);
+    pickerOpen(dlg, t);
     QVERIFY(dlg.setCurrentGoodsCode(QStringLiteral("A001")));
     GridModel* s = dlg.stockModel();
     QCOMPARE(s->rowCount(), 2);
@@ -301,9 +299,7 @@ void TstGoodPicker::stockGridOnlyPermittedDepots()
     Session::current() = s;
     RecordingTarget t;
     TDlgGoodXz dlg;
-    dlg.setTarget(&t);
-    dlg.prepare();
-    dlg.selectTreeNode(0);
+    pickerOpen(dlg, t);
     QVERIFY(dlg.setCurrentGoodsCode(QStringLiteral("A001")));
     QCOMPARE(dlg.stockModel()->rowCount(), 1);
     QCOMPARE(dlg.stockModel()->value(0, QStringLiteral("F_dept")).toString(), QStringLiteral("B仓"));
@@ -320,9 +316,7 @@ void TstGoodPicker::fixedUnitPriceShowsEnterPrice()
     SysOptions::current().costingMode = 0;
     RecordingTarget t;
     TDlgGoodXz dlg;
-    dlg.setTarget(&t);
-    dlg.prepare();
-    dlg.selectTreeNode(0);
+    pickerOpen(dlg, t);
     QVERIFY(dlg.setCurrentGoodsCode(QStringLiteral("B001")));
     QCOMPARE(dlg.stockModel()->value(0, QStringLiteral("F_price")).toDouble(), 15.0);
     QCOMPARE(dlg.stockModel()->value(0, QStringLiteral("F_totalPrice")).toDouble(), 30.0);
@@ -334,9 +328,7 @@ void TstGoodPicker::otherConnectionDoesNotDisturb()
                               "values('A仓','A001',6,2,12)"));
     RecordingTarget t;
     TDlgGoodXz dlg;
-    dlg.setTarget(&t);
-    dlg.prepare();
-    dlg.selectTreeNode(0);
+    pickerOpen(dlg, t);
     QVERIFY(dlg.setCurrentGoodsCode(QStringLiteral("A001")));
     QCOMPARE(dlg.stockModel()->rowCount(), 1);
     // Another workstation opens its own picker: its table and marks stay on its connection.
@@ -363,9 +355,7 @@ void TstGoodPicker::stockReadOncePerOpening()
     RecordingTarget t;
     {
         TDlgGoodXz dlg;
-        dlg.setTarget(&t);
-        dlg.prepare();
-        dlg.selectTreeNode(0);
+        pickerOpen(dlg, t);
         pickerExec(QStringLiteral("insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) "
                                   "values('A仓','A002',4,1,4)"));
         QVERIFY(dlg.setCurrentGoodsCode(QStringLiteral("A002")));
@@ -374,9 +364,7 @@ void TstGoodPicker::stockReadOncePerOpening()
         QCOMPARE(dlg.stockModel()->value(0, QStringLiteral("F_amount")).toDouble(), 6.0);
     }
     TDlgGoodXz again;
-    again.setTarget(&t);
-    again.prepare();
-    again.selectTreeNode(0);
+    pickerOpen(again, t);
     QVERIFY(again.setCurrentGoodsCode(QStringLiteral("A002")));
     QCOMPARE(again.stockModel()->rowCount(), 1);
     QCOMPARE(again.stockModel()->value(0, QStringLiteral("F_amount")).toDouble(), 4.0);
@@ -386,9 +374,7 @@ void TstGoodPicker::sortingByTitle()
 {
     RecordingTarget t;
     TDlgGoodXz dlg;
-    dlg.setTarget(&t);
-    dlg.prepare();
-    dlg.selectTreeNode(0);
+    pickerOpen(dlg, t);
     const int nameColumn = dlg.goodsGrid()->columnOf(QStringLiteral("F_enterPrice"));
     QVERIFY(nameColumn >= 0);
     dlg.sortByColumn(nameColumn); // ascending first

@@ -123,6 +123,25 @@ bool smsFromScan(Connection& c, const Session& session, int mode, const ReportFi
     out.applyPriceRight(session);
     return true;
 }
+// One row of a statement whose first seven columns are dp,ad,gc,gn,ty,sp,un:
+// the keys in the grid's order, then quantity and value of the four groups
+// (fixed prices value the quantities at the reference price).
+void smsAppend(const QSqlQuery& q, const QVariant& enterPrice, int mode, const double (&qty)[4],
+    const double (&amount)[4], ReportResult& out)
+{
+    QVariantList row {q.value(0), q.value(2), q.value(3), q.value(4), q.value(5), q.value(1), q.value(6)};
+    for (int g = 0; g < 4; ++g) {
+        row << qty[g];
+        if (mode == 0)
+            row << (enterPrice.isNull() ? QVariant(QMetaType(QMetaType::Double))
+                                        : QVariant(ReportSql::money(enterPrice.toDouble() * qty[g])));
+        else
+            row << ReportSql::money(amount[g]);
+    }
+    out.rows << row;
+    out.marks << (qty[3] < 0 && !ReportSql::isZero(qty[3]) ? ReportResult::NegativeStock : ReportResult::Plain);
+}
+
 // The summary's rows with quantities from the stock balance less the lines of
 // the documents dated from the period on (or, without a first day, before it
 // and after its last), and of those without a date, which count nowhere here.
@@ -211,18 +230,7 @@ bool smsFromBalance(Connection& c, const Session& session, int mode, const Repor
         if (ReportSql::isZero(qty[0]) && ReportSql::isZero(qty[1]) && ReportSql::isZero(qty[2])
             && ReportSql::isZero(qty[3]))
             continue;
-        const QVariant enterPrice = q.value(15);
-        QVariantList row {q.value(0), q.value(2), q.value(3), q.value(4), q.value(5), q.value(1), q.value(6)};
-        for (int g = 0; g < 4; ++g) {
-            row << qty[g];
-            if (mode == 0)
-                row << (enterPrice.isNull() ? QVariant(QMetaType(QMetaType::Double))
-                                            : QVariant(ReportSql::money(enterPrice.toDouble() * qty[g])));
-            else
-                row << ReportSql::money(amount[g]);
-        }
-        out.rows << row;
-        out.marks << (qty[3] < 0 && !ReportSql::isZero(qty[3]) ? ReportResult::NegativeStock : ReportResult::Plain);
+        smsAppend(q, q.value(15), mode, qty, amount, out);
     }
     return out.finish(q, session, error);
 }
@@ -364,19 +372,7 @@ bool StockMovementSummary::build(Connection& c, const Session& session, const Sy
         if (!f.all && ReportSql::isZero(qty[0]) && ReportSql::isZero(qty[1]) && ReportSql::isZero(qty[2])
             && ReportSql::isZero(qty[3]))
             continue;
-        const QVariant enterPrice = q.value(enterPriceAt);
-        // dp,ad,gc,gn,ty,sp,un in the grid's order
-        QVariantList row {q.value(0), q.value(2), q.value(3), q.value(4), q.value(5), q.value(1), q.value(6)};
-        for (int g = 0; g < 4; ++g) {
-            row << qty[g];
-            if (mode == 0)
-                row << (enterPrice.isNull() ? QVariant(QMetaType(QMetaType::Double))
-                                            : QVariant(ReportSql::money(enterPrice.toDouble() * qty[g])));
-            else
-                row << ReportSql::money(amount[g]);
-        }
-        out.rows << row;
-        out.marks << (qty[3] < 0 && !ReportSql::isZero(qty[3]) ? ReportResult::NegativeStock : ReportResult::Plain);
+        smsAppend(q, q.value(enterPriceAt), mode, qty, amount, out);
     }
     return out.finish(q, session, error);
 }
