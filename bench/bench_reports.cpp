@@ -2,7 +2,7 @@
 // hand-written single statement for the same rows on the same engine:
 //   bench_reports [--backend sqlite|pg] [--pg "host=...;port=...;user=...;password="] [--dir DIR]
 //                 [--goods N] [--depots N] [--lines N] [--profile uniform|realistic] [--samples N] [--only TEXT]
-//                 [--side ours|hand]
+//                 [--side ours|hand] [--window]
 //                 [--regenerate]
 // The database is the one bench_documents generates for the same size, kept for later runs.
 // Beside each median of elapsed time stands the median processor time of this
@@ -391,6 +391,9 @@ int main(int argc, char* argv[])
 
     const QString only = opt(QStringLiteral("--only"), QString());
     const QString side = opt(QStringLiteral("--side"), QString()); // "ours" or "hand" alone, for profiling
+    // As a window whose tick box filters client-side builds: every row, those
+    // without anything to show included.
+    const bool window = opt.has(QStringLiteral("--window"));
     QList<Figure> figures;
     for (const Case& k : cases) {
         if (!only.isEmpty() && !k.name.contains(only))
@@ -406,7 +409,9 @@ int main(int argc, char* argv[])
             QString error;
             const double cpu0 = cpuMs();
             const double a = side == QLatin1String("hand") ? 0.0 : msOf([&] {
-                if (!ReportRegistry::run(k.key, c, session, options, k.filter, r, &error))
+                ReportFilter f = k.filter;
+                f.all = f.all || window;
+                if (!ReportRegistry::run(k.key, c, session, options, f, r, &error))
                     out() << k.name << " failed: " << error << Qt::endl;
             });
             oursRows = r.rows.size();
