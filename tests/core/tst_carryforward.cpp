@@ -93,6 +93,19 @@ struct CfMeasure
     std::map<Pair, double> stock, value;
 };
 
+// The first pair whose stock differs between the two measures, as
+// "depot/good: before -> after"; empty when none does.
+QString cfStockMoved(const CfMeasure& before, const CfMeasure& after, const QList<Pair>& pairs)
+{
+    for (const Pair& p : pairs)
+        if (std::abs(before.stock.at(p) - after.stock.at(p)) >= 1e-9)
+            return QStringLiteral("%1/%2: %3 -> %4")
+                .arg(p.first, p.second)
+                .arg(before.stock.at(p))
+                .arg(after.stock.at(p));
+    return QString();
+}
+
 CfMeasure cfMeasure(Connection& c, const QList<Pair>& pairs)
 {
     QSet<QString> master;
@@ -272,12 +285,8 @@ private slots:
         KELMORA_CHECK_BALANCE(c);
 
         const CfMeasure after = cfMeasure(c, pairs);
-        for (const Pair& p : pairs)
-            QVERIFY2(std::abs(before.stock.at(p) - after.stock.at(p)) < 1e-9,
-                qPrintable(QStringLiteral("%1/%2: %3 -> %4")
-                               .arg(p.first, p.second)
-                               .arg(before.stock.at(p))
-                               .arg(after.stock.at(p))));
+        const QString moved = cfStockMoved(before, after, pairs);
+        QVERIFY2(moved.isEmpty(), qPrintable(moved));
         // Only the later document is left; the line without a header is gone.
         QCOMPARE(cfCount(c, QStringLiteral("select count(*) from DepotM")), 1);
         QCOMPARE(cfCount(c, QStringLiteral("select count(*) from DepotD")), 1);
@@ -336,12 +345,8 @@ private slots:
         KELMORA_CHECK_BALANCE(c);
 
         const CfMeasure after = cfMeasure(c, pairs);
-        for (const Pair& p : pairs)
-            QVERIFY2(std::abs(before.stock.at(p) - after.stock.at(p)) < 1e-9,
-                qPrintable(QStringLiteral("stock %1/%2: %3 -> %4")
-                               .arg(p.first, p.second)
-                               .arg(before.stock.at(p))
-                               .arg(after.stock.at(p))));
+        const QString moved = cfStockMoved(before, after, pairs);
+        QVERIFY2(moved.isEmpty(), qPrintable(QStringLiteral("stock ") + moved));
         if (mode == 2)
             for (const auto& [p, v] : before.value)
                 QVERIFY2(std::abs(v - after.value.at(p)) < 1e-6,

@@ -11,6 +11,7 @@
 #include "masterdata/frmcltman.h"
 #include "printservices.h"
 #include "reportpresenter.h"
+#include "support/preparedpresenter.h"
 #include "support/rawvalues.h"
 #include "support/testdatabase.h"
 
@@ -27,16 +28,7 @@
 #include <QtTest>
 
 namespace {
-class PartnerRecordingPresenter : public ReportPresenter
-{
-public:
-    PartnerRecordingPresenter() { ReportPresenter::setInstance(this); }
-    ~PartnerRecordingPresenter() override { ReportPresenter::setInstance(nullptr); }
-    void preview(const ReportEngine& engine) override { last = engine.prepare(); }
-    void design(const ReportEngine&, const QString& fileName) override { designFile = fileName; }
-    PreparedReport last;
-    QString designFile;
-};
+using PartnerRecordingPresenter = PreparedPresenter;
 } // namespace
 
 class TestCltMan : public QObject

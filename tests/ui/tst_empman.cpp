@@ -11,6 +11,7 @@
 #include "printservices.h"
 #include "reportpresenter.h"
 #include "reportrenderer.h"
+#include "support/preparedpresenter.h"
 #include "support/testdatabase.h"
 
 #include <QApplication>
@@ -30,16 +31,7 @@
 #include <QtTest>
 
 namespace {
-class EmpRecordingPresenter : public ReportPresenter
-{
-public:
-    EmpRecordingPresenter() { ReportPresenter::setInstance(this); }
-    ~EmpRecordingPresenter() override { ReportPresenter::setInstance(nullptr); }
-    void preview(const ReportEngine& engine) override { last = engine.prepare(); }
-    void design(const ReportEngine&, const QString& fileName) override { designFile = fileName; }
-    PreparedReport last;
-    QString designFile;
-};
+using EmpRecordingPresenter = PreparedPresenter;
 
 // A GIF as Qt cannot write one: each pixel its own LZW code, a clear code
 // before every one keeps the codes 3 bits wide. Palette of four colours.

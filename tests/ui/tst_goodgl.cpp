@@ -15,6 +15,7 @@
 #include "printservices.h"
 #include "reportpresenter.h"
 #include "reportrenderer.h"
+#include "support/preparedpresenter.h"
 #include "support/rawvalues.h"
 #include "support/testdatabase.h"
 
@@ -35,22 +36,7 @@
 #include <QtTest>
 
 namespace {
-// Records what the print services would show.
-class GoodsRecordingPresenter : public ReportPresenter
-{
-public:
-    GoodsRecordingPresenter() { ReportPresenter::setInstance(this); }
-    ~GoodsRecordingPresenter() override { ReportPresenter::setInstance(nullptr); }
-    void preview(const ReportEngine& engine) override
-    {
-        ++previews;
-        last = engine.prepare();
-    }
-    void design(const ReportEngine&, const QString& fileName) override { designFile = fileName; }
-    int previews = 0;
-    PreparedReport last;
-    QString designFile;
-};
+using GoodsRecordingPresenter = PreparedPresenter;
 } // namespace
 
 class TestGoodGl : public QObject

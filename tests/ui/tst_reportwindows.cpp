@@ -17,6 +17,7 @@
 #include "reports/reportframe.h"
 #include "reports/reportwindows.h"
 #include "reports/tickdateedit.h"
+#include "support/preparedpresenter.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 
@@ -41,22 +42,7 @@
 #include <QtTest>
 
 namespace {
-// Records what the print services would show.
-class RwRecordingPresenter : public ReportPresenter
-{
-public:
-    RwRecordingPresenter() { ReportPresenter::setInstance(this); }
-    ~RwRecordingPresenter() override { ReportPresenter::setInstance(nullptr); }
-    void preview(const ReportEngine& engine) override
-    {
-        ++previews;
-        last = engine.prepare();
-    }
-    void design(const ReportEngine&, const QString& fileName) override { designFile = fileName; }
-    int previews = 0;
-    PreparedReport last;
-    QString designFile;
-};
+using RwRecordingPresenter = PreparedPresenter;
 
 const QDate kRwToday(2024, 3, 20);
 

@@ -15,6 +15,7 @@
 #include "reports/reportframe.h"
 #include "reports/reportregistry.h"
 #include "reports/tickdateedit.h"
+#include "support/preparedpresenter.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 
@@ -29,21 +30,7 @@
 #include <QtTest>
 
 namespace {
-class DquPresenter : public ReportPresenter
-{
-public:
-    DquPresenter() { ReportPresenter::setInstance(this); }
-    ~DquPresenter() override { ReportPresenter::setInstance(nullptr); }
-    void preview(const ReportEngine& engine) override
-    {
-        ++previews;
-        last = engine.prepare();
-    }
-    void design(const ReportEngine&, const QString& fileName) override { designFile = fileName; }
-    int previews = 0;
-    PreparedReport last;
-    QString designFile;
-};
+using DquPresenter = PreparedPresenter;
 
 QString dquU(const char* s)
 {

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -44,6 +45,22 @@ QHBoxLayout* dialogButtonRow(
     return buttons;
 }
 
+QHBoxLayout* workButtonRow(QDialog* dialog, QPushButton** ok)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    *ok = new QPushButton(QStringLiteral("确定"), dialog);
+    (*ok)->setObjectName(QStringLiteral("btnOK"));
+    auto* close = new QPushButton(QStringLiteral("关闭"), dialog);
+    close->setObjectName(QStringLiteral("btnClose"));
+    for (QPushButton* b : {*ok, close}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    return buttons;
+}
+
 QToolButton* textToolButton(QWidget* parent, const char* objectName, const QString& text)
 {
     auto* b = new QToolButton(parent);
@@ -53,6 +70,14 @@ QToolButton* textToolButton(QWidget* parent, const char* objectName, const QStri
     b->setAutoRaise(true);
     b->setMinimumWidth(44);
     return b;
+}
+
+QFrame* toolBarSeparator(QWidget* parent)
+{
+    auto* f = new QFrame(parent);
+    f->setFrameShape(QFrame::VLine);
+    f->setFrameShadow(QFrame::Sunken);
+    return f;
 }
 
 QLabel* boxLabel(const QString& text, QWidget* parent)

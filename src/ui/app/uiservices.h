@@ -6,8 +6,10 @@
 
 class QComboBox;
 class QDialog;
+class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -20,8 +22,14 @@ bool fillCombo(QComboBox* box, const QString& sql, const SqlParams& params = {},
 // default) and a rejecting one, wired to the dialog's accept() and reject().
 QHBoxLayout* dialogButtonRow(QDialog* dialog, const QString& okText, const QString& cancelText,
     const QString& cancelName = QStringLiteral("btnCancel"));
+// The right-aligned "确定" (btnOK) and "关闭" (btnClose) row of a maintenance
+// window: 确定 is left to the caller and is no default (Enter in a box must not
+// start the work), 关闭 rejects the dialog. *ok receives the 确定 button.
+QHBoxLayout* workButtonRow(QDialog* dialog, QPushButton** ok);
 // A text-only tool-bar button of the document and report windows.
 QToolButton* textToolButton(QWidget* parent, const char* objectName, const QString& text);
+// The sunken vertical line between groups of such buttons.
+QFrame* toolBarSeparator(QWidget* parent);
 // A right-aligned caption in front of a box.
 QLabel* boxLabel(const QString& text, QWidget* parent);
 } // namespace UiServices

@@ -262,12 +262,7 @@ void TEntryWindowBase::buildToolBar(QWidget* bar)
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(1);
-    auto sep = [&] {
-        auto* f = new QFrame(bar);
-        f->setFrameShape(QFrame::VLine);
-        f->setFrameShadow(QFrame::Sunken);
-        h->addWidget(f);
-    };
+    auto sep = [&] { h->addWidget(UiServices::toolBarSeparator(bar)); };
     tbNew = UiServices::textToolButton(bar, "tbNew", QStringLiteral("新增"));
     tbEdit = UiServices::textToolButton(bar, "tbEdit", QStringLiteral("修改"));
     tbDel = UiServices::textToolButton(bar, "tbDel", QStringLiteral("删除"));

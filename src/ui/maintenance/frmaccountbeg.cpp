@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/messenger.h"
+#include "app/uiservices.h"
 #include "maintenance/carryforward.h"
 
 #include <QApplication>
@@ -69,19 +70,8 @@ TFrmAccountBeg::TFrmAccountBeg(QWidget* parent)
     note->setMinimumWidth(360);
     layout->addWidget(note);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("确定"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    auto* btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    for (QPushButton* b : {btnOK, btnClose}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    layout->addLayout(UiServices::workButtonRow(this, &btnOK));
     connect(btnOK, &QPushButton::clicked, this, &TFrmAccountBeg::btnOKClick);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

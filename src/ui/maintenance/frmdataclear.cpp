@@ -1,6 +1,7 @@
 #include "frmdataclear.h"
 
 #include "app/session.h"
+#include "app/uiservices.h"
 #include "maintenance/clearing.h"
 
 #include <QApplication>
@@ -108,20 +109,10 @@ TFrmDataClear::TFrmDataClear(QWidget* parent)
     note->setWordWrap(true);
     layout->addWidget(note);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* btnOK = new QPushButton(QStringLiteral("确定"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    auto* btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    for (QPushButton* b : {btnOK, btnClose}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    QPushButton* btnOK = nullptr;
+    layout->addLayout(UiServices::workButtonRow(this, &btnOK));
 
     connect(btnOK, &QPushButton::clicked, this, &TFrmDataClear::btnOKClick);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnAll, &QPushButton::clicked, this, &TFrmDataClear::btnAllClick);
     connect(btnNone, &QPushButton::clicked, this, &TFrmDataClear::btnNoneClick);
     connect(btnQL, &QPushButton::clicked, this, &TFrmDataClear::btnQLClick);

@@ -266,12 +266,7 @@ QWidget* TFrmReportFrame::buildToolBar()
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(1);
-    auto sep = [&] {
-        auto* f = new QFrame(bar);
-        f->setFrameShape(QFrame::VLine);
-        f->setFrameShadow(QFrame::Sunken);
-        h->addWidget(f);
-    };
+    auto sep = [&] { h->addWidget(UiServices::toolBarSeparator(bar)); };
     tbQuery = UiServices::textToolButton(bar, "tbQuery", QStringLiteral("查询"));
     tbFirst = UiServices::textToolButton(bar, "tbFirst", QStringLiteral("首项"));
     tbPrior = UiServices::textToolButton(bar, "tbPrior", QStringLiteral("前项"));
