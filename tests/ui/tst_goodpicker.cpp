@@ -368,6 +368,10 @@ void TstGoodPicker::stockReadOncePerOpening()
     QVERIFY(again.setCurrentGoodsCode(QStringLiteral("A002")));
     QCOMPARE(again.stockModel()->rowCount(), 1);
     QCOMPARE(again.stockModel()->value(0, QStringLiteral("F_amount")).toDouble(), 4.0);
+    if (!qEnvironmentVariableIsEmpty("KELMORA_SHOTS")) {
+        again.resize(900, 600);
+        again.grab().save(qEnvironmentVariable("KELMORA_SHOTS") + QStringLiteral("/goodpicker.png"));
+    }
 }
 
 void TstGoodPicker::sortingByTitle()
