@@ -126,6 +126,108 @@ private:
         return out;
     }
 
+    // The cases a spreadsheet could take for a formula, and the cells around them that
+    // must stay as they are.
+    struct FormulaCase
+    {
+        const char* name;
+        QVariant value;
+        bool text; // false: a number, written and read back as a number
+        QString shown; // as a spreadsheet shows it, runs of white space as one space
+    };
+
+    static QList<FormulaCase> formulaCases()
+    {
+        return {
+            {"=1+1", QStringLiteral("=1+1"), true, QStringLiteral("'=1+1")},
+            {"+1", QStringLiteral("+1"), true, QStringLiteral("'+1")},
+            {"-1+1", QStringLiteral("-1+1"), true, QStringLiteral("'-1+1")},
+            {"@SUM", QStringLiteral("@SUM(A1)"), true, QStringLiteral("'@SUM(A1)")},
+            {"tab", QStringLiteral("\tx"), true, QStringLiteral("' x")},
+            {"carriage return", QStringLiteral("\rx"), true, QStringLiteral("' x")},
+            {"hyperlink", QStringLiteral("=HYPERLINK(\"http://x\",\"y\")"), true,
+                QStringLiteral("'=HYPERLINK(\"http://x\",\"y\")")},
+            {"dde", QStringLiteral("=cmd|' /C calc'!A0"), true, QStringLiteral("'=cmd|' /C calc'!A0")},
+            {"plain text", QStringLiteral("螺丝 M6-8"), true, QStringLiteral("螺丝 M6-8")},
+            {"text -5", QStringLiteral("-5"), true, QStringLiteral("'-5")},
+            {"number -5", -5, false, QStringLiteral("-5")},
+            {"number 3.5", 3.5, false, QStringLiteral("3.5")},
+        };
+    }
+
+    // One field of a CSV file, and whether it was quoted.
+    struct CsvField
+    {
+        QString text;
+        bool quoted = false;
+        bool operator==(const CsvField&) const = default;
+    };
+
+    static QList<QList<CsvField>> parseCsv(const QString& s)
+    {
+        QList<QList<CsvField>> rows;
+        QList<CsvField> row;
+        CsvField field;
+        bool inQuotes = false;
+        bool any = false;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const QChar ch = s.at(i);
+            if (inQuotes) {
+                if (ch == u'"' && i + 1 < s.size() && s.at(i + 1) == u'"') {
+                    field.text += u'"';
+                    ++i;
+                } else if (ch == u'"') {
+                    inQuotes = false;
+                } else {
+                    field.text += ch;
+                }
+                continue;
+            }
+            any = true;
+            if (ch == u'"') {
+                inQuotes = true;
+                field.quoted = true;
+            } else if (ch == u',') {
+                row << field;
+                field = CsvField();
+            } else if (ch == u'\n' || ch == u'\r') {
+                if (ch == u'\r' && i + 1 < s.size() && s.at(i + 1) == u'\n')
+                    ++i;
+                row << field;
+                rows << row;
+                row.clear();
+                field = CsvField();
+                any = false;
+            } else {
+                field.text += ch;
+            }
+        }
+        if (any) {
+            row << field;
+            rows << row;
+        }
+        return rows;
+    }
+
+    // Converts files with LibreOffice to CSV in dir/out, text cells quoted and numbers
+    // bare, so a cell's kind shows in the result.
+    static QString sofficeToCsv(
+        const QString& soffice, const QTemporaryDir& dir, const QString& inFilter, const QStringList& files)
+    {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        QStringList args {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+            QStringLiteral("--headless")};
+        if (!inFilter.isEmpty())
+            args << QStringLiteral("--infilter=") + inFilter;
+        args << QStringLiteral("--convert-to") << QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true")
+             << QStringLiteral("--outdir") << dir.filePath(QStringLiteral("out")) << files;
+        p.start(soffice, args);
+        if (!p.waitForFinished(180000))
+            return QStringLiteral("soffice did not finish");
+        return QString::fromUtf8(p.readAllStandardError());
+    }
+
 private slots:
     void golden_data()
     {
@@ -473,6 +575,181 @@ private slots:
         QVERIFY(r->readSheet(0, &back));
         QCOMPARE(back.size(), 65536);
         QCOMPARE(back.last().first(), QString::number(rows - 1));
+    }
+
+    // A text that starts like a formula gets an apostrophe, so a spreadsheet opening the
+    // file shows it as text; numbers are never touched, whatever their sign. Whether a
+    // cell is a number is its value's kind (or a number in a number column), not its look.
+    void formulaTextIsInert_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("written"); // the data row as the file holds it
+
+        const QString s = QStringLiteral("<td style=\"mso-number-format:'\\@'\">");
+        struct Row
+        {
+            const char* name;
+            QVariant value;
+            QString format;
+            QString txt, csv, htm;
+        };
+        const QList<Row> rows {
+            {"=1+1", QStringLiteral("=1+1"), {}, QStringLiteral("'=1+1"), QStringLiteral("'=1+1"),
+                s + QStringLiteral("'=1+1</td>")},
+            {"+1", QStringLiteral("+1"), {}, QStringLiteral("'+1"), QStringLiteral("'+1"),
+                s + QStringLiteral("'+1</td>")},
+            {"-1+1", QStringLiteral("-1+1"), {}, QStringLiteral("'-1+1"), QStringLiteral("'-1+1"),
+                s + QStringLiteral("'-1+1</td>")},
+            {"@SUM", QStringLiteral("@SUM(A1)"), {}, QStringLiteral("'@SUM(A1)"), QStringLiteral("'@SUM(A1)"),
+                s + QStringLiteral("'@SUM(A1)</td>")},
+            // Text files carry a tab or line break inside a cell as a space.
+            {"tab", QStringLiteral("\tx"), {}, QStringLiteral("' x"), QStringLiteral("'\tx"),
+                s + QStringLiteral("'\tx</td>")},
+            {"carriage return", QStringLiteral("\rx"), {}, QStringLiteral("' x"), QStringLiteral("\"'\rx\""),
+                s + QStringLiteral("'\rx</td>")},
+            {"hyperlink", QStringLiteral("=HYPERLINK(\"http://x\",\"y\")"), {},
+                QStringLiteral("'=HYPERLINK(\"http://x\",\"y\")"),
+                QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""),
+                s + QStringLiteral("'=HYPERLINK(&quot;http://x&quot;,&quot;y&quot;)</td>")},
+            {"dde", QStringLiteral("=cmd|' /C calc'!A0"), {}, QStringLiteral("'=cmd|' /C calc'!A0"),
+                QStringLiteral("'=cmd|' /C calc'!A0"), s + QStringLiteral("'=cmd|' /C calc'!A0</td>")},
+            {"plain text", QStringLiteral("螺丝 M6-8"), {}, QStringLiteral("螺丝 M6-8"), QStringLiteral("螺丝 M6-8"),
+                QStringLiteral("<td>螺丝 M6-8</td>")},
+            // Text, so it gets the apostrophe: a code such as "-001" stays as typed.
+            {"text -5", QStringLiteral("-5"), {}, QStringLiteral("'-5"), QStringLiteral("'-5"),
+                s + QStringLiteral("'-5</td>")},
+            {"number -5", -5, {}, QStringLiteral("-5"), QStringLiteral("-5"),
+                QStringLiteral("<td align=\"right\">-5</td>")},
+            {"number 3.5", 3.5, {}, QStringLiteral("3.5"), QStringLiteral("3.5"),
+                QStringLiteral("<td align=\"right\">3.5</td>")},
+            {"negative amount", -1234.5, QStringLiteral(",0.00"), QStringLiteral("-1,234.50"),
+                QStringLiteral("-1234.50"), QStringLiteral("<td align=\"right\">-1,234.50</td>")},
+            // A number column whose value the backend returned as text is still a number.
+            {"amount as text", QStringLiteral("-5"), QStringLiteral(",0.00"), QStringLiteral("-5.00"),
+                QStringLiteral("-5.00"), QStringLiteral("<td align=\"right\">-5.00</td>")},
+            {"formula in number column", QStringLiteral("-1+1"), QStringLiteral(",0.00"), QStringLiteral("'-1+1"),
+                QStringLiteral("'-1+1"), s + QStringLiteral("'-1+1</td>")},
+        };
+        for (const Row& r : rows) {
+            QTest::addRow("%s csv", r.name) << int(GridExporter::Csv) << r.value << r.format << r.csv;
+            QTest::addRow("%s txt", r.name) << int(GridExporter::Txt) << r.value << r.format << r.txt;
+            QTest::addRow("%s htm", r.name) << int(GridExporter::Htm) << r.value << r.format << r.htm;
+        }
+    }
+
+    void formulaTextIsInert()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariant, value);
+        QFETCH(QString, format);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("cells.") + GridExporter::extension(type));
+        QString err;
+        const ExportTable t = ExportTable::fromRows({{QStringLiteral("名称"), format, -1}}, {{value}});
+        QVERIFY2(GridExporter::write(t, out, type, &err), qPrintable(err));
+        const QString data = QString::fromUtf8(readAll(out));
+        QString row;
+        if (type == GridExporter::Htm) {
+            const qsizetype from = data.indexOf(QLatin1String("<tr>"), data.indexOf(QLatin1String("</tr>"))) + 4;
+            row = data.mid(from, data.indexOf(QLatin1String("</tr>"), from) - from);
+        } else {
+            QVERIFY(data.endsWith(QLatin1String("\r\n")));
+            const qsizetype from = data.indexOf(QLatin1String("\r\n")) + 2;
+            row = data.mid(from, data.size() - 2 - from);
+        }
+        QCOMPARE(row, written);
+    }
+
+    // Column titles are text too.
+    void formulaTitlesAreInert()
+    {
+        auto col = [](const char* title, const char* upper) {
+            return ExportTable::Column {QString::fromUtf8(title), QString(), -1, QString::fromUtf8(upper)};
+        };
+        const ExportTable t = ExportTable::fromRows(
+            {col("=A", ""), col("-c", "+B"), col("d", "+B"), col("e", "")}, {{1, 2, 3, QStringLiteral("x")}});
+        QTemporaryDir dir;
+        QString err;
+        const QString txt = dir.filePath(QStringLiteral("t.txt"));
+        const QString csv = dir.filePath(QStringLiteral("t.csv"));
+        const QString htm = dir.filePath(QStringLiteral("t.htm"));
+        QVERIFY2(GridExporter::write(t, txt, GridExporter::Txt, &err), qPrintable(err));
+        QVERIFY2(GridExporter::write(t, csv, GridExporter::Csv, &err), qPrintable(err));
+        QVERIFY2(GridExporter::write(t, htm, GridExporter::Htm, &err), qPrintable(err));
+        QVERIFY(readAll(txt).startsWith("\xEF\xBB\xBF'=A\t'+B-c\t'+Bd\te\r\n"));
+        QVERIFY(readAll(csv).startsWith("\xEF\xBB\xBF'=A,'+B-c,'+Bd,e\r\n"));
+        const QString s = QStringLiteral(" style=\"mso-number-format:'\\@'\">'");
+        const QString html = QString::fromUtf8(readAll(htm));
+        const QString head = QStringLiteral("<tr><th rowspan=\"2\"") + s + QStringLiteral("=A</th><th colspan=\"2\"")
+            + s + QStringLiteral("+B</th><th rowspan=\"2\">e</th></tr>\r\n<tr><th") + s
+            + QStringLiteral("-c</th><th>d</th></tr>");
+        QVERIFY2(html.contains(head), qPrintable(html));
+    }
+
+    // What a person opening the files would see: LibreOffice reads each format with
+    // formulas evaluated, and every text comes back as text, the numbers as numbers.
+    // A control file holding a bare =1+1 shows the reader does evaluate it.
+    void libreOfficeShowsFormulaTextAsText_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("inFilter");
+        QTest::addColumn<QByteArray>("control");
+        QTest::newRow("csv") << int(GridExporter::Csv)
+                             << QStringLiteral(
+                                    "Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1,true")
+                             << QByteArray("\xEF\xBB\xBF名称\r\n=1+1\r\n");
+        QTest::newRow("txt") << int(GridExporter::Txt)
+                             << QStringLiteral(
+                                    "Text - txt - csv (StarCalc):9,34,76,1,,0,false,true,false,false,false,-1,true")
+                             << QByteArray("\xEF\xBB\xBF名称\r\n=1+1\r\n");
+        QTest::newRow("htm") << int(GridExporter::Htm) << QStringLiteral("HTML (StarCalc)")
+                             << QByteArray("<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"></head><body>"
+                                           "<table><tr><th>名称</th></tr><tr><td>=1+1</td></tr></table></body></html>");
+    }
+
+    void libreOfficeShowsFormulaTextAsText()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, inFilter);
+        QFETCH(QByteArray, control);
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed: the spreadsheet check runs where it is");
+        QTemporaryDir dir;
+        const QString ext = GridExporter::extension(type);
+        const QString file = dir.filePath(QStringLiteral("export.") + ext);
+        const QString controlFile = dir.filePath(QStringLiteral("control.") + ext);
+        QList<QVariantList> rows;
+        for (const auto& c : formulaCases())
+            rows << QVariantList {c.value};
+        QString err;
+        QVERIFY2(GridExporter::write(
+                     ExportTable::fromRows({{QStringLiteral("名称"), QString(), -1}}, rows), file, type, &err),
+            qPrintable(err));
+        {
+            QFile f(controlFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(control);
+        }
+        const QString log = sofficeToCsv(soffice, dir, inFilter, {file, controlFile});
+        const auto controlBack = parseCsv(QString::fromUtf8(readAll(dir.filePath(QStringLiteral("out/control.csv")))));
+        QVERIFY2(controlBack.size() == 2, qPrintable(log));
+        QCOMPARE(controlBack.at(1), (QList<CsvField> {{QStringLiteral("2"), false}}));
+
+        const auto back = parseCsv(QString::fromUtf8(readAll(dir.filePath(QStringLiteral("out/export.csv")))));
+        QVERIFY2(back.size() == formulaCases().size() + 1, qPrintable(log));
+        QCOMPARE(back.at(0), (QList<CsvField> {{QStringLiteral("名称"), true}}));
+        for (int i = 0; i < formulaCases().size(); ++i) {
+            const FormulaCase& c = formulaCases().at(i);
+            QCOMPARE(back.at(i + 1).size(), 1);
+            const CsvField got = back.at(i + 1).first();
+            QVERIFY2(got.quoted == c.text, c.name);
+            // HTML folds a tab or line break into a space, and the text files carry one as a space.
+            QCOMPARE(got.text.simplified(), c.shown);
+        }
     }
 
     void unwritableFile()

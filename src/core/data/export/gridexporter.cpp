@@ -75,6 +75,28 @@ bool write(const ExportTable& table, const QString& fileName, int fileType, QStr
     }
 }
 
+bool startsLikeFormula(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    switch (text.front().unicode()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString inertText(const QString& text)
+{
+    return startsLikeFormula(text) ? QLatin1Char('\'') + text : text;
+}
+
 namespace {
 // Writes through QSaveFile so a failed export never leaves half a file behind
 // in place of an earlier good one.
@@ -135,6 +157,20 @@ QString geHtmlEscape(const QString& s)
     return r;
 }
 
+// An HTML table cell. Text that starts like a formula gets the apostrophe, which
+// LibreOffice keeps as text, and Excel's text format, which Excel keeps as text
+// (both evaluate "=..." in a plain cell of an HTML table).
+QByteArray geHtmCell(const char* tag, const QByteArray& attributes, const QString& text)
+{
+    QByteArray out = QByteArray("<") + tag + attributes;
+    if (startsLikeFormula(text)) {
+        out += " style=\"mso-number-format:'\\@'\">" + geHtmlEscape(QLatin1Char('\'') + text).toUtf8();
+    } else {
+        out += '>' + geHtmlEscape(text).toUtf8();
+    }
+    return out + "</" + tag + '>';
+}
+
 void geRtfAppend(QByteArray& out, const QString& s)
 {
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -183,12 +219,17 @@ bool writeTxt(const ExportTable& t, const QString& fileName, QString* errorStrin
     QByteArray out = geUtf8Bom;
     QStringList line;
     for (const auto& c : t.columns)
-        line << geFlatten(c.combinedTitle());
+        line << geFlatten(inertText(c.combinedTitle()));
     out += line.join(QLatin1Char('\t')).toUtf8() + "\r\n";
     for (qsizetype r = 0; r < t.rowCount; ++r) {
         line.clear();
-        for (int c = 0; c < t.columns.size(); ++c)
-            line << geFlatten(t.cellText(r, c, nullptr, nullptr));
+        for (int c = 0; c < t.columns.size(); ++c) {
+            bool isNumber = false;
+            const QString s = t.cellText(r, c, &isNumber, nullptr);
+            // Before flattening: a leading tab becomes a space, which no longer looks
+            // like a formula here but was one in the list.
+            line << geFlatten(isNumber ? s : inertText(s));
+        }
         out += line.join(QLatin1Char('\t')).toUtf8() + "\r\n";
     }
     return geCommit(f, out, errorString);
@@ -202,7 +243,7 @@ bool writeCsv(const ExportTable& t, const QString& fileName, QString* errorStrin
     QByteArray out = geUtf8Bom;
     QStringList line;
     for (const auto& c : t.columns)
-        line << geCsvField(c.combinedTitle());
+        line << geCsvField(inertText(c.combinedTitle()));
     out += line.join(QLatin1Char(',')).toUtf8() + "\r\n";
     for (qsizetype r = 0; r < t.rowCount; ++r) {
         line.clear();
@@ -213,6 +254,8 @@ bool writeCsv(const ExportTable& t, const QString& fileName, QString* errorStrin
             // lose the thousands separators, which would turn them into text.
             if (isNumber)
                 s.remove(QLatin1Char(','));
+            else
+                s = inertText(s);
             line << geCsvField(s);
         }
         out += line.join(QLatin1Char(',')).toUtf8() + "\r\n";
@@ -237,21 +280,20 @@ bool writeHtm(const ExportTable& t, const QString& fileName, QString* errorStrin
         // spanning both rows.
         for (const auto& span : t.titleSpans()) {
             if (span.upperTitle.isEmpty())
-                out += "<th rowspan=\"2\">" + geHtmlEscape(t.columns.at(span.first).title).toUtf8() + "</th>";
+                out += geHtmCell("th", " rowspan=\"2\"", t.columns.at(span.first).title);
             else if (span.count > 1)
-                out += "<th colspan=\"" + QByteArray::number(span.count) + "\">"
-                    + geHtmlEscape(span.upperTitle).toUtf8() + "</th>";
+                out += geHtmCell("th", " colspan=\"" + QByteArray::number(span.count) + '"', span.upperTitle);
             else
-                out += "<th>" + geHtmlEscape(span.upperTitle).toUtf8() + "</th>";
+                out += geHtmCell("th", QByteArray(), span.upperTitle);
         }
         out += "</tr>\r\n<tr>";
         for (const auto& c : t.columns) {
             if (!c.upperTitle.isEmpty())
-                out += "<th>" + geHtmlEscape(c.title).toUtf8() + "</th>";
+                out += geHtmCell("th", QByteArray(), c.title);
         }
     } else {
         for (const auto& c : t.columns)
-            out += "<th>" + geHtmlEscape(c.title).toUtf8() + "</th>";
+            out += geHtmCell("th", QByteArray(), c.title);
     }
     out += "</tr>\r\n";
     for (qsizetype r = 0; r < t.rowCount; ++r) {
@@ -260,8 +302,11 @@ bool writeHtm(const ExportTable& t, const QString& fileName, QString* errorStrin
             bool isNumber = false;
             const QString s = t.cellText(r, c, &isNumber, nullptr);
             const int a = geAlignment(t, c, isNumber);
-            out += a == 0 ? QByteArray("<td>") : QByteArray("<td align=\"") + align[a] + "\">";
-            out += geHtmlEscape(s).toUtf8() + "</td>";
+            const QByteArray attributes = a == 0 ? QByteArray() : QByteArray(" align=\"") + align[a] + '"';
+            if (isNumber)
+                out += "<td" + attributes + '>' + geHtmlEscape(s).toUtf8() + "</td>";
+            else
+                out += geHtmCell("td", attributes, s);
         }
         out += "</tr>\r\n";
     }

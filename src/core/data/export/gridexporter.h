@@ -28,6 +28,14 @@ QString withExtension(const QString& fileName, int fileType);
 // that says to use .xlsx.
 bool write(const ExportTable& table, const QString& fileName, int fileType, QString* errorString);
 
+// A spreadsheet opening a csv, txt or htm file reads a cell that begins with '=', '+',
+// '-' or '@' as a formula, and some strip a leading tab or carriage return first, so
+// such a text could run (=HYPERLINK, DDE). The leading apostrophe makes the reader
+// show the text as it is. Only for text: numbers are written as numbers.
+bool startsLikeFormula(const QString& text);
+// The text with an apostrophe before it when it starts like a formula, else unchanged.
+QString inertText(const QString& text);
+
 bool writeTxt(const ExportTable& table, const QString& fileName, QString* errorString);
 bool writeCsv(const ExportTable& table, const QString& fileName, QString* errorString);
 bool writeHtm(const ExportTable& table, const QString& fileName, QString* errorString);
