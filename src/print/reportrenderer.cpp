@@ -1,5 +1,8 @@
 #include "reportrenderer.h"
 
+#include "data/export/gridexporter.h"
+#include "reportformat.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -10,6 +13,7 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTextStream>
+#include <cmath>
 
 namespace ReportRenderer {
 namespace {
@@ -76,9 +80,33 @@ bool rendererWrite(const QString& fileName, const QByteArray& data, QString* err
     return true;
 }
 
+// Whether an item prints a number: its text read back as a number and printed
+// again in the item's format (or plainly) gives the same text. Amounts such as
+// "-1,234.50" are numbers; a code "-001" or a name "-5 折" is text.
+bool rendererIsNumber(const PreparedItem& item)
+{
+    const QString t = item.text.trimmed();
+    if (t.isEmpty())
+        return false;
+    QString plain = t;
+    plain.remove(QLatin1Char(','));
+    bool ok = false;
+    const double v = plain.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    return ReportFormat::formatNumber(v, item.object.format) == t || ReportFormat::formatNumber(v, QString()) == t;
+}
+
+// The text a spreadsheet reading the export cannot take for a formula.
+QString rendererCellText(const PreparedItem& item)
+{
+    return rendererIsNumber(item) ? item.text : GridExporter::inertText(item.text);
+}
+
 QString rendererCsvField(const QString& s)
 {
-    if (s.contains(QLatin1Char(';')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n'))) {
+    if (s.contains(QLatin1Char(';')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n'))
+        || s.contains(QLatin1Char('\r'))) {
         QString q = s;
         q.replace(QLatin1String("\""), QLatin1String("\"\""));
         return QLatin1Char('"') + q + QLatin1Char('"');
@@ -283,8 +311,10 @@ QString toText(const PreparedReport& report)
             out += QLatin1Char('\f');
         for (const auto& row : rendererRows(report.pages[i])) {
             QStringList cells;
+            // Before simplifying, which trims a leading tab that made the text look
+            // like a formula to some readers.
             for (const auto* it : row.items)
-                cells << it->text.simplified();
+                cells << rendererCellText(*it).simplified();
             out += cells.join(QStringLiteral("  ")).trimmed() + QLatin1Char('\n');
         }
     }
@@ -298,7 +328,7 @@ QString toCsv(const PreparedReport& report)
         for (const auto& row : rendererRows(report.pages[i])) {
             QStringList cells;
             for (const auto* it : row.items)
-                cells << rendererCsvField(it->text);
+                cells << rendererCsvField(rendererCellText(*it));
             out += cells.join(QLatin1Char(';')) + QStringLiteral("\r\n");
         }
     return out;

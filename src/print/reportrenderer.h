@@ -32,6 +32,9 @@ bool exportPdf(const PreparedReport& report, const QString& fileName, QString* e
 bool exportPng(const PreparedReport& report, const QString& fileName, double dpi = 150, QStringList* written = nullptr,
     QString* error = nullptr);
 bool exportHtml(const PreparedReport& report, const QString& fileName, QString* error = nullptr);
+// Plain text and CSV write a text that a spreadsheet would take for a formula (it
+// begins with =, +, -, @, a tab or a carriage return) with an apostrophe before it;
+// a number, as the item prints it in its format, is written as it is.
 // Plain text, one line per row of objects; pages are separated by a form feed.
 bool exportText(const PreparedReport& report, const QString& fileName, QString* error = nullptr);
 // One record per row of objects, separated by ";".

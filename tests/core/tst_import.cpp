@@ -184,7 +184,8 @@ private slots:
     void stocktakingLines();
     void linesRefused();
     void commandLine();
-    void samplesImportAsTheyStand();
+    void samplesImportIntoDemo_data();
+    void samplesImportIntoDemo();
 };
 
 void TestImport::goodsWithOpeningStock_data()
@@ -792,44 +793,84 @@ void TestImport::commandLine()
     QCOMPARE(cli({QStringLiteral("clients"), dir.path() + QStringLiteral("/missing.xls")}), 2);
 }
 
-// The workbooks shipped beside the program match the stored mapping.
-void TestImport::samplesImportAsTheyStand()
+void TestImport::samplesImportIntoDemo_data()
 {
-    TestDatabase tdb;
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("type"); // 10: lines of a purchase receipt
+    QTest::addColumn<QString>("table");
+    QTest::newRow("goods") << QStringLiteral("sample1.xls") << 2 << QStringLiteral("t_goods");
+    QTest::newRow("clients") << QStringLiteral("sample2.xls") << 1 << QStringLiteral("t_client");
+    QTest::newRow("suppliers") << QStringLiteral("sample3.xls") << 0 << QStringLiteral("t_client");
+    QTest::newRow("document lines") << QStringLiteral("sample10.xls") << 10 << QStringLiteral("depotD");
+}
+
+// The workbooks shipped beside the program import as they stand into a new demo
+// database, the first place a new user tries them: every row is taken.
+void TestImport::samplesImportIntoDemo()
+{
+    QFETCH(QString, file);
+    QFETCH(int, type);
+    QFETCH(QString, table);
+    TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
     QTemporaryDir dir;
     QString err;
     QVERIFY2(ImportSamples::writeAll(dir.path(), &err), qPrintable(err));
-    struct Sample
-    {
-        const char* file;
-        int type;
-        const char* table;
-    };
-    for (const Sample& s : {Sample {"sample1.xls", 2, "t_goods"}, Sample {"sample2.xls", 1, "t_client"},
-             Sample {"sample3.xls", 0, "t_client"}}) {
-        ImportPreview preview;
-        QVERIFY2(previewOf(dir.filePath(QString::fromLatin1(s.file)), QString::fromLatin1(s.table), &preview), s.file);
-        // Every mapped column of the mapping is found in the sample and filled somewhere.
-        for (int c = 0; c < preview.fields.size(); ++c) {
-            bool filled = false;
-            for (const QStringList& r : preview.rows)
-                filled = filled || !r[c].isEmpty();
-            QVERIFY2(filled, qPrintable(QString::fromLatin1(s.file) + QLatin1Char(' ') + preview.fields[c]));
-        }
-        const ImportOutcome o = ImportService::importMaster(s.type, preview, QStringLiteral("总仓库"));
-        QVERIFY2(o.done(), qPrintable(o.message));
-        QVERIFY(o.imported >= 3);
+    const QString path = dir.filePath(file);
+    ImportSheet sheet;
+    QVERIFY2(ImportService::readSheet(path, 0, &sheet, &err), qPrintable(err));
+    QVERIFY(sheet.rows.size() >= 3);
+    ImportPreview preview;
+    QVERIFY(previewOf(path, table, &preview));
+    QCOMPARE(preview.rows.size(), sheet.rows.size());
+    // Every mapped column of the mapping is found in the sample and filled somewhere.
+    for (int c = 0; c < preview.fields.size(); ++c) {
+        bool filled = false;
+        for (const QStringList& r : preview.rows)
+            filled = filled || !r[c].isEmpty();
+        QVERIFY2(filled || type == 10, qPrintable(file + QLatin1Char(' ') + preview.fields[c]));
     }
-    QCOMPARE(countOf(QStringLiteral("select count(*) from t_begDept")), 5);
-    ImportPreview lines;
-    QVERIFY(previewOf(dir.filePath(QStringLiteral("sample10.xls")), QStringLiteral("depotD"), &lines));
+
+    if (type < 10) {
+        const QString countSql = type == 2
+            ? QStringLiteral("select count(*) from t_goods")
+            : QStringLiteral("select count(*) from t_client where COALESCE(F_operFlag,0) = %1").arg(type);
+        const qint64 before = countOf(countSql);
+        QVERIFY(before > 0); // the demo's own rows are there
+        const ImportOutcome o = ImportService::importMaster(type, preview, QStringLiteral("总仓库"));
+        QVERIFY2(o.done(), qPrintable(o.message));
+        QVERIFY(o.refusals.isEmpty());
+        QCOMPARE(o.imported, int(sheet.rows.size()));
+        QCOMPARE(countOf(countSql), before + sheet.rows.size());
+        if (type == 2) {
+            // Each good has its opening stock line in the chosen depot.
+            QStringList codes;
+            for (int r = 0; r < preview.rows.size(); ++r)
+                codes << preview.text(r, QStringLiteral("F_Code"));
+            QSqlQuery q(tdb.connection().db());
+            QVERIFY(Sql::exec(q,
+                QStringLiteral("select count(*) from t_begDept where F_Depot = :d and F_GoodCode in (:codes)"),
+                {{QStringLiteral("d"), QStringLiteral("总仓库")}, {QStringLiteral("codes"), codes}}));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), int(codes.size()));
+        }
+        return;
+    }
+    // Document lines name goods the demo holds; the sheet's names are theirs.
+    Document doc = DocFixture::document(1, QStringLiteral("总仓库"), QStringLiteral("杭州清泉饮品有限公司"));
     QList<DocumentLine> made;
-    const ImportOutcome o = ImportService::documentLines(linesDoc(1), lines, &made);
+    const ImportOutcome o = ImportService::documentLines(doc, preview, &made);
     QVERIFY2(o.done(), qPrintable(o.message));
-    QCOMPARE(made.size(), 3);
-    QCOMPARE(made[0].goodName, QStringLiteral("农夫山泉饮用天然水"));
-    QCOMPARE(made[0].cbPrice, 20 * 28.5);
+    QCOMPARE(made.size(), int(sheet.rows.size()));
+    for (int r = 0; r < made.size(); ++r) {
+        QCOMPARE(made[r].goodCode, preview.text(r, QStringLiteral("F_GoodCode")));
+        QCOMPARE(made[r].goodName, preview.text(r, QStringLiteral("F_GoodName")));
+        QCOMPARE(made[r].spec, preview.text(r, QStringLiteral("F_Spec")));
+    }
+    doc.lines = made;
+    ScriptedMessenger mess;
+    QCOMPARE(DocumentStore().save(doc, {}), DocumentStore::Done);
+    QVERIFY2(mess.count() == 0, qPrintable(mess.texts().join(QLatin1Char('|'))));
 }
 
 QTEST_GUILESS_MAIN(TestImport)

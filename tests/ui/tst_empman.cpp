@@ -1,6 +1,7 @@
 // kelmora-test: pg
 #include "app/frmmain.h"
 #include "app/loginservice.h"
+#include "app/messageboxmessenger.h"
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -132,6 +134,7 @@ private slots:
     void editKeepsCodeAndCloses();
     void editEmptyListRefused();
     void deleteAsks();
+    void deleteAsksWithTheStandardBox();
     void pictureRoundTrip_data();
     void pictureRoundTrip();
     void notAPictureRefused();
@@ -384,6 +387,68 @@ void TestEmpMan::deleteAsks()
     QCOMPARE(w.rowCount(), 1);
     QCOMPARE(w.recordAt(0).value(QStringLiteral("F_Code")).toString(), QStringLiteral("E01"));
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_employee")), qint64(2));
+}
+
+// The program's own message box, as the other master-data deletes ask: titled
+// "系统提示", a question, and only a yes deletes.
+void TestEmpMan::deleteAsksWithTheStandardBox()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    seed(tdb);
+    MessageBoxMessenger boxes;
+    Messenger::setInstance(&boxes);
+    struct Seen
+    {
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QStringList buttons;
+    };
+    QList<Seen> seen;
+    // Answers the next box with the button whose role is given, noting what it showed.
+    auto answer = [&seen](QMessageBox::ButtonRole role) {
+        QTimer::singleShot(0, [&seen, role] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            Seen s {box->windowTitle(), box->text(), box->icon(), {}};
+            QAbstractButton* chosen = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                s.buttons << b->text();
+                if (box->buttonRole(b) == role)
+                    chosen = b;
+            }
+            seen << s;
+            QVERIFY(chosen);
+            chosen->click();
+        });
+    };
+    {
+        TfrmEmpMan w;
+        w.show();
+        const int row = rowOf(w, QStringLiteral("E02"));
+        QVERIFY(row >= 0);
+        w.setCurrentRow(row);
+        QAction* del = w.findChild<QAction*>(QStringLiteral("tbDel"));
+        QVERIFY(del);
+        answer(QMessageBox::NoRole);
+        del->trigger();
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, QStringLiteral("系统提示"));
+        QCOMPARE(seen[0].text, QStringLiteral("真的要删除员工 \"O'Brien\" 的资料吗？"));
+        QCOMPARE(seen[0].icon, QMessageBox::Question);
+        QCOMPARE(seen[0].buttons.size(), 2);
+        QVERIFY(rowOf(w, QStringLiteral("E02")) >= 0);
+        QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_employee")), qint64(3));
+
+        answer(QMessageBox::YesRole);
+        del->trigger();
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[1].title, QStringLiteral("系统提示"));
+        QCOMPARE(rowOf(w, QStringLiteral("E02")), -1);
+        QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_employee where F_Code = 'E02'")),
+            qint64(0));
+    }
+    Messenger::setInstance(nullptr);
 }
 
 void TestEmpMan::pictureRoundTrip_data()

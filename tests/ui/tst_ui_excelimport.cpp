@@ -192,12 +192,12 @@ void TestUiExcelImport::goodsThroughTheFourPages()
     next->click();
     QCOMPARE(m_msg->lastText(), QStringLiteral("导入非常成功，请检查资料表核对！"));
     QCOMPARE(w.result(), int(QDialog::Accepted));
-    QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_Name from t_goods where F_Code = 'HP0001'")),
+    QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_Name from t_goods where F_Code = 'HP1001'")),
         QStringLiteral("农夫山泉天然水550ml"));
     QCOMPARE(count(QStringLiteral("select count(*) from t_goods where F_Mem <> ''")), 0);
     QCOMPARE(count(QStringLiteral("select count(*) from t_begDept where F_Depot = '总仓库'")), 5);
     QCOMPARE(
-        dm().GetSqlFloat(QStringLiteral("select F_totalPrice from t_begDept where F_GoodCode = 'HP0001'")), 50 * 28.5);
+        dm().GetSqlFloat(QStringLiteral("select F_totalPrice from t_begDept where F_GoodCode = 'HP1001'")), 50 * 28.5);
 }
 
 void TestUiExcelImport::mappingComesBackStored()
@@ -266,21 +266,28 @@ void TestUiExcelImport::previewBatchEditAndDelete()
     w.nextClick();
     QCOMPARE(w.result(), int(QDialog::Accepted));
     QCOMPARE(
-        dm().GetSqlStr(QStringLiteral("select F_Code from t_client where F_operFlag = 0")), QStringLiteral("GYS002"));
+        dm().GetSqlStr(QStringLiteral("select F_Code from t_client where F_operFlag = 0")), QStringLiteral("GYS102"));
 }
 
 void TestUiExcelImport::failuresStayAndSay_data()
 {
-    QTest::addColumn<QByteArray>("bytes"); // a raw file, or null for a workbook with these titles
+    // bytes: a raw file; null with titles: a workbook with these titles; null without titles: no file at all
+    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("step"); // where the wizard stays
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // ending in a line break: the first line, with a reason under it
     QTest::addColumn<int>("kind");
+    const QString noFile = TfrmExcelImport::noFileText();
+    QTest::newRow("no such file") << QByteArray() << QStringList() << 0 << 0 << noFile << int(Messenger::Information);
     QTest::newRow("not a workbook") << QByteArray("编号,名称\n") << QStringList() << 0 << 0
-                                    << WorkbookReader::notWorkbookText() << int(Messenger::Warning);
+                                    << noFile + QLatin1Char('\n') + WorkbookReader::notWorkbookText()
+                                    << int(Messenger::Information);
+    QTest::newRow("empty file") << QByteArray("") << QStringList() << 0 << 0
+                                << noFile + QLatin1Char('\n') + WorkbookReader::emptyFileText()
+                                << int(Messenger::Information);
     QTest::newRow("truncated") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0", 11) << QStringList() << 0 << 0
-                               << QString() << int(Messenger::Warning);
+                               << noFile + QLatin1Char('\n') << int(Messenger::Information);
     QTest::newRow("title row only") << QByteArray() << QStringList {QStringLiteral("编号"), QStringLiteral("名称")} << 0
                                     << 1 << QStringLiteral("工作表只有标题行，没有可导入的数据！")
                                     << int(Messenger::Warning);
@@ -298,12 +305,13 @@ void TestUiExcelImport::failuresStayAndSay()
     QFETCH(QString, message);
     QFETCH(int, kind);
     QString path = m_dir.filePath(QStringLiteral("bad.xls"));
-    if (bytes.isNull()) {
+    QFile::remove(path);
+    if (bytes.isNull() && !titles.isEmpty()) {
         QList<QVariantList> data;
         for (int i = 0; i < rows; ++i)
             data << QVariantList {QStringLiteral("K%1").arg(i), QStringLiteral("客户%1").arg(i)};
         QVERIFY(!writeSheet(path, titles, data).isEmpty());
-    } else {
+    } else if (!bytes.isNull()) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
@@ -313,14 +321,26 @@ void TestUiExcelImport::failuresStayAndSay()
     part<QLineEdit>(&w, "edtFileName")->setText(path);
     for (int i = 0; i < 3 && m_msg->count() == 0; ++i)
         w.nextClick();
-    QVERIFY(m_msg->count() > 0);
-    if (!message.isEmpty())
+    QCOMPARE(m_msg->count(), 1);
+    if (message.endsWith(QLatin1Char('\n'))) {
+        QVERIFY2(m_msg->lastText().startsWith(message), qPrintable(m_msg->lastText()));
+        QVERIFY2(m_msg->lastText().size() > message.size(), qPrintable(m_msg->lastText()));
+    } else {
         QCOMPARE(m_msg->lastText(), message);
+    }
     QCOMPARE(m_msg->lastKind(), kind);
     QCOMPARE(w.step(), step);
+    if (step == 0) {
+        // Back on the first page, where another file can be chosen.
+        auto* pages = part<QTabWidget>(&w, "PageControl1");
+        QCOMPARE(pages->currentIndex(), 0);
+        QVERIFY(pages->isTabVisible(0));
+        QVERIFY(!part<QPushButton>(&w, "btnPrior")->isEnabled());
+    }
     // Another try fails the same way and stays; nothing was stored.
     m_msg->clear();
     w.nextClick();
+    QCOMPARE(m_msg->count(), 1);
     QCOMPARE(w.step(), step);
     QVERIFY(w.isVisible());
     QCOMPARE(count(QStringLiteral("select count(*) from t_client")), 0);
@@ -367,10 +387,10 @@ void TestUiExcelImport::entryWindowGetsLines_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QList<double>>("costs");
     QTest::addColumn<QList<double>>("counted");
-    // Sales issue: the cost is quantity × cost price (the opening cost, 28.5 and 52).
-    QTest::newRow("sales issue") << -2 << QList<double> {20 * 28.5, 10 * 52.0, 50 * 9.6} << QList<double> {};
+    // Sales issue: the cost is quantity × cost price (the opening cost, 24, 36 and 66).
+    QTest::newRow("sales issue") << -2 << QList<double> {20 * 24.0, 10 * 36.0, 5 * 66.0} << QList<double> {};
     // Stocktaking: the sheet's quantity is the difference to the book stock of the window's depot.
-    QTest::newRow("stocktaking") << 11 << QList<double> {20 * 28.5, 10 * 52.0, 50 * 9.6} << QList<double> {70, 40, 170};
+    QTest::newRow("stocktaking") << 11 << QList<double> {20 * 24.0, 10 * 36.0, 5 * 66.0} << QList<double> {110, 60, 20};
 }
 
 void TestUiExcelImport::entryWindowGetsLines()
@@ -378,14 +398,24 @@ void TestUiExcelImport::entryWindowGetsLines()
     QFETCH(int, kind);
     QFETCH(QList<double>, costs);
     QFETCH(QList<double>, counted);
-    // The goods of the samples with their opening stock in 总仓库.
+    // The goods the sample names, as the demo database has them, with opening stock in 总仓库.
+    const struct
     {
-        TfrmExcelImport goods(2);
-        goods.show();
-        part<QLineEdit>(&goods, "edtFileName")->setText(m_samples + QStringLiteral("/sample1.xls"));
-        for (int i = 0; i < 4; ++i)
-            goods.nextClick();
-        QCOMPARE(goods.result(), int(QDialog::Accepted));
+        const char* code;
+        const char* name;
+        double cost;
+        double stock;
+    } goods[] = {{"HP0001", "矿泉水", 24, 90}, {"HP0002", "绿茶饮料", 36, 50}, {"HP0003", "橙汁", 66, 15}};
+    for (const auto& g : goods) {
+        const SqlParams p {{QStringLiteral("c"), QString::fromLatin1(g.code)},
+            {QStringLiteral("n"), QString::fromUtf8(g.name)}, {QStringLiteral("p"), g.cost},
+            {QStringLiteral("a"), g.stock}, {QStringLiteral("t"), g.cost * g.stock}};
+        QVERIFY(dm().ExecSql(QStringLiteral("insert into t_goods(F_Code,F_Name,F_Unit,F_EnterPrice,F_SalePrice,F_Flag) "
+                                            "values(:c,:n,'箱',:p,:p,0)"),
+            p));
+        QVERIFY(dm().ExecSql(QStringLiteral("insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) "
+                                            "values('总仓库',:c,:a,:p,:t)"),
+            p));
     }
     QVERIFY(dm().ExecSql(QStringLiteral("insert into t_client(F_Code,F_Name,F_operFlag) values('C01','客户乙',1)")));
     TFrmDeptGl entry(kind);
@@ -432,7 +462,7 @@ void TestUiExcelImport::entryWindowGetsLines()
         if (!counted.isEmpty())
             QCOMPARE(lines[i].sjAmount.value_or(-1), counted[i]);
     }
-    QCOMPARE(lines[0].goodName, QStringLiteral("农夫山泉饮用天然水"));
+    QCOMPARE(lines[0].goodName, QStringLiteral("矿泉水"));
 }
 
 void TestUiExcelImport::mainWindowActions()

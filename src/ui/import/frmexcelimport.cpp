@@ -410,8 +410,10 @@ bool TfrmExcelImport::openWorkbook()
         },
         &error);
     if (!opened) {
+        // A workbook that cannot be opened is treated as no workbook chosen; the
+        // reader's reason on its own line says what is wrong with this one.
         if (!error.isEmpty())
-            ShowMess(error, Messenger::Warning);
+            ShowMess(noFileText() + QLatin1Char('\n') + error, Messenger::Information);
         return false;
     }
     m_reader = *reader;
