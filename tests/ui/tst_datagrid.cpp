@@ -210,6 +210,80 @@ private slots:
         QCOMPARE(g.column(1).caption, QStringLiteral("名称"));
     }
 
+    // Columns built in code are shown wide enough for their title and for the
+    // formatted text of their first rows and their sum, up to a limit; a short
+    // column keeps its given width, and a stored layout's widths stay as stored.
+    void defaultWidthsFitTitlesAndValues()
+    {
+        const QString longName = QStringLiteral("特级精选高山云雾绿茶礼盒装（二十四小包）");
+        const QString longMemo = QString(120, QChar(0x5907)); // far past any sensible width
+        const QString longTitle = QStringLiteral("期末结存金额（含税）");
+        QVERIFY(dm().ExecSql(QStringLiteral("create table kel_wide (F_Code varchar(20), F_Name varchar(200), "
+                                            "F_TotalPrice numeric(19,4), F_Mem varchar(400))")));
+        QVERIFY(dm().ExecSql(QStringLiteral("insert into kel_wide values ('W01', :n, 1234567.891, 'a'), "
+                                            "('W02', '短', -98765.4, :m)"),
+            {{QStringLiteral("n"), longName}, {QStringLiteral("m"), longMemo}}));
+        const QString sql = QStringLiteral("select F_Code, F_Name, F_TotalPrice, F_Mem from kel_wide order by F_Code");
+        GridColumnDef total = col("F_TotalPrice", "", GridColumnDef::FooterSum);
+        total.caption = longTitle;
+        total.displayFormat = QStringLiteral("#,##0.00");
+        const QList<GridColumnDef> columns {
+            col("F_Code", "编号"), col("F_Name", "货品名称"), total, col("F_Mem", "备注")};
+
+        DataGrid g;
+        g.setColumns(columns);
+        QVERIFY(g.openQuery(sql));
+        g.resize(1300, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QTableView* v = g.view();
+        QHeaderView* h = v->horizontalHeader();
+        const QFontMetrics fm = v->fontMetrics();
+        const int margin = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1) + 1;
+        auto fits = [&](int column, const QString& text) {
+            return fm.horizontalAdvance(text) + margin <= v->columnWidth(column);
+        };
+        QCOMPARE(v->columnWidth(0), 80); // nothing in it needs more
+        QVERIFY2(fits(1, longName), qPrintable(QString::number(v->columnWidth(1))));
+        QVERIFY(h->sectionSizeHint(2) <= h->sectionSize(2)); // the whole title
+        QCOMPARE(g.view()->model()->index(0, 2).data().toString(), QStringLiteral("1,234,567.89"));
+        QVERIFY(fits(2, QStringLiteral("1,234,567.89")));
+        QVERIFY(fits(2, QStringLiteral("-98,765.40")));
+        QVERIFY(g.footerView()->fontMetrics().horizontalAdvance(g.footerText(2)) + margin
+            <= g.footerView()->columnWidth(2));
+        // A memo far too long for any grid gets a wide column, not one past the screen.
+        QVERIFY(v->columnWidth(3) > 200);
+        QVERIFY(v->columnWidth(3) < 500);
+        QVERIFY(!fits(3, longMemo));
+        // What shows is what a save stores, and the footer follows the titles.
+        QCOMPARE(g.column(1).width, v->columnWidth(1));
+        for (int c = 0; c < 4; ++c)
+            QCOMPARE(g.footerView()->columnWidth(c), v->columnWidth(c));
+
+        // In-memory rows fit the same way.
+        const QString longer = longName + QStringLiteral("加长");
+        g.setRows({QStringLiteral("F_Code"), QStringLiteral("F_Name"), QStringLiteral("F_TotalPrice"),
+                      QStringLiteral("F_Mem")},
+            {{QStringLiteral("W03"), longer, 1.0, QString()}});
+        QVERIFY(fits(1, longer));
+
+        // A stored layout keeps its widths (70 each), whatever the rows hold.
+        dm().ExecSql(QStringLiteral("delete from cfg_grid where F_name = 'kelwide'"));
+        addCfgRow(QStringLiteral("kelwide"), QStringLiteral("F_Name"), 0, QStringLiteral("货品名称"));
+        addCfgRow(QStringLiteral("kelwide"), QStringLiteral("F_TotalPrice"), 1, longTitle);
+        DataGrid stored;
+        stored.setColumns(columns);
+        QVERIFY(GridServices::loadLayout(&stored, QStringLiteral("kelwide")));
+        QVERIFY(stored.openQuery(sql));
+        stored.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stored));
+        QCOMPARE(stored.columnCount(), 2);
+        QCOMPARE(stored.view()->columnWidth(0), 70);
+        QCOMPARE(stored.view()->columnWidth(1), 70);
+        QCOMPARE(stored.column(0).width, 70);
+        QVERIFY(dm().ExecSql(QStringLiteral("drop table kel_wide")));
+    }
+
     // Hide a column through the chooser, save, reopen: it stays hidden. A caption
     // with a quote is saved too.
     void layoutRoundTrip()

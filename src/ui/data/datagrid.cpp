@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -196,6 +198,17 @@ public:
             return {};
         const auto [left, right] = groupExtent(logical);
         return QRect(left, 0, right - left, upperRowHeight());
+    }
+
+    // The width a column's own title needs, with room for a sort marker whether or
+    // not one shows yet.
+    int titleWidth(int logical) const
+    {
+        int w = sectionSizeFromContents(logical).width();
+        if (!isSortIndicatorShown())
+            w += style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this)
+                + style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+        return w;
     }
 
     QSize sizeHint() const override
@@ -473,6 +486,7 @@ DataGrid::DataGrid(QWidget* parent)
     connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, &DataGrid::syncFooterWidths);
     m_view->verticalScrollBar()->installEventFilter(this);
     connect(m_model, &GridModel::fetchedAll, this, [this] {
+        fitFooterWidths();
         m_footer->viewport()->update();
         // A result that breaks off while being read is not shown as if it were complete.
         if (!m_model->errorString().isEmpty())
@@ -510,7 +524,7 @@ void DataGrid::applyViewColumns()
         const GridColumnDef& c = cols.at(i);
         m_view->setColumnHidden(i, !c.visible);
         m_footer->setColumnHidden(i, !c.visible);
-        const int w = c.width > 0 ? c.width : 80;
+        const int w = fittedWidth(i);
         m_view->setColumnWidth(i, w);
         m_footer->setColumnWidth(i, w);
     }
@@ -518,6 +532,46 @@ void DataGrid::applyViewColumns()
     h->setSortIndicatorShown(m_markerColumn >= 0 && m_markerColumn < cols.size());
     m_header->refresh();
     m_applying = false;
+}
+
+int DataGrid::fittedWidth(int col) const
+{
+    const GridColumnDef& c = m_model->columns().at(col);
+    const int given = c.width > 0 ? c.width : 80;
+    // A stored layout's width is what the operator left; only columns built in
+    // code grow to their title and the text of their first rows.
+    if (c.cfgId != 0 || !c.visible)
+        return given;
+    constexpr int sampleRows = 50;
+    const QFontMetrics fm = m_view->fontMetrics();
+    // A long memo or name still leaves room for the other columns.
+    const int cap = qMax(given, fm.horizontalAdvance(QChar(0x4E2D)) * 24);
+    const int pad = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 2
+        + (hasEllipsis(col) ? 17 : 0);
+    int need = m_header->titleWidth(col);
+    const int rows = qMin(m_model->rowCount(), sampleRows);
+    for (int r = 0; r < rows && need < cap; ++r)
+        need
+            = qMax(need, fm.horizontalAdvance(m_model->data(m_model->index(r, col), Qt::DisplayRole).toString()) + pad);
+    const QString footer = m_footerModel->text(col);
+    if (!footer.isEmpty())
+        need = qMax(need, m_footer->fontMetrics().horizontalAdvance(footer) + pad);
+    return qBound(given, need, cap);
+}
+
+void DataGrid::fitFooterWidths()
+{
+    // Sums are complete once every row is read; a column built in code grows to show its sum whole.
+    const auto& cols = m_model->columns();
+    for (int i = 0; i < cols.size(); ++i) {
+        if (cols.at(i).cfgId != 0 || !cols.at(i).visible || cols.at(i).footerType != GridColumnDef::FooterSum)
+            continue;
+        const int w = fittedWidth(i);
+        if (w > m_view->columnWidth(i)) {
+            m_view->setColumnWidth(i, w);
+            m_footer->setColumnWidth(i, w);
+        }
+    }
 }
 
 void DataGrid::onSectionMoved()

@@ -25,7 +25,9 @@ struct GridPrintColumn;
 // are edited in place (document lines): numbers and dates are read strictly,
 // an edit can be posted or dropped from outside, and Enter is reported after
 // the edit it ends. Columns are addressed by index (in display order) or by
-// field name; field names match without regard to case.
+// field name; field names match without regard to case. Columns built in code
+// (not read from a stored layout) are shown wide enough for their title and the
+// text of their first rows, up to a limit; stored widths are kept as stored.
 class DataGrid : public QWidget
 {
     Q_OBJECT
@@ -159,6 +161,11 @@ private:
     friend class DgCellDelegate;
     friend class DgTableView;
     void applyViewColumns();
+    // The width a column is shown at: a stored layout's as stored; a column built
+    // in code at least its given width, wider where its title, the text of its
+    // first rows or its footer need it, up to a limit.
+    int fittedWidth(int column) const;
+    void fitFooterWidths();
     void syncFooterWidths();
     void onSectionMoved();
     void onEditRefused(int row, int column, const QString& text, GridModel::FieldType type);
