@@ -22,9 +22,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -160,6 +162,17 @@ void TestUiExcelImport::goodsThroughTheFourPages()
     QCOMPARE(sheet->rowCount(), 5);
     QCOMPARE(sheet->horizontalHeaderItem(1)->text(), QStringLiteral("货品名称"));
     QCOMPARE(sheet->columnWidth(0), 75);
+    // A column grows to show its title and its texts whole.
+    auto wholeIn = [](QTableWidget* g, int column) {
+        const int margin = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1) + 1;
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (g->fontMetrics().horizontalAdvance(g->item(r, column)->text()) + margin > g->columnWidth(column))
+                return false;
+        return g->horizontalHeader()->sectionSizeHint(column) <= g->columnWidth(column);
+    };
+    QVERIFY(sheet->columnWidth(1) > 75);
+    QVERIFY(wholeIn(sheet, 1)); // 得力中性笔0.5mm黑色
+    QVERIFY(wholeIn(sheet, 2)); // \\食品饮料\休闲食品
     shot(&w, QStringLiteral("2-source"));
 
     next->click();
@@ -185,6 +198,8 @@ void TestUiExcelImport::goodsThroughTheFourPages()
     QCOMPARE(preview->columnCount(), 13);
     QCOMPARE(preview->horizontalHeaderItem(1)->text(), QStringLiteral("货品名称"));
     QCOMPARE(preview->item(2, 12)->text(), QString());
+    QVERIFY(wholeIn(preview, 1));
+    QVERIFY(wholeIn(preview, 2));
     // A correction in the preview is what gets stored.
     preview->item(0, 1)->setText(QStringLiteral("农夫山泉天然水550ml"));
     shot(&w, QStringLiteral("4-preview"));

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +27,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QThread>
@@ -53,6 +55,24 @@ QTableWidget* importGrid(QWidget* parent, const char* name)
     g->horizontalHeader()->setDefaultSectionSize(importColumnWidth);
     g->verticalHeader()->setDefaultSectionSize(22);
     return g;
+}
+
+// Columns start at the usual width and grow to their title and the text of
+// their first rows, so neither is cut short, up to a limit.
+void importFitColumns(QTableWidget* g)
+{
+    constexpr int sampleRows = 50;
+    const QFontMetrics fm = g->fontMetrics();
+    const int cap = fm.horizontalAdvance(QChar(0x4E2D)) * 24;
+    const int pad = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1) + 2;
+    const int rows = qMin(g->rowCount(), sampleRows);
+    for (int c = 0; c < g->columnCount(); ++c) {
+        int need = g->horizontalHeader()->sectionSizeHint(c);
+        for (int r = 0; r < rows && need < cap; ++r)
+            if (const QTableWidgetItem* item = g->item(r, c))
+                need = qMax(need, fm.horizontalAdvance(item->text()) + pad);
+        g->setColumnWidth(c, qBound(importColumnWidth, need, qMax(importColumnWidth, cap)));
+    }
 }
 
 // The wait cursor for as long as a long step runs.
@@ -469,8 +489,7 @@ void TfrmExcelImport::readSheet(int index)
         for (int c = 0; c < m_sheet.rows[r].size() && c < m_sheet.columns.size(); ++c)
             gridSheet->setItem(r, c, new QTableWidgetItem(m_sheet.rows[r][c]));
     }
-    for (int c = 0; c < gridSheet->columnCount(); ++c)
-        gridSheet->setColumnWidth(c, importColumnWidth);
+    importFitColumns(gridSheet);
 }
 
 void TfrmExcelImport::loadMapping()
@@ -588,6 +607,7 @@ void TfrmExcelImport::buildPreviewRows()
             gridPreview->setItem(r, c, item);
         }
     }
+    importFitColumns(gridPreview);
     gridPreview->setUpdatesEnabled(true);
 }
 
