@@ -45,9 +45,11 @@ private:
     int dispatch(const QString& command, const QStringList& rest, const QString& password);
     int cmdStock(const QStringList& a);
     int cmdCost(const QStringList& a);
+    // Ok when a good has the code, else the refusal (status 2) or database error, told.
+    int goodsKnown(const QString& code);
     int cmdLastPrice(const QStringList& a);
     int cmdNextCode(const QStringList& a);
-    int cmdPost(const QStringList& a);
+    int cmdPost(const QStringList& a); // clipost.cpp
     int cmdShow(const QStringList& a);
     int cmdAudit(const QStringList& a, int which);
     int cmdOptions(const QStringList& a);
