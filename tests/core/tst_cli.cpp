@@ -478,6 +478,8 @@ void TestCli::strictPost_data()
         {"goods missing", R"({"amount":1})", "lines[2].goods: missing (the goods code)"},
         {"memo as object", R"({"goods":"G1","amount":1,"memo":{}})", "lines[2].memo: not a text: an object"},
         {"line not an object", "5", "lines[2]: not an object: 5"},
+        {"amount times price beyond any number", R"({"goods":"G1","amount":1e200,"price":1e200})",
+            "lines[2]: the amount times the price is too large"},
     };
     for (const auto& l : lines)
         QTest::newRow(l.tag) << QString(third).replace(QLatin1Char('$'), QString::fromUtf8(l.line))
@@ -525,6 +527,9 @@ void TestCli::strictPost_data()
         {"product amount as text",
             R"({"kind":12,"depot":"甲仓","client":"乙仓","product":{"goods":"P1","amount":"2"},"lines":[]})",
             QStringLiteral(R"(product.amount: not a number: text "2")")},
+        {"product beyond any number",
+            R"({"kind":12,"depot":"甲仓","client":"乙仓","product":{"goods":"P1","amount":1e200,"price":1e200}})",
+            QStringLiteral("product: the amount times the price is too large")},
         {"product not an object", R"({"kind":13,"depot":"甲仓","client":"乙仓","product":"P1"})",
             QStringLiteral(R"(product: not an object: text "P1")")},
         {"array document", R"([{"kind":1,"depot":"甲仓","client":"供应商甲"}])",

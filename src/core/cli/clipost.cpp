@@ -192,6 +192,16 @@ private:
     }
 };
 
+// Finite numbers can still multiply to infinity; none may reach the store.
+bool postLineFinite(const DocumentLine& l)
+{
+    for (const double v :
+        {l.amount, l.price, l.totalPrice, l.cbPrice, l.sjAmount.value_or(0.0), l.curAmount.value_or(0.0)})
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
 QString postListName(DocumentRefs::List list)
 {
     switch (list) {
@@ -307,7 +317,8 @@ int CliApp::cmdPost(const QStringList& a)
     if (doc.code.isEmpty())
         return DbError;
 
-    for (const PostedLine& pl : posted.lines) {
+    for (qsizetype i = 0; i < posted.lines.size(); ++i) {
+        const PostedLine& pl = posted.lines.at(i);
         DocumentLine line;
         if (!LineEditing::fillByCode(doc, line, pl.goods, &err))
             return err.isEmpty() ? Refused : fail(DbError, err);
@@ -323,6 +334,8 @@ int CliApp::cmdPost(const QStringList& a)
             if (!LineEditing::amountChanged(doc, line, &err))
                 return fail(DbError, err);
         }
+        if (!postLineFinite(line))
+            return fail(Usage, QStringLiteral("lines[%1]: the amount times the price is too large").arg(i));
         doc.lines.append(line);
     }
     if (doc.isAssemblyKind()) {
@@ -337,6 +350,8 @@ int CliApp::cmdPost(const QStringList& a)
                 return fail(DbError, err);
             p.totalPrice = p.amount * p.price;
             p.cbPrice = p.totalPrice;
+            if (!postLineFinite(p))
+                return fail(Usage, QStringLiteral("product: the amount times the price is too large"));
         }
         doc.product = p;
     }
