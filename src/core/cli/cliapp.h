@@ -10,7 +10,8 @@
 #include <functional>
 
 // kelmora-cli: the headless commands over the core, for administrators' scripts.
-// Results go to `out`, messages to `err`. Exit status: 0 done, 1 usage,
+// Results go to `out`, messages to `err`. Exit status: 0 done, 1 usage (also a
+// posted document that is malformed or names what no list offers),
 // 2 refused (shortfall, not found, audited, wrong operator or right), 3 database error.
 // What an operator may do is decided by the core services, which act for the
 // session of the operator logged in here; the commands present their answers.
