@@ -155,6 +155,7 @@ class TestReportFit : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void businessSummaryShowsEveryGroup_data();
@@ -179,19 +180,24 @@ void TestReportFit::initTestCase()
     // The program's own fonts: the fit depends on them.
     KelmoraApplication::setup(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     ReportPresenter::setInstance(nullptr);
+    // One demo database for all: the tests add to it at most, and put back what they break.
+    m_db = std::make_unique<TestDatabase>(true);
+    KELMORA_REQUIRE_DB(*m_db);
+}
+
+void TestReportFit::cleanupTestCase()
+{
+    m_db.reset();
 }
 
 void TestReportFit::init()
 {
     SysOptions::current() = SysOptions();
-    m_db = std::make_unique<TestDatabase>(true);
-    KELMORA_REQUIRE_DB(*m_db);
     QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
 }
 
 void TestReportFit::cleanup()
 {
-    m_db.reset();
     Session::current() = Session();
 }
 

@@ -205,8 +205,16 @@ void SalesChartView::placeValueLabels()
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
         [sales](int a, int b) { return std::abs(sales->at(a).y()) > std::abs(sales->at(b).y()); });
+    // Many buckets: no more amounts than two rows of them would hold, so the
+    // lines stay readable under them.
+    double widest = 0;
+    for (int i = 0; i < sales->count(); ++i)
+        widest = qMax(widest, fm.horizontalAdvance(chartAmount(sales->at(i).y())));
+    const qsizetype most = qMax<qsizetype>(1, qsizetype(2 * plot.width() / (1.5 * widest)));
     QList<QRectF> taken;
     for (int i : std::as_const(order)) {
+        if (m_valueLabels.size() >= most)
+            break;
         const QPointF value = sales->at(i);
         const QString text = chartAmount(value.y());
         const QPointF at = chart->mapToPosition(value, sales);
