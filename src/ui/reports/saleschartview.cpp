@@ -14,7 +14,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QLegend>
-#include <QLegendMarker>
 #include <QLineSeries>
 #include <QValueAxis>
 #endif
