@@ -75,7 +75,6 @@ bool showEntryDocumentModal(const QString& code, QWidget* parent)
     w->setWindowFlag(Qt::Window);
     w->setWindowModality(Qt::ApplicationModal);
     // Centred over the window that opened it and whole on the screen.
-    w->adjustSize();
     DispFormPos(w, 1);
     w->show();
     QEventLoop loop;
