@@ -34,7 +34,8 @@ public:
     ServiceResult run(const QDate& date, const std::function<void(int)>& progress = {});
 
     // "确定": asks, runs, and shows "数据升级成功！" after the commit, or the
-    // database's message (kind 3). Refused when the question was answered no.
+    // database's message (kind 3). Refused when the question was answered no;
+    // Forbidden (refusal shown) without action 108, before the question.
     ServiceResult execute(const QDate& date, const std::function<void(int)>& progress = {});
 
     QString errorString() const { return m_error; }
