@@ -61,7 +61,6 @@ private:
     int cmdZeroStock(const QStringList& a, const QString& password);
     int cmdShrink(const QStringList& a, const QString& password);
     int cmdCarryForward(const QStringList& a, const QString& password);
-    bool maintenanceAllowed(const QString& password, int* status);
     int cmdImport(const QStringList& a); // cliimport.cpp
     int cmdCheckBalances(const QStringList& a);
     int cmdRebuildBalances(const QStringList& a);
