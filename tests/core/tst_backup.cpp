@@ -302,7 +302,8 @@ void TestBackup::backupThenRestoreIsRowExact()
     QVERIFY(r.connected);
     QVERIFY(d.connected());
     QCOMPARE(backupAllRows(d.connection()), before);
-    // The working tables are there again on the new connection.
+    // The working tables are made again on the new connection.
+    QVERIFY2(d.connection().ensureWorkingTables(), qPrintable(d.connection().errorString()));
     QVERIFY(d.connection().exec(QStringLiteral("delete from tempDepot")));
     // Identity columns go on after the restored rows.
     QVERIFY(d.ExecSql(QStringLiteral("insert into t_code (F_Name, F_type) values ('之后', '部门')")));
