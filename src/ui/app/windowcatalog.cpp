@@ -1,7 +1,9 @@
 #include "windowcatalog.h"
 
+#include "app/messenger.h"
 #include "dispformpos.h"
 #include "dlgconnection.h"
+#include "documents/entrywindowbase.h"
 #include "documents/entrywindows.h"
 #include "frmmain.h"
 #include "frmmodpass.h"
@@ -31,6 +33,11 @@ template <class T> void runModalWindow()
     window.exec();
 }
 } // namespace
+
+QString unsavedDocumentQuestion()
+{
+    return QStringLiteral("当前单据还没有保存，关闭窗口将放弃所做的修改。确定要关闭吗？");
+}
 
 void registerProgramWindows()
 {
@@ -87,11 +94,21 @@ void registerProgramWindows()
         if (w)
             w->setKind(kind);
     };
-    WindowRegistry::registerHandler(202, [partners] { partners(PartnerService::Supplier); });
-    WindowRegistry::registerHandler(206, [partners] { partners(PartnerService::Client); });
+    WindowRegistry::registerHandler(
+        202, [partners] { partners(PartnerService::Supplier); }, QStringLiteral("TfrmCltMan"));
+    WindowRegistry::registerHandler(
+        206, [partners] { partners(PartnerService::Client); }, QStringLiteral("TfrmCltMan"));
 
     // Document entry: the eleven ordinary kinds.
     registerEntryWindows();
+    // A document being entered or edited is not dropped unasked when its window
+    // closes (its 退出 is off then, but the frame's close box, 窗体 → 关闭 and the
+    // closing of every child are not).
+    TFrmMain::setChildCloseCheck([](QWidget* window) {
+        const auto* entry = qobject_cast<TEntryWindowBase*>(window);
+        return !entry || entry->isBrowsing()
+            || ShowMess(unsavedDocumentQuestion(), Messenger::Question) == Messenger::Yes;
+    });
 
     // Import from Excel: goods (106), clients (107), suppliers (110) and the entry windows' "Excel导入".
     TfrmExcelImport::registerAll();
