@@ -13,6 +13,7 @@
 #include "app/windowregistry.h"
 #include "data/datamodule.h"
 #include "documents/entrywindowbase.h"
+#include "reports/reportframe.h"
 #include "support/testdatabase.h"
 
 #include <QAbstractButton>
@@ -183,6 +184,8 @@ private slots:
     void dialogsCentredOverMainWindow_data();
     void dialogsCentredOverMainWindow();
     void windowOpenedFromChildCentredOverIt();
+    void documentFromQueryCentredOverIt_data();
+    void documentFromQueryCentredOverIt();
     void largeWindowShrunkToScreen();
     void webSite_data();
     void webSite();
@@ -479,6 +482,8 @@ void TestMdiClose::dialogsCentredOverMainWindow()
         placed = w->frameGeometry();
         wanted = w->minimumSizeHint();
         title = w->windowTitle();
+        if (const QString shots = qEnvironmentVariable("KELMORA_SHOTS"); !shots.isEmpty())
+            w->grab().save(QDir(shots).filePath(QStringLiteral("dialog-%1.png").arg(code)));
     });
     m_main->action(code)->trigger();
     QVERIFY(watcher.seen());
@@ -516,6 +521,53 @@ void TestMdiClose::windowOpenedFromChildCentredOverIt()
     QVERIFY(document.width() >= 320 && document.height() >= 240);
     QVERIFY(qAbs(document.frameGeometry().center().x() - over.center().x()) <= 1);
     QVERIFY(qAbs(document.frameGeometry().center().y() - over.center().y()) <= 1);
+}
+
+void TestMdiClose::documentFromQueryCentredOverIt_data()
+{
+    QTest::addColumn<int>("code");
+    for (int code : {306, 405, 505, 704})
+        QTest::addRow("%d", code) << code;
+}
+
+void TestMdiClose::documentFromQueryCentredOverIt()
+{
+    // The entry window a query or report opens on a row's document sits over that window.
+    QFETCH(int, code);
+    QMdiSubWindow* sub = openThroughMain(code);
+    QVERIFY(sub);
+    sub->setGeometry(20, 20, 900, 560);
+    auto* frame = qobject_cast<TFrmReportFrame*>(sub->widget());
+    QVERIFY(frame);
+    QVERIFY(frame->tbQueryClick());
+    int row = 0;
+    while (row < int(frame->result().rows.size())
+        && frame->result().value(row, QStringLiteral("F_code")).toString().trimmed().isEmpty())
+        ++row;
+    QVERIFY(row < int(frame->result().rows.size()));
+    const QRect over(sub->mapToGlobal(QPoint(0, 0)), sub->size());
+    QRect placed;
+    QString cls;
+    ModalWatcher watcher([&](QWidget* w) {
+        placed = w->frameGeometry();
+        cls = QString::fromLatin1(w->metaObject()->className());
+    });
+    QVERIFY(frame->openRowDocument(row));
+    QVERIFY(watcher.seen());
+    QVERIFY2(cls.startsWith(QLatin1String("TFrm")), qPrintable(cls));
+    const QRect avail = m_main->screen()->availableGeometry();
+    const bool centred = placed.width() >= avail.width() || placed.height() >= avail.height()
+        || (qAbs(placed.center().x() - over.center().x()) <= 1 && qAbs(placed.center().y() - over.center().y()) <= 1);
+    // showEntryDocumentModal (documents/entrywindows.cpp) does not call DispFormPos(w, 1)
+    // before showing the window yet; remove this line together with that change.
+    QEXPECT_FAIL("", "the entry window is not placed by its opener yet", Abort);
+    QVERIFY2(avail.contains(placed) && centred,
+        qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                       .arg(cls)
+                       .arg(placed.x())
+                       .arg(placed.y())
+                       .arg(placed.width())
+                       .arg(placed.height())));
 }
 
 void TestMdiClose::largeWindowShrunkToScreen()
