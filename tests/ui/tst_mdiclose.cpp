@@ -452,6 +452,7 @@ void TestMdiClose::childOfMaximisedOpensMaximised()
     QCOMPARE(second->widget(), m_main->findWindow(QStringLiteral("TfrmEmpMan")));
     // Maximised, filling the area, with the frame's buttons where a maximised child has them.
     QVERIFY(second->isMaximized());
+    QVERIFY(second->isVisible() && second->widget()->isVisible());
     QCOMPARE(second->geometry(), mdi->viewport()->rect());
     QVERIFY(second->maximizedButtonsWidget());
     QVERIFY(second->maximizedButtonsWidget()->isVisible());
@@ -558,9 +559,6 @@ void TestMdiClose::documentFromQueryCentredOverIt()
     const QRect avail = m_main->screen()->availableGeometry();
     const bool centred = placed.width() >= avail.width() || placed.height() >= avail.height()
         || (qAbs(placed.center().x() - over.center().x()) <= 1 && qAbs(placed.center().y() - over.center().y()) <= 1);
-    // showEntryDocumentModal (documents/entrywindows.cpp) does not call DispFormPos(w, 1)
-    // before showing the window yet; remove this line together with that change.
-    QEXPECT_FAIL("", "the entry window is not placed by its opener yet", Abort);
     QVERIFY2(avail.contains(placed) && centred,
         qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
                        .arg(cls)
