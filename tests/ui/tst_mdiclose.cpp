@@ -13,6 +13,7 @@
 #include "app/windowregistry.h"
 #include "data/datamodule.h"
 #include "documents/entrywindowbase.h"
+#include "maintenance/carryforward.h"
 #include "reports/reportframe.h"
 #include "support/testdatabase.h"
 
@@ -179,6 +180,7 @@ private slots:
     void ownCloseHandlerAskedOnce();
     void unsavedDocumentKeptOnNo_data();
     void unsavedDocumentKeptOnNo();
+    void carryForwardStopsForUnsavedWork();
     void escapeCancelsEditingFirst();
     void childOfMaximisedOpensMaximised();
     void dialogsCentredOverMainWindow_data();
@@ -417,6 +419,38 @@ void TestMdiClose::unsavedDocumentKeptOnNo()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(gone.isNull());
     QVERIFY(openThroughMain(301));
+}
+
+// A window that keeps its unsaved document stops the carry-forward, and the
+// operator is told why rather than left wondering.
+void TestMdiClose::carryForwardStopsForUnsavedWork()
+{
+    QMdiSubWindow* sub = openThroughMain(301);
+    QVERIFY(sub);
+    auto* entry = qobject_cast<TEntryWindowBase*>(sub->widget());
+    QVERIFY(entry);
+    entry->tbNewClick();
+    QVERIFY(entry->addPickedGood(firstGoodsCode()));
+    bool modalOpened = false;
+    // Should the carry-forward window open after all, close it so the test ends.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [&modalOpened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modalOpened = true;
+            modal->close();
+        }
+    });
+    guard.start(3000);
+    m_messenger->clear();
+    m_messenger->setNextAnswer(Messenger::No);
+    m_main->action(108)->trigger();
+    guard.stop();
+    QVERIFY(!modalOpened);
+    QCOMPARE(m_messenger->texts(), QStringList({unsavedDocumentQuestion(), CarryForward::windowsOpenText()}));
+    QCOMPARE(m_messenger->lastKind(), int(Messenger::Warning));
+    QCOMPARE(m_main->mdiArea()->subWindowList(), QList<QMdiSubWindow*>({sub}));
+    QCOMPARE(entry->lineCount(), 1);
 }
 
 void TestMdiClose::escapeCancelsEditingFirst()

@@ -19,10 +19,12 @@
 #include "support/testsession.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -70,6 +72,7 @@ private slots:
     void recover_data();
     void recover();
     void withoutTheRight();
+    void recoverStopsForWindowThatStaysOpen();
     void exitBackupFromMainWindow();
 
 private:
@@ -334,6 +337,42 @@ void TestDataBack::withoutTheRight()
     QCOMPARE(BackupService::exitBackup(), ServiceResult::Done);
     QVERIFY(messenger.messages().isEmpty());
     QVERIFY(QFileInfo::exists(QDir(m_folder).filePath(QStringLiteral("dp20240401.back"))));
+}
+
+namespace {
+// A child window with unsaved work that the operator keeps open.
+class KeptWindow : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent* e) override { e->ignore(); }
+};
+} // namespace
+
+void TestDataBack::recoverStopsForWindowThatStaysOpen()
+{
+    TFrmMain main;
+    main.show();
+    main.applySession();
+    QVERIFY(main.openOrRaise(QStringLiteral("TKeptWindow"), [] { return new KeptWindow; }));
+    const QString file = QDir(m_folder).filePath(QStringLiteral("dp20240401.back"));
+    QString error;
+    QVERIFY2(BackupEngine::write(m_db->settings(), file, &error), qPrintable(error));
+    const int before = codeCount();
+    QVERIFY(dm().ExecSql(QStringLiteral("insert into t_code (F_Name, F_type) values ('备份之后', '部门')")));
+
+    TFrmDataBack w;
+    w.show();
+    PasswordPrompt::setHook(
+        [](const QString&, const QString&) -> std::optional<QString> { return QStringLiteral("adm1n"); });
+    TFrmDataBack::setOpenHook([&](const QString&, const QString&) { return file; });
+    ScriptedMessenger messenger;
+    messenger.setNextAnswer(Messenger::Yes); // restore
+    dbChild<QPushButton>(&w, "RecoverData")->click();
+    // Told why, and nothing restored.
+    QCOMPARE(messenger.texts().last(), BackupService::windowsOpenText());
+    QCOMPARE(messenger.lastKind(), int(Messenger::Warning));
+    QCOMPARE(codeCount(), before + 1);
+    QCOMPARE(main.mdiArea()->subWindowList().size(), 1);
 }
 
 void TestDataBack::exitBackupFromMainWindow()

@@ -96,6 +96,11 @@ inline QString invalidFileText()
 {
     return QStringLiteral("所选文件不是有效的备份文件（文件不完整、已损坏或不是本软件的备份），数据库未作任何改动！");
 }
+// An open window kept its unsaved work: nothing was restored.
+inline QString windowsOpenText()
+{
+    return QStringLiteral("有窗口中的单据尚未保存，未能关闭，数据未恢复！请先保存或取消该单据。");
+}
 inline QString fileFilter()
 {
     return QStringLiteral("备份文件 (*.back);;所有文件 (*)");

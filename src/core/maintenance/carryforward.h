@@ -42,6 +42,11 @@ public:
 
     static QString confirmText();
     static QString doneText() { return QStringLiteral("数据升级成功！"); }
+    // An open window kept its unsaved work: the carry-forward does not start.
+    static QString windowsOpenText()
+    {
+        return QStringLiteral("有窗口中的单据尚未保存，未能关闭，不能进行数据结转！请先保存或取消该单据。");
+    }
     static QString note()
     {
         return QStringLiteral(

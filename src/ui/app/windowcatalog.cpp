@@ -12,6 +12,7 @@
 #include "frmuserinfo.h"
 #include "import/frmexcelimport.h"
 #include "maintenance/backupservice.h"
+#include "maintenance/carryforward.h"
 #include "maintenance/clearing.h"
 #include "maintenance/frmaccountbeg.h"
 #include "maintenance/frmdataback.h"
@@ -52,8 +53,11 @@ void registerProgramWindows()
     WindowRegistry::registerHandler(105, [] { runModalWindow<TFrmDataClear>(); });
     WindowRegistry::registerHandler(108, [] {
         TFrmMain* main = TFrmMain::instance();
-        if (main && !main->closeAllChildren())
-            return; // a window kept open (unsaved work): no carry-forward under it
+        if (main && !main->closeAllChildren()) {
+            // A window kept open (unsaved work): no carry-forward under it.
+            ShowMess(CarryForward::windowsOpenText(), Messenger::Warning);
+            return;
+        }
         runModalWindow<TFrmAccountBeg>();
     });
     WindowRegistry::registerHandler(111, [] { DataClearing().shrink(); });

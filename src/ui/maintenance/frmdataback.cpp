@@ -180,7 +180,9 @@ void TFrmDataBack::RecoverDataClick()
         // Open windows would keep queries on the database that is replaced;
         // one with unsaved work may refuse, and then nothing is restored.
         TFrmMain* main = TFrmMain::instance();
-        if (!main || main->closeAllChildren()) {
+        if (main && !main->closeAllChildren()) {
+            ShowMess(BackupService::windowsOpenText(), Messenger::Warning);
+        } else {
             RestoreEngine::Result r;
             ServiceResult done;
             {
