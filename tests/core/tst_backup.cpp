@@ -3,6 +3,7 @@
 #include "app/inifile.h"
 #include "app/messenger.h"
 #include "app/password.h"
+#include "app/rights.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "cli/cliapp.h"
@@ -25,12 +26,19 @@
 #include <algorithm>
 
 namespace {
-void addBackupOperator(const QString& code, const QString& password, bool settingsRight)
+// 201's role R1 holds backup and restore (104) and the stock zeroing (105);
+// 202 has the personal settings right and role R2, which holds neither.
+void addBackupOperators()
 {
+    QVERIFY(dm().ExecSql(QStringLiteral("insert into PartList (F_Code, F_Name, F_Flag) values ('R1', '管理', 0), "
+                                        "('R2', '开单', 0)")));
+    QVERIFY(dm().ExecSql(QStringLiteral("insert into PartLimit (F_PartCode, F_LmtCode) values ('R1', '104'), "
+                                        "('R1', '105'), ('R2', '301')")));
     QVERIFY(dm().ExecSql(QStringLiteral("insert into OperList (F_Code, F_Name, F_PassWord, F_PartCode, F_Flag, F_set) "
-                                        "values (:c, :n, :p, 'R1', 0, :s)"),
-        {{QStringLiteral("c"), code}, {QStringLiteral("n"), QStringLiteral("操作员") + code},
-            {QStringLiteral("p"), SavePass(password)}, {QStringLiteral("s"), settingsRight ? 1 : 0}}));
+                                        "values ('201', '操作员201', :p, 'R1', 0, 0), "
+                                        "('202', '操作员202', :q, 'R2', 0, 1)"),
+        {{QStringLiteral("p"), SavePass(QStringLiteral("s3cret"))},
+            {QStringLiteral("q"), SavePass(QStringLiteral("plain"))}}));
 }
 
 // Every row of every table, as text, rows sorted: what a restore must give back exactly.
@@ -159,11 +167,12 @@ BackupCliRun backupCli(const TestDatabase& tdb, const QString& oper, const QStri
     return {status, out.trimmed(), err.trimmed()};
 }
 
-Session backupOperatorSession(const QString& code, bool settingsRight)
+Session backupOperatorSession(const QString& code, const QString& role)
 {
     Session s;
     s.operCode = code;
-    s.rSet = settingsRight;
+    s.partCode = role;
+    s.rSet = role == QLatin1String("R2");
     return s;
 }
 } // namespace
@@ -198,6 +207,8 @@ void TestBackup::init()
 {
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    // The backup services act for the logged-in operator, who needs action 104.
+    Session::current() = TestSession::admin();
 }
 
 void TestBackup::cleanup()
@@ -210,37 +221,58 @@ void TestBackup::cleanup()
 void TestBackup::adminConfirm_data()
 {
     QTest::addColumn<QString>("code");
-    QTest::addColumn<bool>("settingsRight");
+    QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("result");
     using R = AdminConfirm::Result;
-    QTest::newRow("000, its password") << "000" << false << "root pw" << int(R::Confirmed);
-    QTest::newRow("000, blanks around") << "000" << false << "  root pw " << int(R::Confirmed);
-    QTest::newRow("000, wrong case") << "000" << false << "ROOT PW" << int(R::WrongPassword);
-    QTest::newRow("000, the old fixed code") << "000" << false << "482759" << int(R::WrongPassword);
-    QTest::newRow("000, empty") << "000" << false << "" << int(R::WrongPassword);
-    QTest::newRow("settings right, own password") << "201" << true << "s3cret" << int(R::Confirmed);
-    QTest::newRow("settings right, other's password") << "201" << true << "root pw" << int(R::WrongPassword);
-    QTest::newRow("no settings right, own password") << "202" << false << "plain" << int(R::NotPermitted);
-    QTest::newRow("operator deleted since login") << "299" << true << "" << int(R::WrongPassword);
+    QTest::newRow("000, its password") << "000"
+                                       << ""
+                                       << "root pw" << int(R::Confirmed);
+    QTest::newRow("000, blanks around") << "000"
+                                        << ""
+                                        << "  root pw " << int(R::Confirmed);
+    QTest::newRow("000, wrong case") << "000"
+                                     << ""
+                                     << "ROOT PW" << int(R::WrongPassword);
+    QTest::newRow("000, the old fixed code") << "000"
+                                             << ""
+                                             << "482759" << int(R::WrongPassword);
+    QTest::newRow("000, empty") << "000"
+                                << ""
+                                << "" << int(R::WrongPassword);
+    QTest::newRow("role with the action, own password") << "201"
+                                                        << "R1"
+                                                        << "s3cret" << int(R::Confirmed);
+    QTest::newRow("role with the action, other's password") << "201"
+                                                            << "R1"
+                                                            << "root pw" << int(R::WrongPassword);
+    // The settings right is no maintenance right, and the right password is not called wrong.
+    QTest::newRow("settings right only, own password") << "202"
+                                                       << "R2"
+                                                       << "plain" << int(R::NotPermitted);
+    QTest::newRow("operator deleted since login") << "299"
+                                                  << "R1"
+                                                  << "" << int(R::WrongPassword);
 }
 
 void TestBackup::adminConfirm()
 {
     QFETCH(QString, code);
-    QFETCH(bool, settingsRight);
+    QFETCH(QString, role);
     QFETCH(QString, typed);
     QFETCH(int, result);
     QVERIFY(dm().ExecSql(QStringLiteral("update OperList set F_PassWord = :p where F_Code = '000'"),
         {{QStringLiteral("p"), SavePass(QStringLiteral("root pw"))}}));
-    addBackupOperator(QStringLiteral("201"), QStringLiteral("s3cret"), true);
-    addBackupOperator(QStringLiteral("202"), QStringLiteral("plain"), false);
-    const Session s = code == QLatin1String("000") ? TestSession::admin() : backupOperatorSession(code, settingsRight);
+    addBackupOperators();
+    const Session s = code == QLatin1String("000") ? TestSession::admin() : backupOperatorSession(code, role);
     const ServiceContext ctx {&dm(), &s, nullptr};
     for (const auto purpose : {AdminConfirm::Purpose::Restore, AdminConfirm::Purpose::ZeroStock}) {
         const AdminConfirm::Answer a = AdminConfirm::check(ctx, typed, purpose);
         QCOMPARE(int(a.result), result);
-        QCOMPARE(a.message, a.confirmed() ? QString() : AdminConfirm::refusalText(purpose));
+        const QString told = result == int(AdminConfirm::Result::NotPermitted)
+            ? Rights::actionText(AdminConfirm::actionCode(purpose))
+            : AdminConfirm::refusalText(purpose);
+        QCOMPARE(a.message, a.confirmed() ? QString() : told);
     }
 }
 
@@ -270,7 +302,8 @@ void TestBackup::backupThenRestoreIsRowExact()
     QVERIFY(r.connected);
     QVERIFY(d.connected());
     QCOMPARE(backupAllRows(d.connection()), before);
-    // The working tables are there again on the new connection.
+    // The working tables are made again on the new connection.
+    QVERIFY2(d.connection().ensureWorkingTables(), qPrintable(d.connection().errorString()));
     QVERIFY(d.connection().exec(QStringLiteral("delete from tempDepot")));
     // Identity columns go on after the restored rows.
     QVERIFY(d.ExecSql(QStringLiteral("insert into t_code (F_Name, F_type) values ('之后', '部门')")));
@@ -556,14 +589,14 @@ void TestBackup::cliRestoreRefused_data()
     QTest::addColumn<int>("status");
     QTest::newRow("wrong administrator password") << "000"
                                                   << "482759" << true << "good" << int(CliApp::Refused);
-    QTest::newRow("operator without the settings right") << "202"
-                                                         << "plain" << true << "good" << int(CliApp::Refused);
+    QTest::newRow("settings right without action 104") << "202"
+                                                       << "plain" << true << "good" << int(CliApp::Refused);
     QTest::newRow("not told --yes") << "000"
                                     << "root pw" << false << "good" << int(CliApp::Refused);
     QTest::newRow("damaged file") << "000"
                                   << "root pw" << true << "damaged" << int(CliApp::Refused);
-    QTest::newRow("settings right may") << "201"
-                                        << "s3cret" << true << "good" << int(CliApp::Ok);
+    QTest::newRow("role with action 104 may") << "201"
+                                              << "s3cret" << true << "good" << int(CliApp::Ok);
 }
 
 void TestBackup::cliRestoreRefused()
@@ -576,8 +609,7 @@ void TestBackup::cliRestoreRefused()
     DataModule& d = m_db->dataModule();
     QVERIFY(d.ExecSql(QStringLiteral("update OperList set F_PassWord = :p where F_Code = '000'"),
         {{QStringLiteral("p"), SavePass(QStringLiteral("root pw"))}}));
-    addBackupOperator(QStringLiteral("201"), QStringLiteral("s3cret"), true);
-    addBackupOperator(QStringLiteral("202"), QStringLiteral("plain"), false);
+    addBackupOperators();
     const QString path = QDir(m_db->dir()).filePath(QStringLiteral("x.back"));
     QString error;
     QVERIFY2(BackupEngine::write(m_db->settings(), path, &error), qPrintable(error));

@@ -1,5 +1,6 @@
 // kelmora-test: pg
 #include "app/messenger.h"
+#include "app/rights.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "data/dates.h"
@@ -498,7 +499,14 @@ private slots:
         ScriptedMessenger messenger;
         CarryForward cf(ServiceContext {&db.dataModule(), &clerk, &m_options});
         QCOMPARE(cf.run(QDate(2024, 3, 31)), ServiceResult::Forbidden);
+        QCOMPARE(messenger.texts(), QStringList {Rights::actionText(108)});
         QCOMPARE(messenger.lastKind(), int(Messenger::Warning));
+        QCOMPARE(tableSnapshot(c), before);
+        // "确定" is refused before its question: nobody confirms what he may not do.
+        messenger.clear();
+        messenger.setNextAnswer(Messenger::Yes);
+        QCOMPARE(cf.execute(QDate(2024, 3, 31)), ServiceResult::Forbidden);
+        QCOMPARE(messenger.texts(), QStringList {Rights::actionText(108)});
         QCOMPARE(tableSnapshot(c), before);
     }
 };

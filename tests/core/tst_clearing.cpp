@@ -1,6 +1,8 @@
 // kelmora-test: pg
+#include "app/loginservice.h"
 #include "app/messenger.h"
 #include "app/password.h"
+#include "app/rights.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "cli/cliapp.h"
@@ -142,18 +144,23 @@ private:
     {
         return ServiceContext {&db.dataModule(), s ? s : &m_admin, &m_options};
     }
-    // Passwords: "000" has "geheim"; operator 201 holds the settings right, 202 does not.
+    // Passwords: "000" has "geheim". Operator 201's role holds 105, 108 and 111; 202 has the
+    // personal settings right and a role without them.
     void operators(Connection& c)
     {
         QVERIFY(clExec(c, QStringLiteral("update OperList set F_PassWord = :p where F_Code = '000'"),
             {{QStringLiteral("p"), SavePass(QStringLiteral("geheim"))}}));
-        QVERIFY(clExec(c, QStringLiteral("insert into PartList(F_Code,F_Name,F_Flag) values('R1','keeper',0)")));
+        // 201's role holds the maintenance actions; 202 has the personal settings
+        // right, which opens none of them, and a role without them.
+        QVERIFY(clExec(
+            c, QStringLiteral("insert into PartList(F_Code,F_Name,F_Flag) values('R1','keeper',0),('R2','clerk',0)")));
         for (const char* right : {"105", "108", "111"})
             QVERIFY(clExec(c, QStringLiteral("insert into PartLimit(F_PartCode,F_LmtCode) values('R1',:r)"),
                 {{QStringLiteral("r"), QString::fromLatin1(right)}}));
+        QVERIFY(clExec(c, QStringLiteral("insert into PartLimit(F_PartCode,F_LmtCode) values('R2','301')")));
         QVERIFY(clExec(c,
             QStringLiteral("insert into OperList(F_Code,F_Name,F_PassWord,F_PartCode,F_Flag,F_set) values"
-                           "('201','主管',:p,'R1',0,1),('202','库管',:q,'R1',0,0)"),
+                           "('201','主管',:p,'R1',0,0),('202','库管',:q,'R2',0,1)"),
             {{QStringLiteral("p"), SavePass(QStringLiteral("boss"))},
                 {QStringLiteral("q"), SavePass(QStringLiteral("clerk"))}}));
     }
@@ -293,7 +300,10 @@ private slots:
         // Several boxes: documents first, then employees, suppliers and goods.
         DataClearing dc(ctx(db));
         QCOMPARE(dc.clear({0, 7, 13, 14, 16}), ServiceResult::Failed);
-        QCOMPARE(messenger.lastText(), DataClearing::failText());
+        // The fixed text, and under it the database's reason.
+        QCOMPARE(messenger.lastText().section(QLatin1Char('\n'), 0, 0), DataClearing::failText());
+        QVERIFY2(messenger.lastText().section(QLatin1Char('\n'), 1).contains(QStringLiteral("injected failure")),
+            qPrintable(messenger.lastText()));
         QCOMPARE(messenger.lastKind(), int(Messenger::Error));
         QCOMPARE(tableSnapshot(c), before);
         KELMORA_CHECK_BALANCE(c);
@@ -304,44 +314,49 @@ private slots:
     {
         QTest::addColumn<QString>("oper");
         QTest::addColumn<QString>("password");
-        QTest::addColumn<bool>("runs");
-        QTest::newRow("administrator") << QStringLiteral("000") << QStringLiteral("geheim") << true;
-        QTest::newRow("administrator, blanks around") << QStringLiteral("000") << QStringLiteral(" geheim ") << true;
-        QTest::newRow("settings right") << QStringLiteral("201") << QStringLiteral("boss") << true;
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("refusal"); // what the refused operator is told
+        const int done = int(ServiceResult::Done), refused = int(ServiceResult::Refused),
+                  forbidden = int(ServiceResult::Forbidden);
+        const QString wrong = DataClearing::zeroRefusedText();
+        QTest::newRow("administrator") << QStringLiteral("000") << QStringLiteral("geheim") << done << QString();
+        QTest::newRow("administrator, blanks around")
+            << QStringLiteral("000") << QStringLiteral(" geheim ") << done << QString();
+        QTest::newRow("role with action 105") << QStringLiteral("201") << QStringLiteral("boss") << done << QString();
         // The old fixed code opens nothing any more.
-        QTest::newRow("the old fixed code") << QStringLiteral("000") << QStringLiteral("639514") << false;
-        QTest::newRow("wrong password") << QStringLiteral("000") << QStringLiteral("Geheim") << false;
-        QTest::newRow("another operator's password") << QStringLiteral("201") << QStringLiteral("geheim") << false;
-        QTest::newRow("no settings right") << QStringLiteral("202") << QStringLiteral("clerk") << false;
-        QTest::newRow("empty") << QStringLiteral("000") << QString() << false;
+        QTest::newRow("the old fixed code") << QStringLiteral("000") << QStringLiteral("639514") << refused << wrong;
+        QTest::newRow("wrong password") << QStringLiteral("000") << QStringLiteral("Geheim") << refused << wrong;
+        QTest::newRow("another operator's password")
+            << QStringLiteral("201") << QStringLiteral("geheim") << refused << wrong;
+        // The settings right is no maintenance right; told so, not that the password was wrong.
+        QTest::newRow("settings right, role without 105")
+            << QStringLiteral("202") << QStringLiteral("clerk") << forbidden << Rights::actionText(105);
+        QTest::newRow("empty") << QStringLiteral("000") << QString() << refused << wrong;
     }
     void zeroStock()
     {
         QFETCH(QString, oper);
         QFETCH(QString, password);
-        QFETCH(bool, runs);
+        QFETCH(int, result);
+        QFETCH(QString, refusal);
         TestDatabase db;
         KELMORA_REQUIRE_DB(db);
         Connection& c = db.connection();
         QVERIFY(clBusiness(c));
         operators(c);
         Session s = TestSession::admin();
-        if (oper != QLatin1String("000")) {
-            s = Session();
-            s.operCode = oper;
-            s.partCode = QStringLiteral("R1");
-            s.rSet = oper == QLatin1String("201");
-        }
+        if (oper != QLatin1String("000"))
+            QVERIFY(LoginService::loadSession(oper, s));
         const QString before = tableSnapshot(c);
         ScriptedMessenger messenger;
         messenger.setNextAnswer(Messenger::Yes);
         QList<int> bar;
         DataClearing dc(ctx(db, &s));
         const ServiceResult r = dc.zeroStock(password, [&](int p) { bar << p; });
-        if (!runs) {
-            QCOMPARE(r, ServiceResult::Refused);
-            QCOMPARE(messenger.texts(), QStringList({DataClearing::zeroRefusedText()}));
-            QCOMPARE(messenger.lastKind(), int(Messenger::Error));
+        QCOMPARE(int(r), result);
+        if (r != ServiceResult::Done) {
+            QCOMPARE(messenger.texts(), QStringList({refusal}));
+            QCOMPARE(messenger.lastKind(), int(r == ServiceResult::Forbidden ? Messenger::Warning : Messenger::Error));
             QCOMPARE(tableSnapshot(c), before);
             QVERIFY(bar.isEmpty());
             return;
@@ -397,7 +412,10 @@ private slots:
             QVERIFY(tx.isActive());
             QCOMPARE(dc.shrink(), ServiceResult::Failed);
         }
-        QCOMPARE(messenger.texts(), QStringList({DataClearing::shrinkFailText()}));
+        QCOMPARE(messenger.texts().size(), 1);
+        QCOMPARE(messenger.lastText().section(QLatin1Char('\n'), 0, 0), DataClearing::shrinkFailText());
+        QVERIFY2(
+            !messenger.lastText().section(QLatin1Char('\n'), 1).trimmed().isEmpty(), qPrintable(messenger.lastText()));
         QCOMPARE(messenger.lastKind(), int(Messenger::Error));
     }
 
@@ -429,7 +447,7 @@ private slots:
         QTest::newRow("clear, wrong password")
             << QStringLiteral("000") << QStringLiteral("wrong")
             << QStringList {QStringLiteral("clear"), QStringLiteral("--yes")} << 2 << QString();
-        QTest::newRow("clear, no settings right")
+        QTest::newRow("clear, settings right only")
             << QStringLiteral("202") << QStringLiteral("clerk")
             << QStringList {QStringLiteral("clear"), QStringLiteral("--yes")} << 2 << QString();
         QTest::newRow("clear, master data before a date")
@@ -447,7 +465,7 @@ private slots:
         QTest::newRow("zero-stock, wrong password")
             << QStringLiteral("000") << QStringLiteral("639514")
             << QStringList {QStringLiteral("zero-stock"), QStringLiteral("--yes")} << 2 << QString();
-        QTest::newRow("zero-stock, no settings right")
+        QTest::newRow("zero-stock, settings right only")
             << QStringLiteral("202") << QStringLiteral("clerk")
             << QStringList {QStringLiteral("zero-stock"), QStringLiteral("--yes")} << 2 << QString();
         QTest::newRow("carry-forward") << QStringLiteral("000") << QStringLiteral("geheim")
@@ -464,8 +482,8 @@ private slots:
             << QStringLiteral("000") << QStringLiteral("geheim")
             << QStringList {QStringLiteral("carry-forward"), QStringLiteral("2024-2-1"), QStringLiteral("--yes")} << 1
             << QString();
-        QTest::newRow("shrink, no settings right") << QStringLiteral("202") << QStringLiteral("clerk")
-                                                   << QStringList {QStringLiteral("shrink")} << 2 << QString();
+        QTest::newRow("shrink, settings right only") << QStringLiteral("202") << QStringLiteral("clerk")
+                                                     << QStringList {QStringLiteral("shrink")} << 2 << QString();
     }
     void cliCommands()
     {

@@ -7,9 +7,13 @@
 #include "cli/cliapp.h"
 #include "data/datamodule.h"
 #include "data/schema.h"
+#include "support/rowsnapshot.h"
 #include "support/testdatabase.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QThread>
 #include <QtTest>
@@ -37,6 +41,22 @@ CliRun cliRun(const TestDatabase& tdb, QStringList args, const QString& input = 
 QString cliBinary()
 {
     return QStringLiteral(KELMORA_BIN_DIR "/kelmora-cli");
+}
+
+// The names the documents of these tests use, as the entry windows offer them,
+// and some they do not offer (disabled).
+bool cliNames(Connection& c)
+{
+    for (const char* depot : {"A", "B", "甲仓", "乙仓"})
+        if (!c.exec(QStringLiteral("insert into t_code(F_Name,F_type) values(:n,'depot')"),
+                {{QStringLiteral("n"), QString::fromUtf8(depot)}}))
+            return false;
+    return c.exec(QStringLiteral("insert into t_code(F_Name,F_type) values('生产部','department')"))
+        && c.exec(QStringLiteral("insert into t_client(F_Code,F_Name,F_operFlag,F_UseFlag) values "
+                                 "('S1','S',0,0),('S2','供应商甲',0,0),('S3','停用商',0,1),"
+                                 "('K1','K',1,0),('K2','某客户',1,0)"))
+        && c.exec(
+            QStringLiteral("insert into t_employee(F_Code,F_Name,F_Flag) values ('E1','张三',0),('E2','离职者',1)"));
 }
 
 QString cliJson(int kind, const QString& depot, const QString& client, const QString& lines)
@@ -71,6 +91,16 @@ private slots:
     void startsOnOlderAndNewerDatabases();
     void moneyWords_data();
     void moneyWords();
+    void strictPost_data();
+    void strictPost();
+    void postAccepted_data();
+    void postAccepted();
+    void showOutputPostsAgain();
+    void unknownGoods_data();
+    void unknownGoods();
+
+private:
+    bool postFixture(TestDatabase& tdb);
 };
 
 void TestCli::usageErrors_data()
@@ -105,6 +135,9 @@ void TestCli::loginAndRights()
     KELMORA_REQUIRE_DB(tdb);
     QCOMPARE(cliRun(tdb, {QStringLiteral("--password"), QStringLiteral("x"), QStringLiteral("options")}).status, 2);
     QCOMPARE(cliRun(tdb, {QStringLiteral("--operator"), QStringLiteral("999"), QStringLiteral("options")}).status, 2);
+    QVERIFY(cliNames(tdb.connection()));
+    QVERIFY(tdb.connection().exec(
+        QStringLiteral("insert into t_goods(F_Code,F_Name,F_EnterPrice,F_SalePrice,F_Flag) values('G1','甲',2,3,0)")));
     // An operator whose role holds no actions may look but not post or set options.
     QVERIFY(tdb.connection().exec(QStringLiteral(
         "insert into OperList (F_Code, F_Name, F_PassWord, F_PartCode, F_Flag, F_new, F_price, F_ckFlag) "
@@ -141,6 +174,7 @@ void TestCli::endToEnd()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     Connection& c = tdb.connection();
+    QVERIFY(cliNames(c));
     QVERIFY(c.exec(QStringLiteral("insert into t_goods(F_Code,F_Name,F_Unit,F_EnterPrice,F_SalePrice,F_Flag) "
                                   "values('G001','螺丝','个',8,12.5,0)")));
     QVERIFY(c.exec(QStringLiteral("insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) "
@@ -237,6 +271,7 @@ void TestCli::stocktakingAndTransfer()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     Connection& c = tdb.connection();
+    QVERIFY(cliNames(c));
     QVERIFY(c.exec(QStringLiteral("insert into t_goods(F_Code,F_Name,F_EnterPrice,F_SalePrice,F_Flag) "
                                   "values('G1','甲',2,3,0)")));
     QVERIFY(c.exec(QStringLiteral("insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) "
@@ -274,6 +309,7 @@ void TestCli::racingProcesses()
     KELMORA_REQUIRE_DB(tdb);
     QVERIFY2(QFile::exists(cliBinary()), "build kelmora-cli first");
     Connection& c = tdb.connection();
+    QVERIFY(cliNames(c));
     QVERIFY(c.exec(QStringLiteral("insert into t_goods(F_Code,F_Name,F_EnterPrice,F_SalePrice,F_Flag) "
                                   "values('G1','甲',2,3,0)")));
     QVERIFY(c.exec(QStringLiteral("insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) "
@@ -403,6 +439,276 @@ void TestCli::moneyWords()
     const CliRun r = cliRun(tdb, args);
     QCOMPARE(r.status, status);
     QCOMPARE(r.out, out);
+}
+
+bool TestCli::postFixture(TestDatabase& tdb)
+{
+    Connection& c = tdb.connection();
+    return cliNames(c)
+        && c.exec(QStringLiteral("insert into t_goods(F_Code,F_Name,F_EnterPrice,F_SalePrice,F_Flag) values "
+                                 "('G1','甲',2,3,0),('P1','成品',10,20,0)"))
+        && c.exec(QStringLiteral("insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) values "
+                                 "('甲仓','G1',100,2,200),('乙仓','G1',100,2,200),('甲仓','P1',10,10,100)"));
+}
+
+void TestCli::strictPost_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("message");
+    // A receipt whose third line is given as $: the first two are good.
+    const QString third = QStringLiteral(R"({"kind":1,"date":"2024-01-10","depot":"甲仓","client":"供应商甲","lines":[)"
+                                         R"({"goods":"G1","amount":1},{"goods":"G1","amount":2,"price":3},$]})");
+    const struct
+    {
+        const char* tag;
+        const char* line;
+        const char* message;
+    } lines[] = {
+        {"amount as text of a number", R"({"goods":"G1","amount":"1e5"})",
+            R"(lines[2].amount: not a number: text "1e5")"},
+        {"amount as text", R"({"goods":"G1","amount":"abc"})", R"(lines[2].amount: not a number: text "abc")"},
+        {"amount as NaN text", R"({"goods":"G1","amount":"NaN"})", R"(lines[2].amount: not a number: text "NaN")"},
+        {"amount true", R"({"goods":"G1","amount":true})", "lines[2].amount: not a number: true"},
+        {"amount null", R"({"goods":"G1","amount":null})", "lines[2].amount: not a number: null"},
+        {"amount array", R"({"goods":"G1","amount":[5]})", "lines[2].amount: not a number: an array"},
+        {"price as text", R"({"goods":"G1","amount":1,"price":"12.5"})",
+            R"(lines[2].price: not a number: text "12.5")"},
+        {"price false", R"({"goods":"G1","amount":1,"price":false})", "lines[2].price: not a number: false"},
+        {"goods as number", R"({"goods":123,"amount":1})", "lines[2].goods: not a text: 123"},
+        {"goods missing", R"({"amount":1})", "lines[2].goods: missing (the goods code)"},
+        {"memo as object", R"({"goods":"G1","amount":1,"memo":{}})", "lines[2].memo: not a text: an object"},
+        {"line not an object", "5", "lines[2]: not an object: 5"},
+        {"amount times price beyond any number", R"({"goods":"G1","amount":1e200,"price":1e200})",
+            "lines[2]: the amount times the price is too large"},
+    };
+    for (const auto& l : lines)
+        QTest::newRow(l.tag) << QString(third).replace(QLatin1Char('$'), QString::fromUtf8(l.line))
+                             << QString::fromUtf8(l.message);
+
+    const QString kinds = QStringLiteral("1, -1, 2, -2, 3, 4, -3, 5, -5, 10, 11, 12, 13");
+    const struct
+    {
+        const char* tag;
+        const char* json;
+        QString message;
+    } docs[] = {
+        {"date as number", R"({"kind":1,"date":20240601,"depot":"甲仓","client":"供应商甲"})",
+            QStringLiteral("date: not a date (yyyy-mm-dd): 20240601")},
+        {"date not a day", R"({"kind":1,"date":"2024-02-30","depot":"甲仓","client":"供应商甲"})",
+            QStringLiteral(R"(date: not a date (yyyy-mm-dd): text "2024-02-30")")},
+        {"date short form", R"({"kind":1,"date":"2024-6-1","depot":"甲仓","client":"供应商甲"})",
+            QStringLiteral(R"(date: not a date (yyyy-mm-dd): text "2024-6-1")")},
+        {"date empty", R"({"kind":1,"date":"","depot":"甲仓","client":"供应商甲"})",
+            QStringLiteral(R"(date: not a date (yyyy-mm-dd): text "")")},
+        {"date null", R"({"kind":1,"date":null,"depot":"甲仓","client":"供应商甲"})",
+            QStringLiteral("date: not a date (yyyy-mm-dd): null")},
+        {"kind as text", R"({"kind":"1","depot":"甲仓","client":"供应商甲"})",
+            QStringLiteral(R"(kind: not a document kind (a number, one of %1): text "1")").arg(kinds)},
+        {"kind unknown", R"({"kind":6,"depot":"甲仓","client":"供应商甲"})",
+            QStringLiteral("kind: not a document kind (a number, one of %1): 6").arg(kinds)},
+        {"kind fraction", R"({"kind":1.5,"depot":"甲仓","client":"供应商甲"})",
+            QStringLiteral("kind: not a document kind (a number, one of %1): 1.5").arg(kinds)},
+        {"kind missing", R"({"depot":"甲仓","client":"供应商甲"})",
+            QStringLiteral("kind: missing (the document kind, one of %1)").arg(kinds)},
+        {"depot as number", R"({"kind":1,"depot":1,"client":"供应商甲"})", QStringLiteral("depot: not a text: 1")},
+        {"client as bool", R"({"kind":1,"depot":"甲仓","client":true})", QStringLiteral("client: not a text: true")},
+        {"handler null", R"({"kind":1,"depot":"甲仓","client":"供应商甲","handler":null})",
+            QStringLiteral("handler: not a text: null")},
+        {"oldCode as array", R"({"kind":1,"depot":"甲仓","client":"供应商甲","oldCode":[]})",
+            QStringLiteral("oldCode: not a text: an array")},
+        {"memo as number", R"({"kind":1,"depot":"甲仓","client":"供应商甲","memo":7})",
+            QStringLiteral("memo: not a text: 7")},
+        {"lines as object", R"({"kind":1,"depot":"甲仓","client":"供应商甲","lines":{}})",
+            QStringLiteral("lines: not an array: an object")},
+        {"counted as text", R"({"kind":11,"depot":"甲仓","lines":[{"goods":"G1","counted":"5"}]})",
+            QStringLiteral(R"(lines[0].counted: not a number: text "5")")},
+        {"counted missing", R"({"kind":11,"depot":"甲仓","lines":[{"goods":"G1","amount":5}]})",
+            QStringLiteral("lines[0].counted: missing (a stocktaking line gives the quantity counted)")},
+        {"product amount as text",
+            R"({"kind":12,"depot":"甲仓","client":"乙仓","product":{"goods":"P1","amount":"2"},"lines":[]})",
+            QStringLiteral(R"(product.amount: not a number: text "2")")},
+        {"product beyond any number",
+            R"({"kind":12,"depot":"甲仓","client":"乙仓","product":{"goods":"P1","amount":1e200,"price":1e200}})",
+            QStringLiteral("product: the amount times the price is too large")},
+        {"product not an object", R"({"kind":13,"depot":"甲仓","client":"乙仓","product":"P1"})",
+            QStringLiteral(R"(product: not an object: text "P1")")},
+        {"array document", R"([{"kind":1,"depot":"甲仓","client":"供应商甲"}])",
+            QStringLiteral("not a document: the JSON is an array; post takes one document, a JSON object {...}")},
+        {"number document", "5",
+            QStringLiteral("not a document: the JSON is 5; post takes one document, a JSON object {...}")},
+        {"broken document", R"({"kind":1,)", QStringLiteral("not a JSON document: unterminated object at offset 10")},
+        {"unknown depot", R"({"kind":1,"depot":"无此仓","client":"供应商甲"})",
+            QStringLiteral(R"(depot: no depot "无此仓")")},
+        {"unknown supplier", R"({"kind":1,"depot":"甲仓","client":"无此商"})",
+            QStringLiteral(R"(client: no supplier in use named "无此商")")},
+        {"disabled supplier", R"({"kind":-1,"depot":"甲仓","client":"停用商"})",
+            QStringLiteral(R"(client: no supplier in use named "停用商")")},
+        {"client where a supplier belongs", R"({"kind":1,"depot":"甲仓","client":"某客户"})",
+            QStringLiteral(R"(client: no supplier in use named "某客户")")},
+        {"unknown client", R"({"kind":-2,"depot":"甲仓","client":"供应商甲"})",
+            QStringLiteral(R"(client: no client in use named "供应商甲")")},
+        {"unknown department", R"({"kind":3,"depot":"甲仓","client":"无此部门"})",
+            QStringLiteral(R"(client: no department "无此部门")")},
+        {"unknown employee", R"({"kind":1,"depot":"甲仓","client":"供应商甲","handler":"无此人"})",
+            QStringLiteral(R"(handler: no employee in use named "无此人")")},
+        {"employee who left", R"({"kind":-2,"depot":"甲仓","client":"某客户","handler":"离职者"})",
+            QStringLiteral(R"(handler: no employee in use named "离职者")")},
+        {"unknown sending depot", R"({"kind":10,"depot":"甲仓","client":"无此仓"})",
+            QStringLiteral(R"(client: no depot "无此仓")")},
+        {"unknown components depot", R"({"kind":12,"depot":"甲仓","client":"无此仓","product":{"goods":"P1"}})",
+            QStringLiteral(R"(client: no depot "无此仓")")},
+        {"counterpart of a stocktaking", R"({"kind":11,"depot":"甲仓","client":"供应商甲"})",
+            QStringLiteral(R"(client: this kind has no such field, given "供应商甲")")},
+    };
+    for (const auto& d : docs)
+        QTest::newRow(d.tag) << QString::fromUtf8(d.json) << d.message;
+}
+
+void TestCli::strictPost()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, message);
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    QVERIFY(postFixture(tdb));
+    const QString before = rowSnapshot(tdb.dataModule());
+    const CliRun r = cliRun(tdb, {QStringLiteral("post"), QStringLiteral("-")}, json);
+    QCOMPARE(r.err, message);
+    QCOMPARE(r.status, int(CliApp::Usage));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from DepotM")), qint64(0));
+    QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from DepotD")), qint64(0));
+    QCOMPARE(rowSnapshot(tdb.dataModule()), before);
+}
+
+void TestCli::postAccepted_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("header"); // kind|date|depot|client|handler of the stored document
+    QTest::addColumn<double>("quantity"); // the lines' sum
+    QTest::newRow("receipt, every field")
+        << QStringLiteral(R"({"kind":1,"date":"2024-01-10","depot":"甲仓","client":"供应商甲","handler":"张三",)"
+                          R"("oldCode":"PO-1","memo":"m","lines":[{"goods":"G1","amount":2.5,"price":4,"memo":"x"},)"
+                          R"({"goods":"G1","amount":1e2}]})")
+        << QStringLiteral("1|2024-01-10|甲仓|供应商甲|张三") << 102.5;
+    QTest::newRow("optional fields absent: today, no handler, quantity 0")
+        << QStringLiteral(R"({"kind":1,"depot":"甲仓","client":"供应商甲","lines":[{"goods":"G1"}]})")
+        << QStringLiteral("1|2024-01-15|甲仓|供应商甲|") << 0.0;
+    QTest::newRow("issue to a client") << QStringLiteral(
+        R"({"kind":-2,"depot":"甲仓","client":"某客户","lines":[{"goods":"G1","amount":3}]})")
+                                       << QStringLiteral("-2|2024-01-15|甲仓|某客户|") << 3.0;
+    QTest::newRow("department") << QStringLiteral(
+        R"({"kind":3,"depot":"甲仓","client":"生产部","lines":[{"goods":"G1","amount":1}]})")
+                                << QStringLiteral("3|2024-01-15|甲仓|生产部|") << 1.0;
+    QTest::newRow("transfer") << QStringLiteral(
+        R"({"kind":10,"depot":"乙仓","client":"甲仓","lines":[{"goods":"G1","amount":4}]})")
+                              << QStringLiteral("10|2024-01-15|乙仓|甲仓|") << 4.0;
+    QTest::newRow("stocktaking, no counterpart")
+        << QStringLiteral(R"({"kind":11,"depot":"甲仓","client":"","lines":[{"goods":"G1","counted":98}]})")
+        << QStringLiteral("11|2024-01-15|甲仓||") << -2.0;
+    QTest::newRow("assembly") << QStringLiteral(
+        R"({"kind":12,"depot":"甲仓","client":"乙仓","product":{"goods":"P1","amount":2},)"
+        R"("lines":[{"goods":"G1","amount":3}]})")
+                              << QStringLiteral("12|2024-01-15|甲仓|乙仓|") << 5.0;
+}
+
+void TestCli::postAccepted()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, header);
+    QFETCH(double, quantity);
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    QVERIFY(postFixture(tdb));
+    const CliRun r = cliRun(tdb, {QStringLiteral("post"), QStringLiteral("-")}, json);
+    QVERIFY2(r.status == CliApp::Ok, qPrintable(r.err));
+    DataModule& d = tdb.dataModule();
+    const SqlParams code {{QStringLiteral("c"), r.out}};
+    QSqlQuery q(d.db());
+    QVERIFY(d.OpenQry(q,
+        QStringLiteral("select F_Flag, F_MakeDate, F_Depot, F_Client, F_EmpName from DepotM where F_Code = :c"), code));
+    QVERIFY(q.next());
+    const QStringList stored {q.value(0).toString(), q.value(1).toDate().toString(Qt::ISODate), q.value(2).toString(),
+        q.value(3).toString(), q.value(4).toString()};
+    QCOMPARE(stored.join(QLatin1Char('|')), header);
+    QCOMPARE(d.GetSqlFloat(QStringLiteral("select sum(F_Amount) from DepotD where F_Code = :c"), code), quantity);
+}
+
+void TestCli::showOutputPostsAgain()
+{
+    // What "show" prints is what "post" reads: the fields only a stored document
+    // has are passed over, the rest posts the same document again.
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    QVERIFY(postFixture(tdb));
+    for (const QString& json :
+        {QStringLiteral(R"({"kind":12,"depot":"甲仓","client":"乙仓","product":{"goods":"P1","amount":2},)"
+                        R"("lines":[{"goods":"G1","amount":3}]})"),
+            QStringLiteral(
+                R"({"kind":1,"date":"2024-01-10","depot":"甲仓","client":"供应商甲","handler":"张三",)"
+                R"("oldCode":"PO-1","memo":"m","lines":[{"goods":"G1","amount":2.5,"price":4,"memo":"x"}]})"),
+            QStringLiteral(R"({"kind":11,"depot":"甲仓","lines":[{"goods":"G1","counted":90}]})")}) {
+        const CliRun first = cliRun(tdb, {QStringLiteral("post"), QStringLiteral("-")}, json);
+        QVERIFY2(first.status == CliApp::Ok, qPrintable(first.err));
+        const CliRun shown = cliRun(tdb, {QStringLiteral("show"), first.out});
+        QCOMPARE(shown.status, 0);
+        const CliRun again = cliRun(tdb, {QStringLiteral("post"), QStringLiteral("-")}, shown.out);
+        QVERIFY2(again.status == CliApp::Ok, qPrintable(again.err));
+        QJsonObject a = QJsonDocument::fromJson(shown.out.toUtf8()).object();
+        QJsonObject b = QJsonDocument::fromJson(cliRun(tdb, {QStringLiteral("show"), again.out}).out.toUtf8()).object();
+        QVERIFY(!a.isEmpty());
+        for (const char* key : {"date", "entryDate"})
+            QVERIFY2(QDate::fromString(a.value(QLatin1String(key)).toString(), QStringLiteral("yyyy-MM-dd")).isValid(),
+                qPrintable(shown.out));
+        for (QJsonObject* o : {&a, &b})
+            o->remove(QStringLiteral("code"));
+        if (a.value(QStringLiteral("kind")).toInt() == 11) {
+            // The book quantity counts the first count now: the same count is no difference.
+            QCOMPARE(
+                b.value(QStringLiteral("lines")).toArray().at(0).toObject().value(QStringLiteral("amount")).toDouble(),
+                0.0);
+            continue;
+        }
+        QCOMPARE(b, a);
+    }
+}
+
+void TestCli::unknownGoods_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    const QString unknown = QStringLiteral("货品不存在");
+    QTest::newRow("stock") << QStringList {QStringLiteral("stock"), QStringLiteral("NONE"), QStringLiteral("甲仓")} << 2
+                           << QString() << unknown;
+    QTest::newRow("cost") << QStringList {QStringLiteral("cost"), QStringLiteral("NONE")} << 2 << QString() << unknown;
+    QTest::newRow("cost in a depot") << QStringList {QStringLiteral("cost"), QStringLiteral("NONE"),
+        QStringLiteral("--depot"), QStringLiteral("甲仓")}
+                                     << 2 << QString() << unknown;
+    QTest::newRow("stock of a known good")
+        << QStringList {QStringLiteral("stock"), QStringLiteral("G1"), QStringLiteral("甲仓")} << 0
+        << QStringLiteral("100") << QString();
+    QTest::newRow("a known good without stock")
+        << QStringList {QStringLiteral("stock"), QStringLiteral("P1"), QStringLiteral("乙仓")} << 0
+        << QStringLiteral("0") << QString();
+    QTest::newRow("cost of a known good")
+        << QStringList {QStringLiteral("cost"), QStringLiteral("P1")} << 0 << QStringLiteral("10") << QString();
+}
+
+void TestCli::unknownGoods()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    QVERIFY(postFixture(tdb));
+    const CliRun r = cliRun(tdb, args);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.out, out);
+    QCOMPARE(r.err, err);
 }
 
 #include "tst_cli.moc"

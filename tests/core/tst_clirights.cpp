@@ -79,7 +79,10 @@ bool TestCliRights::setUp(TestDatabase& tdb)
     bool ok = c.exec(QStringLiteral("insert into t_goods(F_Code,F_Name,F_EnterPrice,F_SalePrice,F_Flag) values "
                                     "('G1','螺丝',4,6,0)"))
         && c.exec(QStringLiteral("insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) values "
-                                 "('甲仓','G1',100,4,400),('乙仓','G1',100,4,400)"));
+                                 "('甲仓','G1',100,4,400),('乙仓','G1',100,4,400)"))
+        // The depots and the supplier, as the entry window offers them.
+        && c.exec(QStringLiteral("insert into t_code(F_Name,F_type) values ('甲仓','depot'),('乙仓','depot')"))
+        && c.exec(QStringLiteral("insert into t_client(F_Code,F_Name,F_operFlag) values ('S1','供应商甲',0)"));
     // Operators restricted to 甲仓, role 01 (purchase receipts and sales issues);
     // each lacks what its name says.
     const struct

@@ -357,6 +357,8 @@ void TestConcurrency::racingDeletesIssuesAndAudits()
     Connection& c = tdb.connection();
     QVERIFY(c.exec(QStringLiteral("insert into t_goods(F_Code,F_Name,F_EnterPrice,F_SalePrice,F_Flag) "
                                   "values('G1','甲',2,3,0)")));
+    QVERIFY(c.exec(QStringLiteral("insert into t_code(F_Name,F_type) values('A','depot')")));
+    QVERIFY(c.exec(QStringLiteral("insert into t_client(F_Code,F_Name,F_operFlag) values('K1','K',1)")));
     const QString config = tdb.configPath();
     QFile json(QDir(tdb.dir()).filePath(QStringLiteral("issue.json")));
     QVERIFY(json.open(QIODevice::WriteOnly));

@@ -122,6 +122,7 @@ void TestSchema::moneyKeepsFourDecimals()
     QVERIFY(c.exec(QStringLiteral("update DepotD set F_Price = :p"), {{QStringLiteral("p"), 0.00005}}));
     QCOMPARE(money(QStringLiteral("select F_Price from DepotD")), 0.0001);
     // The working tables of the reports are money too.
+    QVERIFY(c.ensureWorkingTables());
     QVERIFY(c.exec(QStringLiteral("insert into tempSaleLiRun (F_goodcode, F_totalprice, F_rate) values ('G', :t, :r)"),
         {{QStringLiteral("t"), 2.71828}, {QStringLiteral("r"), 2.71828}}));
     QCOMPARE(money(QStringLiteral("select F_totalprice from tempSaleLiRun")), 2.7183);
@@ -193,6 +194,8 @@ void TestSchema::workingTablesArePerConnection()
     KELMORA_REQUIRE_DB(tdb);
     auto other = tdb.openAnother();
     QVERIFY(other);
+    QVERIFY(tdb.connection().ensureWorkingTables());
+    QVERIFY(other->ensureWorkingTables());
     QVERIFY(tdb.connection().exec(QStringLiteral("insert into tempGood (F_code, F_dept, F_amount, F_flag) "
                                                  "values ('G', 'D', 1, 0)")));
     QSqlQuery q(other->db());

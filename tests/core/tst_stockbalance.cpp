@@ -358,6 +358,8 @@ void TestStockBalance::killedPostLeavesItClean()
     QVERIFY2(QFile::exists(cli), "build kelmora-cli first");
     Connection& c = tdb.connection();
     QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    QVERIFY(c.exec(sbQ("insert into t_code(F_Name,F_type) values('A','depot')")));
+    QVERIFY(c.exec(sbQ("insert into t_client(F_Code,F_Name,F_operFlag) values('S1','S',0)")));
     QStringList lines;
     for (int i = 0; i < 400; ++i)
         lines << sbQ("{\"goods\":\"G2\",\"amount\":1,\"price\":2}");

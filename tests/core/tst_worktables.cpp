@@ -129,6 +129,7 @@ void TestWorkTables::pickerStockOnEmptyTables()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    QVERIFY(tdb.connection().ensureWorkingTables());
     QVERIFY(tdb.connection().exec(
         QStringLiteral("insert into tempGood(F_code,F_dept,F_amount,F_flag) values('x','y',1,1)")));
     PickerStockTable t(tdb.connection());
@@ -169,6 +170,7 @@ void TestWorkTables::workingTablesBelongToTheConnection()
     QVERIFY(PickerStockTable(tdb.connection()).build(1));
     auto other = tdb.openAnother();
     QVERIFY(other);
+    QVERIFY(other->ensureWorkingTables());
     QCOMPARE(tempGoodRows(*other).size(), 0);
     QVERIFY(PickerStockTable(*other).build(1)); // its own clear leaves ours alone
     QCOMPARE(tempGoodRows(tdb.connection()).size(), 4);

@@ -30,7 +30,13 @@ class PrRunner
 public:
     explicit PrRunner(Connection& c)
         : m_c(c)
-    { }
+    {
+        // The working tables are made on first need, as the program's builds make them.
+        if (!m_c.ensureWorkingTables()) {
+            m_error = m_c.errorString();
+            m_ok = false;
+        }
+    }
     SqlParams params;
     bool exec(const QString& sql)
     {

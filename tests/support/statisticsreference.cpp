@@ -26,7 +26,13 @@ public:
     StRefRunner(Connection& c, const ReportFilter& f)
         : m_c(c)
         , m_f(f)
-    { }
+    {
+        // The working tables are made on first need, as the program's builds make them.
+        if (!m_c.ensureWorkingTables()) {
+            m_error = m_c.errorString();
+            m_ok = false;
+        }
+    }
     SqlParams params;
 
     bool exec(const QString& sql)

@@ -152,10 +152,11 @@ QList<W2Window> w2Windows()
     };
 }
 
+// For a person to look at: saved only when KELMORA_SHOTS names a folder.
 void w2Shot(QWidget& w, const QString& name)
 {
-    const QString folder = QStringLiteral("/work/shots/windows22");
-    if (!QDir().mkpath(folder))
+    const QString folder = qEnvironmentVariable("KELMORA_SHOTS");
+    if (folder.isEmpty() || !QDir().mkpath(folder))
         return;
     w.resize(1100, 640);
     w.show();
@@ -519,6 +520,8 @@ void TestReportWindows2::exportNameFollowsTheGrouping()
 
 void TestReportWindows2::screenshots()
 {
+    if (qEnvironmentVariableIsEmpty("KELMORA_SHOTS"))
+        QSKIP("pictures only when asked for");
     if (m_db->isPostgres())
         QSKIP("pictures once");
     for (int action : {603, 611, 707}) {

@@ -1,8 +1,10 @@
 // kelmora-test: pg
 #include "app/clock.h"
 #include "app/frmmain.h"
+#include "app/loginservice.h"
 #include "app/messenger.h"
 #include "app/password.h"
+#include "app/rights.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "app/windowregistry.h"
@@ -17,10 +19,12 @@
 #include "support/testsession.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -67,6 +71,8 @@ private slots:
     void settingsButton();
     void recover_data();
     void recover();
+    void withoutTheRight();
+    void recoverStopsForWindowThatStaysOpen();
     void exitBackupFromMainWindow();
 
 private:
@@ -277,6 +283,96 @@ void TestDataBack::recover()
     QCOMPARE(messenger.texts().contains(BackupService::restoredText()), restored);
     QCOMPARE(endCalled, ended);
     QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void TestDataBack::withoutTheRight()
+{
+    // The personal settings right, a role without action 104: the window's
+    // buttons are refused by the service with the action's refusal; the right
+    // password is not called wrong, and no file is offered or written.
+    QVERIFY(dm().ExecSql(QStringLiteral("insert into PartList(F_Code,F_Name,F_Flag) values('R1','开单',0)")));
+    QVERIFY(dm().ExecSql(QStringLiteral("insert into PartLimit(F_PartCode,F_LmtCode) values('R1','301')")));
+    QVERIFY(dm().ExecSql(QStringLiteral("insert into OperList(F_Code,F_Name,F_PassWord,F_PartCode,F_Flag,F_set) "
+                                        "values('021','开单员',:p,'R1',0,1)"),
+        {{QStringLiteral("p"), SavePass(QStringLiteral("pw021"))}}));
+    QVERIFY(LoginService::loadSession(QStringLiteral("021"), Session::current()));
+    const QString file = QDir(m_db->dir()).filePath(QStringLiteral("seed.back"));
+    QString error;
+    QVERIFY2(BackupEngine::write(m_db->settings(), file, &error), qPrintable(error));
+    QVERIFY(dm().ExecSql(QStringLiteral("insert into t_code (F_Name, F_type) values ('备份之后', '部门')")));
+    const int count = codeCount();
+
+    TFrmDataBack w;
+    w.show();
+    const QList<QPair<QString, int>> refused {{Rights::actionText(104), int(Messenger::Warning)}};
+    ScriptedMessenger messenger;
+    messenger.setDefaultAnswer(Messenger::Yes);
+    dbChild<QPushButton>(&w, "BackData")->click();
+    QCOMPARE(messenger.messages(), refused);
+    QVERIFY(QDir(m_folder).isEmpty());
+
+    messenger.clear();
+    dbChild<QLineEdit>(&w, "edtBackPath")->setText(QDir(m_db->dir()).filePath(QStringLiteral("elsewhere")));
+    dbChild<QPushButton>(&w, "btnOk")->click();
+    QCOMPARE(messenger.messages(), refused);
+    QCOMPARE(BackupService::backupFolder(), m_folder);
+
+    messenger.clear();
+    PasswordPrompt::setHook(
+        [](const QString&, const QString&) -> std::optional<QString> { return QStringLiteral("pw021"); });
+    bool offered = false;
+    TFrmDataBack::setOpenHook([&](const QString&, const QString&) {
+        offered = true;
+        return file;
+    });
+    dbChild<QPushButton>(&w, "RecoverData")->click();
+    QCOMPARE(messenger.messages(), refused);
+    QVERIFY(!offered);
+    QVERIFY(dbChild<QPushButton>(&w, "RecoverData")->isEnabled());
+    QCOMPARE(codeCount(), count);
+
+    // The scheduled exit-time backup is still made when he closes the program:
+    // the day's file in the configured folder, which he cannot restore.
+    messenger.clear();
+    QCOMPARE(BackupService::exitBackup(), ServiceResult::Done);
+    QVERIFY(messenger.messages().isEmpty());
+    QVERIFY(QFileInfo::exists(QDir(m_folder).filePath(QStringLiteral("dp20240401.back"))));
+}
+
+namespace {
+// A child window with unsaved work that the operator keeps open.
+class KeptWindow : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent* e) override { e->ignore(); }
+};
+} // namespace
+
+void TestDataBack::recoverStopsForWindowThatStaysOpen()
+{
+    TFrmMain main;
+    main.show();
+    main.applySession();
+    QVERIFY(main.openOrRaise(QStringLiteral("TKeptWindow"), [] { return new KeptWindow; }));
+    const QString file = QDir(m_folder).filePath(QStringLiteral("dp20240401.back"));
+    QString error;
+    QVERIFY2(BackupEngine::write(m_db->settings(), file, &error), qPrintable(error));
+    const int before = codeCount();
+    QVERIFY(dm().ExecSql(QStringLiteral("insert into t_code (F_Name, F_type) values ('备份之后', '部门')")));
+
+    TFrmDataBack w;
+    w.show();
+    PasswordPrompt::setHook(
+        [](const QString&, const QString&) -> std::optional<QString> { return QStringLiteral("adm1n"); });
+    TFrmDataBack::setOpenHook([&](const QString&, const QString&) { return file; });
+    ScriptedMessenger messenger;
+    messenger.setNextAnswer(Messenger::Yes); // restore
+    dbChild<QPushButton>(&w, "RecoverData")->click();
+    // Told why, and nothing restored.
+    QCOMPARE(messenger.texts().last(), BackupService::windowsOpenText());
+    QCOMPARE(messenger.lastKind(), int(Messenger::Warning));
+    QCOMPARE(codeCount(), before + 1);
+    QCOMPARE(main.mdiArea()->subWindowList().size(), 1);
 }
 
 void TestDataBack::exitBackupFromMainWindow()

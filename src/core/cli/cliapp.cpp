@@ -1,6 +1,5 @@
 #include "cliapp.h"
 
-#include "app/clock.h"
 #include "app/loginservice.h"
 #include "app/messenger.h"
 #include "app/ownpassword.h"
@@ -13,8 +12,8 @@
 #include "data/dates.h"
 #include "data/moneywords.h"
 #include "documents/documentkinds.h"
+#include "documents/documentrefs.h"
 #include "documents/documentstore.h"
-#include "documents/lineediting.h"
 #include "documents/numbering.h"
 #include "documents/stocklookup.h"
 #include "reportoutput.h"
@@ -22,7 +21,6 @@
 #include "reports/reportregistry.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
@@ -378,11 +376,23 @@ int CliApp::cmdStock(const QStringList& a)
     if (!splitCliArgs(a, {QStringLiteral("--leave-out")}, pos, opt, &bad) || pos.size() != 2)
         return fail(Usage, usage());
     QString err;
+    if (const int status = goodsKnown(pos[0]); status != Ok)
+        return status;
     const double v = StockLookup::GetStockAmount(pos[1], pos[0], opt.value(QStringLiteral("--leave-out")), &err);
     if (!err.isEmpty())
         return fail(DbError, err);
     m_out << number(v) << Qt::endl;
     return Ok;
+}
+
+int CliApp::goodsKnown(const QString& code)
+{
+    // A typo must not read as a stock or price of 0.
+    bool found = false;
+    QString err;
+    if (DocumentRefs::goodsExists(m_ctx, code, &found, &err) != ServiceResult::Done)
+        return fail(DbError, err);
+    return found ? Ok : fail(Refused, DocumentRefs::unknownGoodsText());
 }
 
 int CliApp::cmdCost(const QStringList& a)
@@ -398,6 +408,9 @@ int CliApp::cmdCost(const QStringList& a)
         m_ctx, opt.value(QStringLiteral("--depot")), pos[0], opt.value(QStringLiteral("--leave-out")), &v, &err);
     if (r != ServiceResult::Done)
         return fail(cliStatus(r), err);
+    // Asked after the price right, so an operator without it hears only that.
+    if (const int status = goodsKnown(pos[0]); status != Ok)
+        return status;
     m_out << number(v) << Qt::endl;
     return Ok;
 }
@@ -437,115 +450,6 @@ int CliApp::cmdNextCode(const QStringList& a)
     return Ok;
 }
 
-int CliApp::cmdPost(const QStringList& a)
-{
-    if (a.size() > 1)
-        return fail(Usage, usage());
-    QString text;
-    if (!a.isEmpty() && a[0] != QLatin1String("-")) {
-        QFile f(a[0]);
-        if (!f.open(QIODevice::ReadOnly))
-            return fail(Usage, QStringLiteral("cannot read ") + a[0]);
-        text = QString::fromUtf8(f.readAll());
-    } else {
-        text = readStdin();
-    }
-    QJsonParseError perr;
-    const QJsonDocument json = QJsonDocument::fromJson(text.toUtf8(), &perr);
-    if (!json.isObject())
-        return fail(Usage, QStringLiteral("not a JSON document: ") + perr.errorString());
-    const QJsonObject o = json.object();
-    const int kind = o.value(QStringLiteral("kind")).toInt(0);
-    const DocumentKind* k = DocumentKinds::find(kind);
-    if (!k)
-        return fail(Usage, QStringLiteral("unknown document kind: %1").arg(kind));
-
-    Document doc;
-    doc.kind = kind;
-    doc.depot = o.value(QStringLiteral("depot")).toString();
-    doc.client = o.value(QStringLiteral("client")).toString();
-    doc.empName = o.value(QStringLiteral("handler")).toString();
-    doc.oldCode = o.value(QStringLiteral("oldCode")).toString();
-    doc.mem = o.value(QStringLiteral("memo")).toString();
-    doc.maker = m_session.operName;
-    const QString dateText = o.value(QStringLiteral("date")).toString();
-    doc.makeDate = dateText.isEmpty() ? Clock::today() : Dates::parseDate(dateText);
-    if (!doc.makeDate.isValid())
-        return fail(Usage, QStringLiteral("not a date: ") + dateText);
-    doc.date = Clock::today();
-    DocumentStore store(m_ctx);
-    // The store decides what this operator may post; asked before the lines are
-    // filled, so a refused operator is told that and nothing else.
-    switch (store.checkSave(doc)) {
-    case DocumentStore::Done:
-        break;
-    case DocumentStore::Failed:
-        return fail(DbError, store.errorString());
-    default:
-        return Refused;
-    }
-    QString err;
-    doc.code = Numbering::nextCodeFor(*k, &err);
-    if (doc.code.isEmpty())
-        return DbError;
-    if (!DocumentStore::validateHeader(doc))
-        return Refused;
-
-    const QJsonArray lines = o.value(QStringLiteral("lines")).toArray();
-    for (const QJsonValue& v : lines) {
-        const QJsonObject lo = v.toObject();
-        const QString goods = lo.value(QStringLiteral("goods")).toString();
-        DocumentLine line;
-        if (!LineEditing::fillByCode(doc, line, goods, &err))
-            return err.isEmpty() ? Refused : fail(DbError, err);
-        if (lo.contains(QStringLiteral("price")))
-            line.price = lo.value(QStringLiteral("price")).toDouble();
-        line.mem = lo.value(QStringLiteral("memo")).toString();
-        if (kind == 11) {
-            if (!lo.contains(QStringLiteral("counted")))
-                return fail(Usage, QStringLiteral("a stocktaking line needs \"counted\""));
-            line.sjAmount = lo.value(QStringLiteral("counted")).toDouble();
-            if (!LineEditing::countChanged(doc, line, &err))
-                return fail(DbError, err);
-        } else {
-            line.amount = lo.value(QStringLiteral("amount")).toDouble();
-            if (!LineEditing::amountChanged(doc, line, &err))
-                return fail(DbError, err);
-        }
-        doc.lines.append(line);
-    }
-    if (doc.isAssemblyKind()) {
-        const QJsonObject po = o.value(QStringLiteral("product")).toObject();
-        DocumentLine p;
-        const QString goods = po.value(QStringLiteral("goods")).toString();
-        if (!goods.isEmpty()) {
-            if (!LineEditing::fillByCode(doc, p, goods, &err))
-                return err.isEmpty() ? Refused : fail(DbError, err);
-            p.amount = po.value(QStringLiteral("amount")).toDouble(1.0);
-            p.price = po.contains(QStringLiteral("price"))
-                ? po.value(QStringLiteral("price")).toDouble()
-                : StockLookup::GetCostPrice(doc.depot.trimmed(), goods, doc.code, &err);
-            if (!err.isEmpty())
-                return fail(DbError, err);
-            p.totalPrice = p.amount * p.price;
-            p.cbPrice = p.totalPrice;
-        }
-        doc.product = p;
-    }
-
-    DocumentStore::SaveOptions so;
-    so.operName = m_session.operName;
-    switch (store.save(doc, so)) {
-    case DocumentStore::Done:
-        m_out << doc.code << Qt::endl;
-        return Ok;
-    case DocumentStore::Failed:
-        return fail(DbError, store.errorString());
-    default:
-        return Refused;
-    }
-}
-
 int CliApp::cmdShow(const QStringList& a)
 {
     if (a.size() != 1)
@@ -567,11 +471,11 @@ int CliApp::cmdShow(const QStringList& a)
     // and amounts only for an operator who may see them.
     const bool prices = m_session.maySeePrices();
     QJsonObject o {{QStringLiteral("code"), doc.code}, {QStringLiteral("kind"), doc.kind},
-        {QStringLiteral("date"), Dates::sqlDate(doc.makeDate)}, {QStringLiteral("depot"), doc.depot},
+        {QStringLiteral("date"), Dates::formatDate(doc.makeDate)}, {QStringLiteral("depot"), doc.depot},
         {QStringLiteral("client"), doc.client}, {QStringLiteral("handler"), doc.empName},
         {QStringLiteral("oldCode"), doc.oldCode}, {QStringLiteral("memo"), doc.mem},
         {QStringLiteral("maker"), doc.maker}, {QStringLiteral("auditer"), doc.auditer},
-        {QStringLiteral("audited"), doc.checked}, {QStringLiteral("entryDate"), Dates::sqlDate(doc.date)},
+        {QStringLiteral("audited"), doc.checked}, {QStringLiteral("entryDate"), Dates::formatDate(doc.date)},
         {QStringLiteral("amount"), doc.amount}};
     if (prices)
         o.insert(QStringLiteral("total"), doc.totalPrice);

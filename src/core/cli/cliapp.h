@@ -10,7 +10,8 @@
 #include <functional>
 
 // kelmora-cli: the headless commands over the core, for administrators' scripts.
-// Results go to `out`, messages to `err`. Exit status: 0 done, 1 usage,
+// Results go to `out`, messages to `err`. Exit status: 0 done, 1 usage (also a
+// posted document that is malformed or names what no list offers),
 // 2 refused (shortfall, not found, audited, wrong operator or right), 3 database error.
 // What an operator may do is decided by the core services, which act for the
 // session of the operator logged in here; the commands present their answers.
@@ -45,9 +46,11 @@ private:
     int dispatch(const QString& command, const QStringList& rest, const QString& password);
     int cmdStock(const QStringList& a);
     int cmdCost(const QStringList& a);
+    // Ok when a good has the code, else the refusal (status 2) or database error, told.
+    int goodsKnown(const QString& code);
     int cmdLastPrice(const QStringList& a);
     int cmdNextCode(const QStringList& a);
-    int cmdPost(const QStringList& a);
+    int cmdPost(const QStringList& a); // clipost.cpp
     int cmdShow(const QStringList& a);
     int cmdAudit(const QStringList& a, int which);
     int cmdOptions(const QStringList& a);
@@ -58,7 +61,6 @@ private:
     int cmdZeroStock(const QStringList& a, const QString& password);
     int cmdShrink(const QStringList& a, const QString& password);
     int cmdCarryForward(const QStringList& a, const QString& password);
-    bool maintenanceAllowed(const QString& password, int* status);
     int cmdImport(const QStringList& a); // cliimport.cpp
     int cmdCheckBalances(const QStringList& a);
     int cmdRebuildBalances(const QStringList& a);

@@ -1,7 +1,8 @@
 // The maintenance commands of kelmora-cli: clearing, stock zeroing, shrink and
-// the period-end carry-forward. They destroy records, so only an administrator
-// ("000" or the settings right, checked again with the password given) may run
-// them, and the destructive ones ask their question, answered only by --yes.
+// the period-end carry-forward. They destroy records, so only an operator whose
+// role holds the command's action ("000" holds every one), confirmed again with
+// the password given, may run them, and the destructive ones ask their
+// question, answered only by --yes.
 #include "app/messenger.h"
 #include "app/sysoptions.h"
 #include "cliapp.h"
@@ -60,20 +61,20 @@ int cliMaintenanceStatus(ServiceResult r)
     }
     return CliApp::Refused;
 }
-} // namespace
 
-bool CliApp::maintenanceAllowed(const QString& password, int* status)
+// Ok when the operator may run the command (his role holds its action, and the
+// password given is his); otherwise the refusal, printed, and its status.
+int cliMaintenanceConfirm(
+    const ServiceContext& ctx, const QString& password, AdminConfirm::Purpose purpose, QTextStream& err)
 {
-    const AdminConfirm::Answer a = AdminConfirm::check(m_ctx, password, AdminConfirm::Purpose::ZeroStock);
+    const AdminConfirm::Answer a = AdminConfirm::check(ctx, password, purpose);
     if (a.confirmed())
-        return true;
-    if (a.result == AdminConfirm::Result::Failed) {
-        *status = fail(DbError, a.message);
-        return false;
-    }
-    *status = fail(Refused, QStringLiteral("只有系统管理员或有系统设置权限的操作员才能执行此命令！"));
-    return false;
+        return CliApp::Ok;
+    if (!a.message.isEmpty())
+        err << a.message << Qt::endl;
+    return a.result == AdminConfirm::Result::Failed ? CliApp::DbError : CliApp::Refused;
 }
+} // namespace
 
 int CliApp::cmdClear(const QStringList& a, const QString& password)
 {
@@ -112,8 +113,7 @@ int CliApp::cmdClear(const QStringList& a, const QString& password)
         for (int i : ticked)
             if (!boxes[i].document)
                 return fail(Usage, QStringLiteral("--before applies to documents only: ") + boxes[i].caption);
-    int status = Ok;
-    if (!maintenanceAllowed(password, &status))
+    if (const int status = cliMaintenanceConfirm(m_ctx, password, AdminConfirm::Purpose::Clear, m_err))
         return status;
     return cliMaintenanceStatus(DataClearing(m_ctx).clear(ticked, before));
 }
@@ -122,8 +122,7 @@ int CliApp::cmdZeroStock(const QStringList& a, const QString& password)
 {
     if (!a.isEmpty())
         return fail(Usage, usage());
-    int status = Ok;
-    if (!maintenanceAllowed(password, &status))
+    if (const int status = cliMaintenanceConfirm(m_ctx, password, AdminConfirm::Purpose::ZeroStock, m_err))
         return status;
     return cliMaintenanceStatus(DataClearing(m_ctx).zeroStock(password));
 }
@@ -132,8 +131,7 @@ int CliApp::cmdShrink(const QStringList& a, const QString& password)
 {
     if (!a.isEmpty())
         return fail(Usage, usage());
-    int status = Ok;
-    if (!maintenanceAllowed(password, &status))
+    if (const int status = cliMaintenanceConfirm(m_ctx, password, AdminConfirm::Purpose::Shrink, m_err))
         return status;
     return cliMaintenanceStatus(DataClearing(m_ctx).shrink());
 }
@@ -145,8 +143,7 @@ int CliApp::cmdCarryForward(const QStringList& a, const QString& password)
     const QDate date = cliMaintenanceDate(a.first());
     if (!date.isValid())
         return fail(Usage, QStringLiteral("not a date (yyyy-mm-dd): ") + a.first());
-    int status = Ok;
-    if (!maintenanceAllowed(password, &status))
+    if (const int status = cliMaintenanceConfirm(m_ctx, password, AdminConfirm::Purpose::CarryForward, m_err))
         return status;
     return cliMaintenanceStatus(CarryForward(m_ctx).execute(date));
 }

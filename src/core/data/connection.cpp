@@ -1,15 +1,35 @@
 #include "connection.h"
 
+#include "privatefiles.h"
 #include "schema.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QUrl>
+
+#include <unistd.h>
 
 namespace {
 QAtomicInt g_counter;
+
+// SQLite writes the database file and makes its journal (or its WAL and
+// shared-memory files) beside it: without both, the file can only be read.
+bool sqliteWritable(const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::access(file.constData(), W_OK) == 0 && ::access(folder.constData(), W_OK) == 0;
 }
+
+// PostgreSQL's SQLSTATEs and SQLite's primary result codes of the causes named.
+const char* const PgDiskFull = "53100";
+const char* const PgReadOnlyTransaction = "25006";
+constexpr int SqliteReadOnly = 8;
+constexpr int SqliteFull = 13;
+} // namespace
 
 Connection::~Connection()
 {
@@ -40,35 +60,58 @@ bool Connection::open(const ConnectionSettings& settings, bool createIfMissing)
         QSqlQuery q(db);
         q.exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
         q.exec(QStringLiteral("SET client_min_messages TO WARNING"));
-    } else {
-        m_dialect = SqlDialect(SqlDialect::SQLite);
-        if (settings.sqlitePath.isEmpty()) {
-            m_error = QStringLiteral("no database file");
-            return false;
-        }
-        if (!createIfMissing && !QFileInfo::exists(settings.sqlitePath)) {
-            m_error = QStringLiteral("database file not found: %1").arg(settings.sqlitePath);
-            return false;
-        }
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(settings.sqlitePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
-        if (!db.open()) {
-            m_error = db.lastError().text();
-            db = QSqlDatabase();
-            close();
-            return false;
-        }
-        // A file that is not a database fails on the first read, not on open.
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("PRAGMA schema_version"))) {
-            m_error = q.lastError().text();
+        if (settings.readOnly && !q.exec(QStringLiteral("SET default_transaction_read_only TO on"))) {
+            m_error = errorText(q.lastError());
             q = QSqlQuery();
             db = QSqlDatabase();
             close();
             return false;
         }
-        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // A standby server, or a database or role set to read-only transactions.
+        m_readOnly = q.exec(QStringLiteral("SHOW transaction_read_only")) && q.next()
+            && q.value(0).toString() == QLatin1String("on");
+    } else {
+        m_dialect = SqlDialect(SqlDialect::SQLite);
+        const QString path = settings.sqlitePath;
+        if (path.isEmpty()) {
+            m_error = QStringLiteral("no database file");
+            close();
+            return false;
+        }
+        const bool exists = QFileInfo::exists(path);
+        if (!createIfMissing && !exists) {
+            m_error = QStringLiteral("database file not found: %1").arg(path);
+            close();
+            return false;
+        }
+        if (!exists) {
+            // Made owner-only before SQLite writes to it: the journal, WAL and
+            // shared-memory files SQLite makes later take the database file's mode.
+            QString why;
+            if (!PrivateFiles::makeDir(QFileInfo(path).absolutePath(), &why)
+                || !PrivateFiles::createIfMissing(path, &why)) {
+                m_error = why;
+                close();
+                return false;
+            }
+        }
+        m_readOnly = settings.readOnly || !sqliteWritable(path);
+        if (!openSqliteFile(path, m_readOnly, false)) {
+            // Where the folder cannot be written, the shared-memory file of a WAL
+            // database cannot be made; with nothing waiting in the WAL the file
+            // holds every committed change and can be read as it stands.
+            const QString first = m_error;
+            const bool walEmpty = QFileInfo(path + QStringLiteral("-wal")).size() == 0;
+            if (!m_readOnly || !walEmpty || !openSqliteFile(path, true, true)) {
+                m_error = first;
+                close();
+                return false;
+            }
+        }
+        QSqlQuery q(db());
+        // The journal mode is the file's: a database that may only be read keeps its own.
+        if (!m_readOnly)
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         q.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
         q.exec(QStringLiteral("PRAGMA cache_size=-65536"));
@@ -76,11 +119,37 @@ bool Connection::open(const ConnectionSettings& settings, bool createIfMissing)
         // million lines reads the file many times over.
         q.exec(QStringLiteral("PRAGMA mmap_size=1073741824"));
     }
-    if (!createWorkingTables()) {
-        close();
-        return false;
-    }
+    m_settings.readOnly = m_readOnly;
     return true;
+}
+
+bool Connection::openSqliteFile(const QString& path, bool readOnly, bool immutable)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000");
+        if (readOnly)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        if (immutable) {
+            options += QStringLiteral(";QSQLITE_OPEN_URI");
+            db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+        } else {
+            db.setDatabaseName(path);
+        }
+        db.setConnectOptions(options);
+        if (db.open()) {
+            // A file that is not a database fails on the first read, not on open.
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("PRAGMA schema_version")))
+                return true;
+            m_error = errorText(q.lastError());
+        } else {
+            m_error = errorText(db.lastError());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    return false;
 }
 
 void Connection::close()
@@ -97,6 +166,8 @@ void Connection::close()
     m_name.clear();
     m_depth = 0;
     m_rollbackOnly = false;
+    m_readOnly = false;
+    m_workingTables = false;
 }
 
 QSqlQuery* Connection::prepared(const QString& sql)
@@ -107,7 +178,7 @@ QSqlQuery* Connection::prepared(const QString& sql)
     auto q = std::make_unique<QSqlQuery>(db());
     q->setForwardOnly(true);
     if (!q->prepare(sql)) {
-        m_error = q->lastError().text();
+        m_error = errorText(q->lastError());
         return nullptr;
     }
     return m_prepared.emplace(sql, std::move(q)).first->second.get();
@@ -122,7 +193,7 @@ bool Connection::exec(const QString& sql, const SqlParams& params)
 {
     QSqlQuery q(db());
     if (!Sql::exec(q, sql, params)) {
-        m_error = q.lastError().text();
+        m_error = errorText(q.lastError());
         return false;
     }
     return true;
@@ -133,12 +204,12 @@ qint64 Connection::insertReturningId(const QString& sql, const SqlParams& params
     QSqlQuery q(db());
     const QString text = isPostgres() ? sql + QLatin1String(" RETURNING F_ID") : sql;
     if (!Sql::exec(q, text, params)) {
-        m_error = q.lastError().text();
+        m_error = errorText(q.lastError());
         return -1;
     }
     if (isPostgres()) {
         if (!q.next()) {
-            m_error = q.lastError().text();
+            m_error = errorText(q.lastError());
             return -1;
         }
         return q.value(0).toLongLong();
@@ -146,15 +217,58 @@ qint64 Connection::insertReturningId(const QString& sql, const SqlParams& params
     return q.lastInsertId().toLongLong();
 }
 
-bool Connection::createWorkingTables()
+bool Connection::ensureWorkingTables()
 {
-    // A connection may see a database without any tables yet (the setup program).
-    for (const QString& sql : Schema::workingTableStatements(m_dialect)) {
-        QSqlQuery q(db());
-        if (!q.exec(sql)) {
-            m_error = q.lastError().text();
-            return false;
+    if (m_workingTables)
+        return true;
+    // Made together in a transaction of their own where none is open. A read-only
+    // PostgreSQL session may still make temporary tables in a transaction that
+    // asks to write; a read-only SQLite database keeps them in memory.
+    const bool own = m_depth == 0;
+    QSqlQuery q(db());
+    auto fail = [&] {
+        m_error = QStringLiteral("无法建立报表的工作表：") + errorText(q.lastError());
+        if (own) {
+            q = QSqlQuery(db());
+            q.exec(QStringLiteral("ROLLBACK"));
         }
-    }
+        return false;
+    };
+    if (own && !q.exec(isPostgres() ? QStringLiteral("BEGIN READ WRITE") : QStringLiteral("BEGIN")))
+        return fail();
+    for (const QString& sql : Schema::workingTableStatements(m_dialect))
+        if (!q.exec(sql))
+            return fail();
+    if (own && !q.exec(QStringLiteral("COMMIT")))
+        return fail();
+    // Made inside the caller's transaction they go if it is rolled back: checked
+    // again next time (IF NOT EXISTS makes that cheap).
+    m_workingTables = own;
     return true;
+}
+
+QString Connection::causeText(const QSqlError& error)
+{
+    if (error.type() == QSqlError::NoError)
+        return QString();
+    const QString code = error.nativeErrorCode();
+    // A SQLSTATE has five characters; SQLite's extended result codes, never more
+    // than four digits, keep the primary code in the low byte.
+    bool numeric = false;
+    const int primary = code.size() < 5 ? code.toInt(&numeric) & 0xff : -1;
+    if (code == QLatin1String(PgDiskFull) || (numeric && primary == SqliteFull)
+        || error.databaseText().contains(QLatin1String("No space left on device")))
+        return diskFullText();
+    if (code == QLatin1String(PgReadOnlyTransaction) || (numeric && primary == SqliteReadOnly))
+        return readOnlyText();
+    return QString();
+}
+
+QString Connection::errorText(const QSqlError& error)
+{
+    const QString detail = error.text().trimmed();
+    const QString cause = causeText(error);
+    if (cause.isEmpty())
+        return detail;
+    return detail.isEmpty() ? cause : cause + QStringLiteral("（") + detail + QStringLiteral("）");
 }

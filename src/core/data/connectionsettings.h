@@ -17,6 +17,11 @@ struct ConnectionSettings
     int port = 5432;
     QString user = QStringLiteral("sa");
     QString password;
+    // Open for reading only: writes are refused. Set by the connection when it
+    // finds the database cannot be written (an SQLite file or folder this process
+    // may not write, a read-only PostgreSQL session); set beforehand, it asks for
+    // a read-only connection to a database that could be written.
+    bool readOnly = false;
 
     bool isPostgres() const { return backend == PostgreSQL; }
     // Text for messages: the file or host/database.

@@ -35,6 +35,26 @@ bool PrivateFiles::create(const QString& path, QString* error)
     return ok;
 }
 
+bool PrivateFiles::createIfMissing(const QString& path, QString* error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // O_EXCL: a file another process made meanwhile is never truncated or narrowed.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return true;
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), errnoText());
+        return false;
+    }
+    // A umask may have taken the owner's own bits.
+    const bool ok = ::fchmod(fd, 0600) == 0;
+    if (!ok && error)
+        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), errnoText());
+    ::close(fd);
+    return ok;
+}
+
 bool PrivateFiles::makeDir(const QString& path, QString* error)
 {
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());

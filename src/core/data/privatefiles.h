@@ -10,6 +10,9 @@ namespace PrivateFiles {
 // Creates (or truncates) the file owner-only and leaves it empty and closed;
 // an existing file is made owner-only too. False with *error on failure.
 bool create(const QString& path, QString* error = nullptr);
+// Creates the file owner-only and empty when it does not exist; an existing file
+// is left exactly as it is (its content and its mode). False with *error on failure.
+bool createIfMissing(const QString& path, QString* error = nullptr);
 // Makes the folder and its missing parents; the folders it makes are 0700.
 bool makeDir(const QString& path, QString* error = nullptr);
 // Makes an existing file (or folder, 0700) owner-only; true when it is absent.

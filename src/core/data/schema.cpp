@@ -324,6 +324,14 @@ QString newerDatabaseText(int stored)
         .arg(currentVersion());
 }
 
+QString readOnlyUpgradeText(int stored)
+{
+    return QStringLiteral(
+        "数据库是只读的，而它的版本(%1)须先升级到本程序的版本(%2)才能使用：请在可以写入的位置打开它！")
+        .arg(stored)
+        .arg(currentVersion());
+}
+
 QString duplicateGoodsCodesText(const QStringList& codes)
 {
     const int shown = 20;
@@ -381,6 +389,12 @@ bool migrate(Connection& connection, QString* error, QString* notice)
     }
     if (v == currentVersion())
         return true;
+    // A database that may only be read is used as it stands or not at all.
+    if (connection.isReadOnly()) {
+        if (error)
+            *error = readOnlyUpgradeText(v);
+        return false;
+    }
     Transaction tx(connection, Transaction::SchemaChange);
     if (!tx.isActive()) {
         if (error)

@@ -56,11 +56,14 @@ int storedVersion(Connection& connection);
 // in it. A step that the data does not allow yet (goods codes held twice, which
 // the unique goods-code index needs gone) leaves the database at the version
 // before that step: migrate() still returns true and *notice says what to mend;
-// the next start tries again.
+// the next start tries again. A read-only connection (Connection::isReadOnly())
+// to a current database passes untouched; one to an older database is refused.
 bool migrate(Connection& connection, QString* error, QString* notice = nullptr);
 
 // The refusal of a database newer than this program.
 QString newerDatabaseText(int storedVersion);
+// The refusal of a read-only database that needs an upgrade.
+QString readOnlyUpgradeText(int storedVersion);
 // What the operator is told while goods codes held twice keep the upgrade back.
 QString duplicateGoodsCodesText(const QStringList& codes);
 } // namespace Schema

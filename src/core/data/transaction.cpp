@@ -19,7 +19,7 @@ Transaction::Transaction(Connection& connection, Mode mode)
     QSqlQuery q(m_connection.db());
     const bool immediate = mode != Normal && !m_connection.isPostgres();
     if (!q.exec(immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))) {
-        m_error = q.lastError().text();
+        m_error = Connection::errorText(q.lastError());
         return;
     }
     m_outer = true;
@@ -38,7 +38,7 @@ bool Transaction::takeAdvisoryLock(Mode mode)
     q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(:k)"));
     q.bindValue(QStringLiteral(":k"), mode == SchemaChange ? SchemaLockKey : StockLockKey);
     if (!q.exec()) {
-        m_error = q.lastError().text();
+        m_error = Connection::errorText(q.lastError());
         return false;
     }
     return true;
@@ -66,7 +66,7 @@ bool Transaction::commit()
     }
     QSqlQuery q(m_connection.db());
     if (!q.exec(QStringLiteral("COMMIT"))) {
-        m_error = q.lastError().text();
+        m_error = Connection::errorText(q.lastError());
         rollback();
         return false;
     }

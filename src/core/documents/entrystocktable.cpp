@@ -7,6 +7,14 @@ EntryStockTable::EntryStockTable(Connection& connection)
     : m_connection(connection)
 { }
 
+bool EntryStockTable::ensure()
+{
+    if (m_connection.ensureWorkingTables())
+        return true;
+    m_error = m_connection.errorString();
+    return false;
+}
+
 bool EntryStockTable::run(const QString& sql, const QString& goodsCode)
 {
     if (m_connection.exec(sql, {{QStringLiteral("goodsCode"), goodsCode}}))
@@ -17,6 +25,8 @@ bool EntryStockTable::run(const QString& sql, const QString& goodsCode)
 
 bool EntryStockTable::clear()
 {
+    if (!ensure())
+        return false;
     if (m_connection.exec(QStringLiteral("delete from tempGood")))
         return true;
     m_error = m_connection.errorString();
@@ -26,6 +36,8 @@ bool EntryStockTable::clear()
 bool EntryStockTable::fill(const QString& goodsCode, int costingMode)
 {
     m_error.clear();
+    if (!ensure())
+        return false;
     const QString insert = QStringLiteral("insert into tempGood(F_code,F_dept,F_amount,F_price,F_totalPrice,F_flag) ");
     if (!run(QStringLiteral("delete from tempGood where F_code = :goodsCode"), goodsCode))
         return false;

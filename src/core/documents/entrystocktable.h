@@ -23,6 +23,7 @@ public:
     QString errorString() const { return m_error; }
 
 private:
+    bool ensure();
     bool run(const QString& sql, const QString& goodsCode);
 
     Connection& m_connection;

@@ -1,6 +1,7 @@
 #include "adminconfirm.h"
 
 #include "app/password.h"
+#include "app/rights.h"
 #include "app/session.h"
 #include "data/datamodule.h"
 
@@ -9,6 +10,22 @@
 
 namespace AdminConfirm {
 
+int actionCode(Purpose purpose)
+{
+    switch (purpose) {
+    case Purpose::Restore:
+        return 104;
+    case Purpose::ZeroStock:
+    case Purpose::Clear:
+        return 105;
+    case Purpose::Shrink:
+        return 111;
+    case Purpose::CarryForward:
+        return 108;
+    }
+    return 0;
+}
+
 QString promptText(Purpose purpose)
 {
     return purpose == Purpose::Restore ? QStringLiteral("请输入恢复密码") : QStringLiteral("请输入清零密码：  ");
@@ -16,23 +33,38 @@ QString promptText(Purpose purpose)
 
 QString refusalText(Purpose purpose)
 {
-    return purpose == Purpose::Restore ? QStringLiteral("对不起,恢复密码错误，你没有恢复数据的权限！")
-                                       : QStringLiteral("对不起,清零密码错误，你没有清零库存的权限！");
+    switch (purpose) {
+    case Purpose::Restore:
+        return QStringLiteral("对不起,恢复密码错误，你没有恢复数据的权限！");
+    case Purpose::ZeroStock:
+        return QStringLiteral("对不起,清零密码错误，你没有清零库存的权限！");
+    case Purpose::Clear:
+    case Purpose::Shrink:
+    case Purpose::CarryForward:
+        break;
+    }
+    return QStringLiteral("对不起,密码错误，未执行此操作！");
 }
 
-bool mayConfirm(const ServiceContext& ctx)
+bool mayConfirm(const ServiceContext& ctx, Purpose purpose, bool* failed)
 {
-    const Session& s = ctx.who();
-    return s.isAdmin() || s.has(Session::Right::Design);
+    bool readFailed = false;
+    const bool granted = !ctx.who().operCode.trimmed().isEmpty()
+        && Rights::actionRefusal(ctx, actionCode(purpose), &readFailed).isEmpty();
+    if (failed)
+        *failed = readFailed;
+    return granted && !readFailed;
 }
 
 Answer check(const ServiceContext& ctx, const QString& password, Purpose purpose)
 {
     Answer a;
     const Session& s = ctx.who();
-    if (s.operCode.trimmed().isEmpty() || !mayConfirm(ctx)) {
-        a.result = Result::NotPermitted;
-        a.message = refusalText(purpose);
+    bool readFailed = false;
+    if (!mayConfirm(ctx, purpose, &readFailed)) {
+        a.result = readFailed ? Result::Failed : Result::NotPermitted;
+        if (!readFailed)
+            a.message = Rights::actionText(actionCode(purpose));
         return a;
     }
     QSqlQuery q(ctx.data().db());

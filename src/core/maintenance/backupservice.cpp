@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/inifile.h"
 #include "app/messenger.h"
+#include "app/rights.h"
 #include "app/sysoptions.h"
 #include "backupengine.h"
 #include "data/datamodule.h"
@@ -34,6 +35,15 @@ bool bsWrite(const ServiceContext& ctx, const QString& file, QString* error, con
         busy(false);
     return ok;
 }
+// Done when the session's role holds the backup action; otherwise the refusal
+// has been shown (Forbidden), or the rights could not be read (Failed).
+ServiceResult bsMayBackUp(const ServiceContext& ctx)
+{
+    bool failed = false;
+    if (Rights::requireAction(ctx, 104, &failed))
+        return ServiceResult::Done;
+    return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
+}
 } // namespace
 
 namespace BackupService {
@@ -46,6 +56,9 @@ QString backupFolder(const ServiceContext& ctx)
 ServiceResult backupNow(
     const QString& folder, const ServiceContext& ctx, QString* written, QString* detail, const Busy& busy)
 {
+    const ServiceResult allowed = bsMayBackUp(ctx);
+    if (allowed != ServiceResult::Done)
+        return allowed;
     const ServiceResult made = bsEnsureFolder(folder, true);
     if (made != ServiceResult::Done)
         return made;
@@ -67,6 +80,10 @@ ServiceResult backupNow(
 
 ServiceResult saveSettings(const QString& folder, int schedule, const ServiceContext& ctx)
 {
+    // The folder is where every later backup of any operator goes.
+    const ServiceResult allowed = bsMayBackUp(ctx);
+    if (allowed != ServiceResult::Done)
+        return allowed;
     const ServiceResult made = bsEnsureFolder(folder, false);
     if (made != ServiceResult::Done)
         return made;
@@ -102,6 +119,17 @@ ServiceResult exitBackup(const ServiceContext& ctx, const Busy& busy)
     return ServiceResult::Done;
 }
 
+ServiceResult restore(const QString& file, RestoreEngine::Result* result, const ServiceContext& ctx)
+{
+    const ServiceResult allowed = bsMayBackUp(ctx);
+    if (allowed != ServiceResult::Done)
+        return allowed;
+    const RestoreEngine::Result r = RestoreEngine::run(ctx.data(), file);
+    if (result)
+        *result = r;
+    return r.outcome == RestoreEngine::Outcome::Restored ? ServiceResult::Done : ServiceResult::Failed;
+}
+
 void reportRestore(const RestoreEngine::Result& result)
 {
     using RestoreEngine::Outcome;
@@ -118,7 +146,9 @@ void reportRestore(const RestoreEngine::Result& result)
         ShowMess(inUseText(), Messenger::Warning);
         break;
     case Outcome::Failed:
-        ShowMess(result.error, Messenger::Error);
+        // Empty when the rights could not be read: that message has been shown.
+        if (!result.error.isEmpty())
+            ShowMess(result.error, Messenger::Error);
         break;
     }
     ShowMess(restoreFailedText(), Messenger::Error);

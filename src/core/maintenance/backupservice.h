@@ -8,11 +8,16 @@
 
 // What the backup window and the exit-time backup do, with their messages
 // (through ShowMess) but without any window.
+//
+// Whoever may restore controls the whole database (the operators and their
+// passwords are in it), so backing up, restoring and the backup settings need
+// the role's action 104; without it the refusal is shown and the answer is
+// Forbidden, before anything is asked or written.
 namespace BackupService {
 // SysInfo's backup folder (the text look-up).
 QString backupFolder(const ServiceContext& ctx = ServiceContext());
 
-// "备份": the folder as typed (offered for creation when missing), the day's
+// "备份" (action 104): the folder as typed (offered for creation when missing), the day's
 // file (asked before it is replaced), then the backup. Done: "数据备份成功！";
 // Refused: the operator declined; Failed: "备份失败，请与管理员联系！" or the
 // folder message. *written is the file when done, *detail the reason of a failure.
@@ -22,13 +27,23 @@ using Busy = std::function<void(bool)>;
 ServiceResult backupNow(const QString& folder, const ServiceContext& ctx = ServiceContext(), QString* written = nullptr,
     QString* detail = nullptr, const Busy& busy = {});
 
-// "确定": the folder (offered for creation), the schedule into Config.ini and
-// the program's options, the folder into SysInfo.
+// "确定" (action 104): the folder (offered for creation), the schedule into
+// Config.ini and the program's options, the folder into SysInfo.
 ServiceResult saveSettings(const QString& folder, int schedule, const ServiceContext& ctx = ServiceContext());
 
 // The exit-time backup: the day's file in SysInfo's folder, never one that
-// already exists; only a failure is told.
+// already exists; only a failure is told. It runs for whichever operator
+// closes the program, as the schedule set with action 104 asks: the folder and
+// the name are not his to choose, no file is replaced, and without action 104
+// he cannot restore what it wrote. Asking for the right here would leave the
+// data without its scheduled backups on the days only clerks work.
 ServiceResult exitBackup(const ServiceContext& ctx = ServiceContext(), const Busy& busy = {});
+
+// The restore itself (action 104; the caller has had the password confirmed
+// with AdminConfirm): *result is the engine's answer, and the answer Done when
+// restored, Failed otherwise. Forbidden: the refusal shown, nothing touched.
+ServiceResult restore(
+    const QString& file, RestoreEngine::Result* result = nullptr, const ServiceContext& ctx = ServiceContext());
 
 // Shows what a restore came to: nothing for success (the caller asks about
 // restarting), otherwise the reason and "恢复失败！".
@@ -80,6 +95,11 @@ inline QString restoreFailedText()
 inline QString invalidFileText()
 {
     return QStringLiteral("所选文件不是有效的备份文件（文件不完整、已损坏或不是本软件的备份），数据库未作任何改动！");
+}
+// An open window kept its unsaved work: nothing was restored.
+inline QString windowsOpenText()
+{
+    return QStringLiteral("有窗口中的单据尚未保存，未能关闭，数据未恢复！请先保存或取消该单据。");
 }
 inline QString fileFilter()
 {

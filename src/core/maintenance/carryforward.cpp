@@ -153,6 +153,10 @@ ServiceResult CarryForward::run(const QDate& date, const std::function<void(int)
 
 ServiceResult CarryForward::execute(const QDate& date, const std::function<void(int)>& progress)
 {
+    // Refused before the question: nobody is asked to confirm what he may not do.
+    bool failed = false;
+    if (!Rights::requireAction(m_ctx, 108, &failed))
+        return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
     if (ShowMess(confirmText(), Messenger::Question) != Messenger::Yes)
         return ServiceResult::Refused;
     const ServiceResult r = run(date, progress);

@@ -34,13 +34,19 @@ public:
     ServiceResult run(const QDate& date, const std::function<void(int)>& progress = {});
 
     // "确定": asks, runs, and shows "数据升级成功！" after the commit, or the
-    // database's message (kind 3). Refused when the question was answered no.
+    // database's message (kind 3). Refused when the question was answered no;
+    // Forbidden (refusal shown) without action 108, before the question.
     ServiceResult execute(const QDate& date, const std::function<void(int)>& progress = {});
 
     QString errorString() const { return m_error; }
 
     static QString confirmText();
     static QString doneText() { return QStringLiteral("数据升级成功！"); }
+    // An open window kept its unsaved work: the carry-forward does not start.
+    static QString windowsOpenText()
+    {
+        return QStringLiteral("有窗口中的单据尚未保存，未能关闭，不能进行数据结转！请先保存或取消该单据。");
+    }
     static QString note()
     {
         return QStringLiteral(

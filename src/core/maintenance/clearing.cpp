@@ -77,6 +77,11 @@ QString DataClearing::zeroConfirmText()
         + QStringLiteral("建议您在清理之前，备份当前数据，真的要清零当前库存吗？");
 }
 
+QString DataClearing::withReason(const QString& fixed, const QString& reason)
+{
+    return reason.trimmed().isEmpty() ? fixed : fixed + QLatin1Char('\n') + reason.trimmed();
+}
+
 DataClearing::DataClearing(const ServiceContext& ctx)
     : m_ctx(ctx)
 { }
@@ -146,7 +151,7 @@ ServiceResult DataClearing::clear(const QList<int>& ticked, const QDate& before)
         }
     }
     if (!ok) {
-        ShowMess(failText(), Messenger::Error);
+        ShowMess(withReason(failText(), m_error), Messenger::Error);
         return ServiceResult::Failed;
     }
     ShowMess(successText(), Messenger::Information);
@@ -162,7 +167,9 @@ ServiceResult DataClearing::zeroStock(const QString& password, const std::functi
     const AdminConfirm::Answer allowed = AdminConfirm::check(m_ctx, password, AdminConfirm::Purpose::ZeroStock);
     if (!allowed.confirmed()) {
         m_error = allowed.message;
-        ShowMess(allowed.message, Messenger::Error);
+        if (!allowed.message.isEmpty())
+            ShowMess(allowed.message,
+                allowed.result == AdminConfirm::Result::NotPermitted ? Messenger::Warning : Messenger::Error);
         return allowed.result == AdminConfirm::Result::Failed ? ServiceResult::Failed : ServiceResult::Refused;
     }
     if (ShowMess(zeroConfirmText(), Messenger::Question) != Messenger::Yes)
@@ -216,12 +223,12 @@ ServiceResult DataClearing::shrink()
     Connection& c = m_ctx.data().connection();
     // VACUUM cannot run inside a transaction, on either database.
     if (c.transactionDepth() > 0) {
-        m_error = QStringLiteral("a transaction is open");
-        ShowMess(shrinkFailText(), Messenger::Error);
+        m_error = QStringLiteral("VACUUM cannot run inside a transaction");
+        ShowMess(withReason(shrinkFailText(), m_error), Messenger::Error);
         return ServiceResult::Failed;
     }
     if (!run(QStringLiteral("VACUUM"))) {
-        ShowMess(shrinkFailText(), Messenger::Error);
+        ShowMess(withReason(shrinkFailText(), m_error), Messenger::Error);
         return ServiceResult::Failed;
     }
     ShowMess(shrinkDoneText(), Messenger::Information);

@@ -35,19 +35,20 @@ public:
     // the lines of exactly those headers; lines left without a header are deleted
     // too. With a valid `before`, only documents dated before that day go.
     // Done (success shown), Refused (the question was answered no), Failed
-    // (rolled back, failure shown), Forbidden (no right to action 105).
+    // (rolled back, failText() shown with the database's reason under it),
+    // Forbidden (no right to action 105, refusal shown; nothing asked).
     ServiceResult clear(const QList<int>& ticked, const QDate& before = QDate());
 
-    // "一键库存清零": checks the operator's password (AdminConfirm), asks, then
+    // "一键库存清零" (action 105): checks the operator's password (AdminConfirm), asks, then
     // deletes every opening stock and document and sets every good's opening
     // quantity to 0 in one transaction. progress gets 2, 6, 8 and 10 as the
-    // statements are done. Done (no message), Refused (wrong password or
-    // operator: refusal shown; or the question answered no), Failed (rolled back,
-    // the database's message shown).
+    // statements are done. Done (no message), Forbidden (no right to action
+    // 105: refusal shown), Refused (wrong password: refusal shown; or the
+    // question answered no), Failed (rolled back, the database's message shown).
     ServiceResult zeroStock(const QString& password, const std::function<void(int)>& progress = {});
 
-    // Action 111: VACUUM. Done ("数据压缩成功！") or Failed ("数据压缩失败！");
-    // Forbidden without the right to action 111.
+    // Action 111: VACUUM. Done ("数据压缩成功！") or Failed ("数据压缩失败！" with
+    // the database's reason under it); Forbidden without the right to action 111.
     ServiceResult shrink();
 
     QString errorString() const { return m_error; }
@@ -61,6 +62,8 @@ public:
     static QString zeroConfirmText();
     static QString shrinkDoneText() { return QStringLiteral("数据压缩成功！"); }
     static QString shrinkFailText() { return QStringLiteral("数据压缩失败！"); }
+    // A fixed failure text with the database's reason on the line under it.
+    static QString withReason(const QString& fixed, const QString& reason);
     static QString note()
     {
         return QStringLiteral("    清理掉不需要的数据，及测试数据，数据被清理将不能恢复，请做好备份");

@@ -71,6 +71,14 @@ WorkTables::WorkTables(Connection& connection)
 
 bool WorkTables::exec(const QString& sql, const SqlParams& params)
 {
+    // The tables are made on the first build that needs them, never at login.
+    if (!m_ensured) {
+        if (!m_connection.ensureWorkingTables()) {
+            m_error = m_connection.errorString();
+            return false;
+        }
+        m_ensured = true;
+    }
     if (!m_connection.exec(sql, params)) {
         m_error = m_connection.errorString();
         return false;

@@ -16,7 +16,8 @@ class Connection;
 // tables of the connection, so builds on different workstations never meet.
 //
 // A build runs its statements one after the other and stops at the first one
-// that fails; errorString() then holds the database's message.
+// that fails; errorString() then holds the database's message. The first
+// statement makes the working tables of the connection where they are missing.
 class WorkTables
 {
 public:
@@ -85,6 +86,7 @@ public:
 private:
     Connection& m_connection;
     QString m_error;
+    bool m_ensured = false;
     int m_step = 0;
     std::function<void(int)> m_progress;
 };

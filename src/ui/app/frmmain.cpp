@@ -27,6 +27,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -44,6 +45,68 @@ TFrmMain::UrlOpener g_urlOpener;
 // The property open-or-raise keys child windows by.
 const char* const kMainWindowClassProperty = "kelmoraWindowClass";
 const QString kMainConfigSection = QStringLiteral("config");
+TFrmMain::ChildCloseCheck g_childCloseCheck;
+
+// The frame of an MDI child. However the child is closed (its own 退出 or Esc, the
+// frame's close box, 窗体 → 关闭, closing every child), the frame and the window
+// close together, after the close check and the window's own close handler have
+// each been asked once; a refusal leaves both open.
+class MdiChildFrame : public QMdiSubWindow
+{
+public:
+    MdiChildFrame() { setAttribute(Qt::WA_DeleteOnClose); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (!m_checked && !checkClose()) {
+            event->ignore();
+            return;
+        }
+        // The base class closes the window first and keeps the frame when it refuses.
+        m_passClose = true;
+        QMdiSubWindow::closeEvent(event);
+        m_passClose = false;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && watched == widget() && !m_passClose)
+            return closeFromInside(static_cast<QCloseEvent*>(event));
+        return QMdiSubWindow::eventFilter(watched, event);
+    }
+
+private:
+    bool checkClose() { return !g_childCloseCheck || g_childCloseCheck(widget()); }
+
+    // The window closes itself: without this the frame would stay behind, empty.
+    bool closeFromInside(QCloseEvent* event)
+    {
+        QPointer<QWidget> inner = widget();
+        if (!checkClose()) {
+            event->ignore();
+            return true;
+        }
+        // The window's own close handler decides, once.
+        QCloseEvent own;
+        m_passClose = true;
+        QCoreApplication::sendEvent(inner, &own);
+        m_passClose = false;
+        if (!inner || !own.isAccepted()) {
+            event->ignore();
+            return true;
+        }
+        // The window is closing already, so the frame's close does not ask it again.
+        m_checked = true;
+        close();
+        m_checked = false;
+        event->accept();
+        return true;
+    }
+
+    bool m_passClose = false;
+    bool m_checked = false;
+};
 
 IniFile* mainConfig()
 {
@@ -250,11 +313,7 @@ void TFrmMain::createMenus()
     connect(about, &QAction::triggered, this, &TFrmMain::showAbout);
     QAction* site
         = makeAction(QStringLiteral("miWebSite"), QStringLiteral("访问我们的网站"), QStringLiteral("web-browser"));
-    // The product's address comes from Config.ini (config/WebSite); without one the entry is disabled.
-    const IniFile* ini = mainConfig();
-    const QString address = ini ? ini->readString(kMainConfigSection, QStringLiteral("WebSite")).trimmed() : QString();
-    site->setEnabled(!address.isEmpty());
-    connect(site, &QAction::triggered, this, [address] { openUrl(QUrl::fromUserInput(address)); });
+    connect(site, &QAction::triggered, this, &TFrmMain::openWebSite);
     fz->addAction(upgrade);
     fz->addAction(calc);
     fz->addAction(notepad);
@@ -478,6 +537,11 @@ QWidget* TFrmMain::openOrRaise(const QString& windowClass)
     return openOrRaise(windowClass, WindowRegistry::factoryForClass(windowClass));
 }
 
+void TFrmMain::setChildCloseCheck(const ChildCloseCheck& check)
+{
+    g_childCloseCheck = check;
+}
+
 QWidget* TFrmMain::openOrRaise(const QString& windowClass, const WindowRegistry::Factory& factory)
 {
     if (QMdiSubWindow* sub = subWindowOf(windowClass)) {
@@ -497,11 +561,20 @@ QWidget* TFrmMain::openOrRaise(const QString& windowClass, const WindowRegistry:
         return nullptr;
     w->setProperty(kMainWindowClassProperty, windowClass);
     w->setAttribute(Qt::WA_DeleteOnClose);
+    // A child opened while another is maximised is maximised too, as MDI programs do.
+    const QMdiSubWindow* current = m_mdi->currentSubWindow();
+    const bool maximised = current && current->isMaximized();
     // A size the window gave itself wins over the frame's guess from the size hint.
     const QSize wanted = w->testAttribute(Qt::WA_Resized) ? w->size() : QSize();
-    QMdiSubWindow* sub = m_mdi->addSubWindow(w);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
+    auto* sub = new MdiChildFrame;
+    sub->setWidget(w);
+    m_mdi->addSubWindow(sub);
     sub->setWindowIcon(w->windowIcon().isNull() ? windowIcon() : w->windowIcon());
+    if (maximised) {
+        sub->showMaximized();
+        m_mdi->setActiveSubWindow(sub);
+        return w;
+    }
     w->show();
     sub->show();
     if (wanted.isValid() && w->size() != wanted)
@@ -689,6 +762,24 @@ void TFrmMain::openHelp()
     const bool opened = !file.isEmpty() && openUrl(url);
     if (!opened)
         ShowMess(QStringLiteral("无法打开帮助文件！"), Messenger::Warning);
+}
+
+QString TFrmMain::webSiteAddress()
+{
+    const IniFile* ini = mainConfig();
+    return ini ? ini->readString(kMainConfigSection, QStringLiteral("WebSite")).trimmed() : QString();
+}
+
+void TFrmMain::openWebSite()
+{
+    // Read when chosen, so an address written into Config.ini meanwhile is used.
+    const QString address = webSiteAddress();
+    if (address.isEmpty()) {
+        ShowMess(noWebSiteText(), Messenger::Information);
+        return;
+    }
+    if (!openUrl(QUrl::fromUserInput(address)))
+        ShowMess(QStringLiteral("无法打开网站：") + address, Messenger::Warning);
 }
 
 void TFrmMain::showAbout()

@@ -70,6 +70,10 @@ public:
     QWidget* openOrRaise(const QString& windowClass, const WindowRegistry::Factory& factory);
     template <class T> T* openOrRaise(const QString& windowClass) { return qobject_cast<T*>(openOrRaise(windowClass)); }
     QWidget* findWindow(const QString& windowClass) const;
+    // Asked before an MDI child closes, however its close was asked for; false keeps
+    // the child (and its frame) open. The window catalogue sets it.
+    using ChildCloseCheck = std::function<bool(QWidget* window)>;
+    static void setChildCloseCheck(const ChildCloseCheck& check);
     QList<QWidget*> childWindows() const;
     // Closes every child, last to first; false when one refused to close.
     bool closeAllChildren();
@@ -117,6 +121,14 @@ public:
     void startCalculator();
     void startTextEditor();
     void showAbout();
+    // "访问我们的网站": the address is config/WebSite of Config.ini; without one the
+    // operator is told so.
+    void openWebSite();
+    static QString webSiteAddress();
+    static QString noWebSiteText()
+    {
+        return QStringLiteral("没有设置网站地址，请在Config.ini的[config]节中填写WebSite。");
+    }
 
 signals:
     void sessionApplied();

@@ -1,7 +1,9 @@
 #include "windowcatalog.h"
 
+#include "app/messenger.h"
 #include "dispformpos.h"
 #include "dlgconnection.h"
+#include "documents/entrywindowbase.h"
 #include "documents/entrywindows.h"
 #include "frmmain.h"
 #include "frmmodpass.h"
@@ -10,6 +12,7 @@
 #include "frmuserinfo.h"
 #include "import/frmexcelimport.h"
 #include "maintenance/backupservice.h"
+#include "maintenance/carryforward.h"
 #include "maintenance/clearing.h"
 #include "maintenance/frmaccountbeg.h"
 #include "maintenance/frmdataback.h"
@@ -32,6 +35,11 @@ template <class T> void runModalWindow()
 }
 } // namespace
 
+QString unsavedDocumentQuestion()
+{
+    return QStringLiteral("当前单据还没有保存，关闭窗口将放弃所做的修改。确定要关闭吗？");
+}
+
 void registerProgramWindows()
 {
     WindowRegistry::registerHandler(101, [] { runModalWindow<TFrmUserInfo>(); });
@@ -45,8 +53,11 @@ void registerProgramWindows()
     WindowRegistry::registerHandler(105, [] { runModalWindow<TFrmDataClear>(); });
     WindowRegistry::registerHandler(108, [] {
         TFrmMain* main = TFrmMain::instance();
-        if (main && !main->closeAllChildren())
-            return; // a window kept open (unsaved work): no carry-forward under it
+        if (main && !main->closeAllChildren()) {
+            // A window kept open (unsaved work): no carry-forward under it.
+            ShowMess(CarryForward::windowsOpenText(), Messenger::Warning);
+            return;
+        }
         runModalWindow<TFrmAccountBeg>();
     });
     WindowRegistry::registerHandler(111, [] { DataClearing().shrink(); });
@@ -87,11 +98,21 @@ void registerProgramWindows()
         if (w)
             w->setKind(kind);
     };
-    WindowRegistry::registerHandler(202, [partners] { partners(PartnerService::Supplier); });
-    WindowRegistry::registerHandler(206, [partners] { partners(PartnerService::Client); });
+    WindowRegistry::registerHandler(
+        202, [partners] { partners(PartnerService::Supplier); }, QStringLiteral("TfrmCltMan"));
+    WindowRegistry::registerHandler(
+        206, [partners] { partners(PartnerService::Client); }, QStringLiteral("TfrmCltMan"));
 
     // Document entry: the eleven ordinary kinds.
     registerEntryWindows();
+    // A document being entered or edited is not dropped unasked when its window
+    // closes (its 退出 is off then, but the frame's close box, 窗体 → 关闭 and the
+    // closing of every child are not).
+    TFrmMain::setChildCloseCheck([](QWidget* window) {
+        const auto* entry = qobject_cast<TEntryWindowBase*>(window);
+        return !entry || entry->isBrowsing()
+            || ShowMess(unsavedDocumentQuestion(), Messenger::Question) == Messenger::Yes;
+    });
 
     // Import from Excel: goods (106), clients (107), suppliers (110) and the entry windows' "Excel导入".
     TfrmExcelImport::registerAll();

@@ -1,5 +1,7 @@
 #include "windowregistry.h"
 
+#include <algorithm>
+
 QHash<int, WindowRegistry::Entry>& WindowRegistry::entries()
 {
     static QHash<int, Entry> map;
@@ -11,9 +13,9 @@ void WindowRegistry::registerWindow(int actionCode, const QString& windowClass, 
     entries().insert(actionCode, Entry {windowClass, factory, {}});
 }
 
-void WindowRegistry::registerHandler(int actionCode, const Handler& handler)
+void WindowRegistry::registerHandler(int actionCode, const Handler& handler, const QString& mdiClass)
 {
-    entries().insert(actionCode, Entry {QString(), {}, handler});
+    entries().insert(actionCode, Entry {mdiClass, {}, handler});
 }
 
 void WindowRegistry::unregister(int actionCode)
@@ -35,6 +37,16 @@ bool WindowRegistry::has(int actionCode)
 QString WindowRegistry::windowClass(int actionCode)
 {
     return entries().value(actionCode).windowClass;
+}
+
+QList<int> WindowRegistry::mdiActions()
+{
+    QList<int> out;
+    for (auto it = entries().cbegin(); it != entries().cend(); ++it)
+        if (!it->windowClass.isEmpty() && (it->factory || it->handler))
+            out << it.key();
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 WindowRegistry::Factory WindowRegistry::factory(int actionCode)

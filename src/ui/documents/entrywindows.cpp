@@ -74,6 +74,8 @@ bool showEntryDocumentModal(const QString& code, QWidget* parent)
     }
     w->setWindowFlag(Qt::Window);
     w->setWindowModality(Qt::ApplicationModal);
+    // Centred over the window that opened it and whole on the screen.
+    DispFormPos(w, 1);
     w->show();
     QEventLoop loop;
     QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);

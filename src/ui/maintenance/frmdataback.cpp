@@ -163,7 +163,10 @@ void TFrmDataBack::RecoverDataClick()
         return;
     const AdminConfirm::Answer confirm = AdminConfirm::check(ServiceContext(), *typed, AdminConfirm::Purpose::Restore);
     if (!confirm.confirmed()) {
-        ShowMess(confirm.message, Messenger::Error);
+        // A missing right is a refusal (kind 2), a wrong password an error (kind 3).
+        if (!confirm.message.isEmpty())
+            ShowMess(confirm.message,
+                confirm.result == AdminConfirm::Result::NotPermitted ? Messenger::Warning : Messenger::Error);
         return;
     }
     RecoverData->setEnabled(false);
@@ -177,14 +180,18 @@ void TFrmDataBack::RecoverDataClick()
         // Open windows would keep queries on the database that is replaced;
         // one with unsaved work may refuse, and then nothing is restored.
         TFrmMain* main = TFrmMain::instance();
-        if (!main || main->closeAllChildren()) {
+        if (main && !main->closeAllChildren()) {
+            ShowMess(BackupService::windowsOpenText(), Messenger::Warning);
+        } else {
             RestoreEngine::Result r;
+            ServiceResult done;
             {
                 DbWaitCursor wait;
-                r = RestoreEngine::run(dm(), file);
+                done = BackupService::restore(file, &r);
             }
-            BackupService::reportRestore(r);
-            restored = r.outcome == RestoreEngine::Outcome::Restored;
+            if (done != ServiceResult::Forbidden)
+                BackupService::reportRestore(r);
+            restored = done == ServiceResult::Done;
             // The restored database has its own options (costing method, decimals ...).
             if (r.connected)
                 SysOptionsService::load(SysOptions::current(), dm().config());

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,6 +55,7 @@ TfrmJingYingTotalTJ::TfrmJingYingTotalTJ(QWidget* parent)
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);
+    root->setSpacing(2);
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("ToolBar1"));
     auto* h = new QHBoxLayout(bar);
@@ -83,6 +85,8 @@ TfrmJingYingTotalTJ::TfrmJingYingTotalTJ(QWidget* parent)
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameShape(QFrame::StyledPanel);
     auto* g = new QGridLayout(panel);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setVerticalSpacing(4);
     dtpFromDate = new TickDateEdit(panel);
     dtpFromDate->setObjectName(QStringLiteral("dtpFromDate"));
     dtpToDate = new TickDateEdit(panel);
@@ -106,7 +110,15 @@ TfrmJingYingTotalTJ::TfrmJingYingTotalTJ(QWidget* parent)
     g->addWidget(cbbEmpName, 1, 4);
     g->setColumnStretch(5, 1);
     root->addWidget(panel);
-    root->addWidget(buildBoxes(), 1);
+    // Forty-two boxes need more height than a small screen leaves: on a low MDI
+    // area the boxes scroll rather than shrink or drop off the bottom.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ScrollBox1"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(buildBoxes());
+    root->addWidget(scroll, 1);
 
     const QDate today = Clock::today();
     dtpFromDate->setDate(QDate(today.year(), today.month(), 1));
@@ -134,6 +146,7 @@ QWidget* TfrmJingYingTotalTJ::buildBoxes()
     area->setObjectName(QStringLiteral("Panel2"));
     auto* v = new QVBoxLayout(area);
     v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
     QGroupBox* group = nullptr;
     QGridLayout* grid = nullptr;
     int index = 0, groups = 0;
@@ -143,6 +156,11 @@ QWidget* TfrmJingYingTotalTJ::buildBoxes()
             group = new QGroupBox(c.upperTitle, area);
             group->setObjectName(QStringLiteral("GroupBox%1").arg(++groups));
             grid = new QGridLayout(group);
+            grid->setContentsMargins(8, 2, 8, 4);
+            grid->setVerticalSpacing(3);
+            // Labels keep their width; the boxes share what is left.
+            for (int col : {1, 3, 5, 7})
+                grid->setColumnStretch(col, 1);
             v->addWidget(group);
             index = 0;
         }
@@ -213,7 +231,8 @@ bool TfrmJingYingTotalTJ::tbQueryClick()
         = BusinessSummary::build(dm().connection(), Session::current(), SysOptions::current(), filter(), built, &error);
     QApplication::restoreOverrideCursor();
     if (!ok || built.rows.isEmpty()) {
-        ShowMess(DataModule::openFailText() + (error.isEmpty() ? QString() : QStringLiteral("\n") + error),
+        // The boxes keep the last figures; the database's own words go under the fixed text.
+        ShowMess(DataModule::execFailText() + (error.isEmpty() ? QString() : QStringLiteral("\n") + error),
             Messenger::Error);
         return false;
     }

@@ -30,6 +30,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,7 @@
 #include <QSplitter>
 #include <QSqlRecord>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
@@ -103,6 +105,37 @@ public:
     QString code;
     bool picked = false;
 };
+
+// While a document opened from a row is shown: the top-level windows opened
+// over the report window are placed over it before they first show, as every
+// window opened from another is, instead of at the screen's corner.
+class PlaceOpenedWindows : public QObject
+{
+public:
+    explicit PlaceOpenedWindows(QWidget* opener)
+        : m_opener(opener)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PlaceOpenedWindows() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && w->parentWidget() == m_opener && !m_placed.contains(w)) {
+                m_placed.insert(w);
+                DispFormPos(w, 1);
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_opener;
+    QSet<QWidget*> m_placed;
+};
 } // namespace
 
 TFrmReportFrame::TFrmReportFrame(int action, QWidget* parent)
@@ -157,6 +190,14 @@ TFrmReportFrame::TFrmReportFrame(int action, QWidget* parent)
     }
     GridServices::enableButtons(this, false);
     updateCount();
+    if (m_chart) {
+        QTableView* v = m_grid->view();
+        const int gridWidth = v->horizontalHeader()->length()
+            + (v->verticalHeader()->isVisible() ? v->verticalHeader()->sizeHint().width() : 0)
+            + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * v->frameWidth() + 4;
+        if (auto* splitter = qobject_cast<QSplitter*>(m_chart->parentWidget()))
+            splitter->setSizes({gridWidth, qMax(m_chart->minimumSizeHint().width(), 3 * gridWidth)});
+    }
 }
 
 TFrmReportFrame::~TFrmReportFrame() = default;
@@ -226,8 +267,11 @@ void TFrmReportFrame::buildUi()
         splitter->addWidget(m_grid);
         m_chart = new SalesChartView(splitter);
         splitter->addWidget(m_chart);
-        splitter->setStretchFactor(0, 2);
-        splitter->setStretchFactor(1, 3);
+        // The grid keeps the width of its columns; the chart takes the rest, and
+        // neither can be pushed out of sight.
+        splitter->setChildrenCollapsible(false);
+        splitter->setStretchFactor(0, 0);
+        splitter->setStretchFactor(1, 1);
         root->addWidget(splitter, 1);
     } else {
         root->addWidget(m_grid, 1);
@@ -702,8 +746,8 @@ void TFrmReportFrame::pickGood(QLineEdit* targetBox)
     dlg.setTarget(&target);
     DispFormPos(&dlg, 1);
     dlg.start();
-    if (target.picked)
-        targetBox->setText(target.code);
+    // The box takes what the picker hands back: nothing when it was closed without a choice.
+    targetBox->setText(target.picked ? target.code : QString());
     targetBox->setFocus();
 }
 
@@ -946,7 +990,10 @@ bool TFrmReportFrame::printFormatTwo()
     if (!m_hasResult)
         return false;
     const QString header = m_entry->formatTwoHeader ? periodText() : QString();
-    return m_grid->print(m_entry->caption, 0, QStringLiteral("date"), header);
+    QString title = m_entry->caption;
+    if (m_def->formatTwoTitledByGrouping && m_radio && m_radio->checkedButton())
+        title.prepend(m_radio->checkedButton()->text());
+    return m_grid->print(title, m_def->formatTwoByColumnWidths ? 1 : 0, QStringLiteral("date"), header);
 }
 
 bool TFrmReportFrame::tbSetClick()
@@ -998,6 +1045,7 @@ bool TFrmReportFrame::openRowDocument(int gridRow)
         return false;
     // Opened modally on its own, so an entry window that is editing a document
     // elsewhere keeps its unsaved work.
+    PlaceOpenedWindows placing(this);
     if (const DocumentOpener opener = frameDocumentOpeners().value(kind))
         return opener(code, this);
     return showEntryDocumentModal(code, this);

@@ -218,6 +218,8 @@ QList<ReportWindowDef> windowsTable()
         windowsBox(B::GoodName, "货品名称："), windowsBox(B::Category, "货品类型：")};
     profit.radioItems = windowsItems({"原始单号", "客    户", "经 手 人", "相关仓库"});
     profit.radioIsGrouping = true;
+    profit.formatTwoTitledByGrouping = true;
+    profit.formatTwoByColumnWidths = true;
     profit.columns = [](const Session&, const ReportFilter& f) { return ProfitSummary::columns(f.group); };
     out << profit;
 

@@ -59,6 +59,10 @@ struct ReportWindowDef
     bool printSetsTexts = false;
     QStringList printCaptions;
     bool exportPrefixedWithGrouping = false; // the export name begins with the chosen grouping
+    // Print format two: the title begins with the chosen grouping, and the columns
+    // keep their screen proportions on one line each instead of growing with their text.
+    bool formatTwoTitledByGrouping = false;
+    bool formatTwoByColumnWidths = false;
     bool hasExport = true;
     bool loadLayout = true; // the saved grid layout is applied at show
     bool allDepots = false; // the depot lists ignore the operator's depot restriction
