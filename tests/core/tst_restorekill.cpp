@@ -146,6 +146,7 @@ private slots:
     void restoreKilledAtEachStep_data();
     void restoreKilledAtEachStep();
     void swapInProgressIsWaitedFor();
+    void unfinishedCopyNeverSwappedIn();
     void backupPrivateFromFirstByte();
     void deadRunsFilesRemoved_data();
     void deadRunsFilesRemoved();
@@ -221,9 +222,17 @@ void TestRestoreKill::restoreKilledAtEachStep()
     const QString config = tdb.configPath();
     d.disconnect();
 
+    const mode_t umaskBefore = ::umask(022);
     const Child killed = runCli(config, {QStringLiteral("restore"), file, QStringLiteral("--yes")}, point);
+    ::umask(umaskBefore);
     QVERIFY2(
         killed.status == crashedStatus, qPrintable(QStringLiteral("exit %1: %2").arg(killed.status).arg(killed.err)));
+    if (!tdb.isPostgres()) {
+        // The checked copy beside the database is left, and was never readable to others.
+        const QStringList temps = hiddenFiles(tdb.dir());
+        QCOMPARE(temps.size(), 1);
+        QCOMPARE(PrivateFiles::mode(QDir(tdb.dir()).filePath(temps.first())), 0600);
+    }
 
     // The next login of any program: the old data or the restored data.
     ScriptedMessenger messenger;
@@ -289,6 +298,41 @@ void TestRestoreKill::swapInProgressIsWaitedFor()
     QVERIFY2(d.connect(s), qPrintable(d.errorString()));
     QCOMPARE(serverLeftovers(s, s.database), QStringList());
     QCOMPARE(messenger.count(), 1);
+}
+
+void TestRestoreKill::unfinishedCopyNeverSwappedIn()
+{
+    if (!TestDatabase::wantPostgres())
+        QSKIP("the server's swap only");
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    const ConnectionSettings s = tdb.settings();
+    QVERIFY(tdb.dataModule().ExecSql(
+        QStringLiteral("insert into t_code (F_Name, F_type) values ('after the backup', 'x')")));
+    tdb.dataModule().disconnect();
+    // A killed run whose copy was never recorded complete, with the live
+    // database already renamed aside (its own record not yet written).
+    const QString tag = tagOf(deadPid(), RunMark::hostKey(), QStringLiteral("u1"));
+    {
+        PgSwap::Server run;
+        QVERIFY(run.open(s, tag));
+        const QString copy = PgSwap::tempName(s.database, PgSwap::restoreCopy(), tag);
+        QVERIFY(run.createDatabase(copy));
+        QVERIFY(run.mark(copy, PgSwap::restoreCopy(), QStringLiteral("filling"), s.database));
+        QVERIFY(run.allowConnections(s.database, false));
+        QVERIFY2(
+            run.rename(s.database, PgSwap::tempName(s.database, PgSwap::aside(), tag)), qPrintable(run.errorString()));
+    }
+    ScriptedMessenger messenger;
+    DataModule d;
+    QVERIFY2(d.connect(s), qPrintable(d.errorString()));
+    QCOMPARE(laterRows(d), 1);
+    QCOMPARE(messenger.count(), 1);
+    // The unfinished copy goes with the next backup.
+    d.disconnect();
+    QString error;
+    QVERIFY2(BackupEngine::write(s, QDir(tdb.dir()).filePath(QStringLiteral("dp.back")), &error), qPrintable(error));
+    QCOMPARE(serverLeftovers(s, s.database), QStringList());
 }
 
 void TestRestoreKill::backupPrivateFromFirstByte()

@@ -65,7 +65,7 @@ bool DataModule::connect(const ConnectionSettings& settings)
         // missing or shut: finish or undo the swap, then try again.
         if (!settings.isPostgres())
             return false;
-        const PgSwap::Server::Repair r = PgSwap::repair(settings, &repaired);
+        const PgSwap::Server::Repair r = PgSwap::repair(settings, m_error, &repaired);
         if (r == PgSwap::Server::Repair::Busy)
             m_error += QLatin1Char('\n') + repaired;
         if (r != PgSwap::Server::Repair::Repaired)

@@ -312,13 +312,21 @@ Server::Repair Server::repair(const QString& target, QString* message, int waitM
     QElapsedTimer waited;
     waited.start();
     bool waitedFor = false;
+    QString done;
+    int failures = 0;
+    // Each pass looks again: another program may be repairing at the same time,
+    // and a step that failed for that reason needs no second try.
     for (;;) {
         Scan s;
         if (!scan(target, &s))
             return Repair::Nothing;
-        // Usable: nothing to do, or a run that was waited for has finished.
-        if (s.targetExists && s.targetAllowsConnections)
-            return waitedFor ? Repair::Repaired : Repair::Nothing;
+        if (s.targetExists && s.targetAllowsConnections) {
+            if (message)
+                *message = done;
+            return done.isEmpty() && !waitedFor ? Repair::Nothing : Repair::Repaired;
+        }
+        if (failures > 3)
+            return Repair::Nothing;
         const TempDb* busy = nullptr;
         for (const TempDb& t : s.temps)
             if (t.alive)
@@ -344,13 +352,15 @@ Server::Repair Server::repair(const QString& target, QString* message, int waitM
             // Connections were shut off for the swap, which never came.
             if (s.temps.isEmpty() && s.targetTag.isEmpty())
                 return Repair::Nothing;
-            if (!allowConnections(target, true))
-                return Repair::Nothing;
-            if (message)
-                *message
-                    = QStringLiteral("上次数据恢复在替换数据库 %1 之前中断：数据库保持恢复前的数据，已重新允许连接。")
-                          .arg(target);
-            return Repair::Repaired;
+            if (allowConnections(target, true)) {
+                if (done.isEmpty())
+                    done = QStringLiteral(
+                        "上次数据恢复在替换数据库 %1 之前中断：数据库保持恢复前的数据，已重新允许连接。")
+                               .arg(target);
+            } else {
+                ++failures;
+            }
+            continue;
         }
         const TempDb* copy = nullptr;
         const TempDb* old = nullptr;
@@ -361,44 +371,47 @@ Server::Repair Server::repair(const QString& target, QString* message, int waitM
                 copy = &t;
         }
         // A complete copy paired with the aside it replaces goes on; an aside
-        // alone comes back.
+        // alone comes back; a complete copy alone (a setup) goes on.
         const TempDb* pairedCopy = nullptr;
         for (const TempDb& t : s.temps)
             if (t.kind != aside() && t.state == QLatin1String("complete") && old && t.tag == old->tag)
                 pairedCopy = &t;
-        if (pairedCopy)
-            copy = pairedCopy;
-        else if (old)
+        if (old && !pairedCopy)
             copy = nullptr;
+        else if (pairedCopy)
+            copy = pairedCopy;
         if (copy) {
-            if (!rename(copy->name, target))
-                return Repair::Nothing;
-            QString text;
+            if (!rename(copy->name, target)) {
+                ++failures;
+                continue;
+            }
             if (copy->kind == setupCopy()) {
-                text = QStringLiteral("上次创建数据库 %1 在最后一步中断：新数据库已完整，已完成创建。").arg(target);
+                done = QStringLiteral("上次创建数据库 %1 在最后一步中断：新数据库已完整，已完成创建。").arg(target);
             } else {
-                text = QStringLiteral("上次数据恢复在替换数据库 %1 时中断：恢复的数据已完整，已完成替换。").arg(target);
+                done = QStringLiteral("上次数据恢复在替换数据库 %1 时中断：恢复的数据已完整，已完成替换。").arg(target);
                 if (pairedCopy)
-                    text += QStringLiteral("恢复前的数据暂存于数据库 %1，下次备份、恢复或创建数据库时删除。")
+                    done += QStringLiteral("恢复前的数据暂存于数据库 %1，下次备份、恢复或创建数据库时删除。")
                                 .arg(old->name);
             }
-            // The aside keeps a record of its own once the copy's is gone.
+            // The aside keeps a record of its own once the copy's is gone; a
+            // record left on the target is cleared by the next clean-up.
             if (pairedCopy)
                 writeRecord(old->name, aside(), QStringLiteral("aside"), target, old->tag, old->pid, old->host);
             mark(target, QString(), QString(), QString());
-            if (message)
-                *message = text;
-            return Repair::Repaired;
+            continue;
         }
         if (old) {
-            if (!rename(old->name, target))
-                return Repair::Nothing;
-            allowConnections(target, true);
-            mark(target, QString(), QString(), QString());
-            if (message)
-                *message = QStringLiteral("上次数据恢复在替换数据库 %1 时中断：已改回原名，数据库保持恢复前的数据。")
-                               .arg(target);
-            return Repair::Repaired;
+            if (!rename(old->name, target)) {
+                ++failures;
+                continue;
+            }
+            // Its record came along and stays until it is let in again: with
+            // it the next pass still knows the refusal is this swap's.
+            if (allowConnections(target, true))
+                mark(target, QString(), QString(), QString());
+            done = QStringLiteral("上次数据恢复在替换数据库 %1 时中断：已改回原名，数据库保持恢复前的数据。")
+                       .arg(target);
+            continue;
         }
         return Repair::Nothing;
     }
@@ -441,12 +454,16 @@ bool Server::cleanup(const QString& target, QStringList* dropped, QString* messa
     return ok;
 }
 
-Server::Repair repair(const ConnectionSettings& settings, QString* message)
+Server::Repair repair(const ConnectionSettings& settings, const QString& openError, QString* message)
 {
     if (!settings.isPostgres())
         return Server::Repair::Nothing;
     const QString target = settings.database.trimmed().toLower();
     if (!psPlain(target))
+        return Server::Repair::Nothing;
+    // The server names the database when it is missing or shut; a server that
+    // cannot be reached is not asked twice.
+    if (!openError.contains(target, Qt::CaseInsensitive))
         return Server::Repair::Nothing;
     Server server;
     if (!server.open(settings))

@@ -120,9 +120,11 @@ private:
     QString m_error;
 };
 
-// The repair of DataModule's connection: opens the maintenance database with the
-// settings and repairs settings.database. Nothing when that cannot be opened.
-Server::Repair repair(const ConnectionSettings& settings, QString* message);
+// The repair of DataModule's connection after opening settings.database failed
+// with openError: opens the maintenance database with the settings and repairs
+// the database. Nothing when the error is not about the database itself or the
+// maintenance database cannot be opened.
+Server::Repair repair(const ConnectionSettings& settings, const QString& openError, QString* message);
 
 // A run tag for this process with a new random part.
 QString newTag();
