@@ -756,7 +756,7 @@ bool DatabaseSetup::createSqlite(const ConnectionSettings& settings, const Optio
         QFile::remove(tmp + QStringLiteral("-shm"));
         QFile::remove(tmp + QStringLiteral("-journal"));
     };
-    if (!PrivateFiles::create(tmp, &err)) {
+    if (!RunMark::createFile(tmp, &err)) {
         m_error = QStringLiteral("cannot create %1: %2").arg(path, err);
         removeTmp();
         return false;

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -66,6 +68,19 @@ QString fileBeside(const QString& target, const QString& kind)
                                  .arg(fi.fileName(), kind, hostKey())
                                  .arg(pid())
                                  .arg(QRandomGenerator::global()->bounded(1679616), 0, 36));
+}
+
+bool createFile(const QString& path, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(
+                QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 QStringList sweepFolder(const QString& folder, QStringList* failed)

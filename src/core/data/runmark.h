@@ -18,6 +18,10 @@ bool processAlive(qint64 pid);
 // A new hidden file name beside target for this run:
 // .<file name>.<kind>-<host key>-<pid>-<random>. kind: letters only.
 QString fileBeside(const QString& target, const QString& kind);
+// Creates the new, empty temporary owner-only (0600 whatever the umask). It
+// must not exist yet; its mode is never changed afterwards, so a folder that
+// cannot change modes (a FAT stick) takes it as well. False with *error.
+bool createFile(const QString& path, QString* error);
 // Removes, in the folder, the temporaries (and their journal, WAL and
 // shared-memory files) that runs on this host left when they were killed. A
 // run still going, one of another host, and any other file are left alone.

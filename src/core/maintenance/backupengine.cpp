@@ -1,7 +1,6 @@
 #include "backupengine.h"
 
 #include "data/pgswap.h"
-#include "data/privatefiles.h"
 #include "data/runmark.h"
 
 #include <QDir>
@@ -359,7 +358,7 @@ bool privateCopy(const QString& from, const QString& to, QString* error)
         *error = QStringLiteral("cannot read %1: %2").arg(from, in.errorString());
         return false;
     }
-    if (!PrivateFiles::create(to, error))
+    if (!RunMark::createFile(to, error))
         return false;
     QFile out(to);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
@@ -429,10 +428,8 @@ bool write(const ConnectionSettings& settings, const QString& target, QString* e
         *error = QStringLiteral("database name %1: use letters, digits and _ only").arg(settings.database);
         return false;
     }
-    if (!PrivateFiles::create(temp, error)) {
-        removeSqliteFiles(temp);
+    if (!RunMark::createFile(temp, error))
         return false;
-    }
     if (settings.isPostgres()) {
         ok = runPgTool(settings, QStringLiteral("pg_dump"),
                  {QStringLiteral("--format=custom"), QStringLiteral("--file=") + temp,

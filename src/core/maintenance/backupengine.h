@@ -48,7 +48,7 @@ CopyResult sqliteCopy(const QString& from, const QString& into, bool standalone,
 // run's host and process (RunMark) so that a later run can remove it once this
 // one is gone. kind: letters only ("new", "restore").
 QString tempBeside(const QString& target, const QString& kind);
-// Copies a file byte for byte into a new owner-only file.
+// Copies a file byte for byte into a new owner-only file (RunMark::createFile).
 bool privateCopy(const QString& from, const QString& to, QString* error);
 // Removes what killed backups, restores and setups left: hidden temporaries
 // beside target and beside the embedded database, and the server's databases
