@@ -321,7 +321,8 @@ void TestBackup::refusedFileLeavesDatabase_data()
     QTest::newRow("text file") << "text" << invalid;
     QTest::newRow("another program's SQLite database") << "foreign" << invalid;
     QTest::newRow("the other database kind's backup") << "otherkind" << invalid;
-    QTest::newRow("missing file") << "missing" << invalid;
+    // Not there at all: said so, not called invalid.
+    QTest::newRow("missing file") << "missing" << int(RestoreEngine::Outcome::Failed);
     QTest::newRow("made by a later release") << "newer" << int(RestoreEngine::Outcome::NewerSchema);
 }
 
@@ -386,6 +387,11 @@ void TestBackup::refusedFileLeavesDatabase()
         QCOMPARE(q.value(0).toInt(), 0);
     }
     BackupService::reportRestore(r);
+    if (damage == QLatin1String("missing")) {
+        QCOMPARE(r.error, QStringLiteral("备份文件不存在：") + file);
+        QCOMPARE(messenger.texts(), QStringList({r.error, BackupService::restoreFailedText()}));
+        return;
+    }
     QCOMPARE(messenger.texts().last(),
         outcome == int(RestoreEngine::Outcome::NewerSchema) ? Schema::newerDatabaseText(Schema::currentVersion() + 1)
                                                             : BackupService::invalidFileText());

@@ -1,9 +1,11 @@
 // kelmora-test: pg
 #include "app/inifile.h"
+#include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "data/connection.h"
 #include "data/connectionsettings.h"
+#include "data/datamodule.h"
 #include "data/dates.h"
 #include "reports/reportregistry.h"
 #include "support/testdatabase.h"
@@ -11,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,12 +32,43 @@ private slots:
     void privateConfigAndPasswordSources_data();
     void privateConfigAndPasswordSources();
     void configAloneOpensTheDialog();
+    void killedSetupBlocksNoRerun_data();
+    void killedSetupBlocksNoRerun();
 
 private:
     int run(const QStringList& args, QString* err = nullptr, const QProcessEnvironment& env = {});
     QStringList backendArgs(const ConnectionSettings& s) const;
     void dropIfPostgres(const ConnectionSettings& s);
+    // What a killed run may have left: the server's databases named after the
+    // database, or hidden files beside the embedded one.
+    QStringList leftovers(const ConnectionSettings& s) const;
 };
+
+QStringList TestTavrin::leftovers(const ConnectionSettings& s) const
+{
+    QStringList out;
+    if (!s.isPostgres()) {
+        out = QFileInfo(s.sqlitePath)
+                  .dir()
+                  .entryList(QDir::Files | QDir::Hidden)
+                  .filter(QRegularExpression(QStringLiteral("^\\.")));
+        return out;
+    }
+    ConnectionSettings admin = s;
+    admin.database = QStringLiteral("postgres");
+    Connection a;
+    if (!a.open(admin))
+        return {a.errorString()};
+    QSqlQuery q(a.db());
+    q.prepare(QStringLiteral("select datname from pg_database where starts_with(datname, :p) and datname <> :n"));
+    q.bindValue(QStringLiteral(":p"), s.database);
+    q.bindValue(QStringLiteral(":n"), s.database);
+    if (!q.exec())
+        return {q.lastError().text()};
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
 
 int TestTavrin::run(const QStringList& args, QString* err, const QProcessEnvironment& env)
 {
@@ -310,6 +345,71 @@ void TestTavrin::configAloneOpensTheDialog()
     p.kill();
     p.waitForFinished();
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestTavrin::killedSetupBlocksNoRerun_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<bool>("replacing"); // an existing database, replaced with --force
+    QTest::addColumn<bool>("pgOnly");
+    QTest::newRow("new database, killed while filling") << "setup:filled" << false << false;
+    QTest::newRow("replacing, killed while filling") << "setup:filled" << true << false;
+    QTest::newRow("replacing, killed once the old one is dropped") << "setup:dropped" << true << true;
+}
+
+void TestTavrin::killedSetupBlocksNoRerun()
+{
+    QFETCH(QString, point);
+    QFETCH(bool, replacing);
+    QFETCH(bool, pgOnly);
+    if (TestDatabase::wantPostgres() && qEnvironmentVariableIsEmpty("KELMORA_TEST_PG"))
+        KELMORA_SKIP_OR_FAIL(QStringLiteral("KELMORA_TEST_PG is not set"));
+    if (pgOnly && !TestDatabase::wantPostgres())
+        QSKIP("the embedded database is replaced in one rename");
+    QTemporaryDir dir;
+    const QString cfg = dir.filePath(QStringLiteral("Config.ini"));
+    const ConnectionSettings want = TestDatabase::freshSettings(dir.path());
+    if (replacing)
+        QCOMPARE(run(QStringList {QStringLiteral("--config"), cfg, QStringLiteral("--demo")} + backendArgs(want)), 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KELMORA_CRASH_AT"), point);
+    QStringList args = QStringList {QStringLiteral("--config"), cfg} + backendArgs(want);
+    if (replacing)
+        args << QStringLiteral("--force");
+    QString err;
+    QCOMPARE(run(args, &err, env), 86);
+
+    auto goods = [&](const ConnectionSettings& s) {
+        Connection c;
+        if (!c.open(s))
+            return -1;
+        QSqlQuery q(c.db());
+        return q.exec(QStringLiteral("select count(*) from t_goods")) && q.next() ? q.value(0).toInt() : -1;
+    };
+    if (point == QLatin1String("setup:dropped")) {
+        // The old database is gone and the new one complete: the next login
+        // finishes the setup and says so.
+        ScriptedMessenger messenger;
+        DataModule d;
+        QVERIFY2(d.connect(want), qPrintable(d.errorString()));
+        d.disconnect();
+        QCOMPARE(messenger.count(), 1);
+        QCOMPARE(goods(want), 0);
+        QCOMPARE(run(QStringList {QStringLiteral("--config"), cfg} + backendArgs(want), &err), 1);
+        QVERIFY(err.contains(QStringLiteral("--force")));
+    } else {
+        // The database is untouched (or still not there), and the rerun does
+        // what the killed one did not.
+        if (replacing)
+            QVERIFY(goods(want) >= 30);
+        else
+            QCOMPARE(goods(want), -1);
+        QCOMPARE(run(args, &err), 0);
+        QCOMPARE(goods(want), 0);
+    }
+    const QStringList left = leftovers(want);
+    dropIfPostgres(want);
+    QCOMPARE(left, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestTavrin)

@@ -3,6 +3,7 @@
 #include "app/messageboxmessenger.h"
 #include "app/passwordinput.h"
 #include "data/databasesetup.h"
+#include "data/privatefiles.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -62,8 +63,10 @@ ConnectionSettings settingsFor(const Request& r)
 bool perform(const Request& r, QString* message)
 {
     const QFileInfo cfg(r.configPath);
-    if (!QDir().mkpath(cfg.absolutePath())) {
-        *message = QStringLiteral("cannot create the folder %1").arg(cfg.absolutePath());
+    // The folder holds Config.ini with the server password, and by default the database.
+    QString folderError;
+    if (!PrivateFiles::makeDir(cfg.absolutePath(), &folderError)) {
+        *message = QStringLiteral("cannot create the folder %1").arg(folderError);
         return false;
     }
     DatabaseSetup setup;

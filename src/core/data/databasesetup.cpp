@@ -6,6 +6,9 @@
 #include "dates.h"
 #include "documents/entrygridseed.h"
 #include "masterdata/mastergridseed.h"
+#include "pgswap.h"
+#include "privatefiles.h"
+#include "runmark.h"
 #include "schema.h"
 #include "transaction.h"
 
@@ -16,8 +19,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 QString S(const char* s)
@@ -730,23 +735,32 @@ bool DatabaseSetup::createSqlite(const ConnectionSettings& settings, const Optio
 {
     const QString path = settings.sqlitePath;
     const QFileInfo fi(path);
+    QString err;
+    if (!PrivateFiles::makeDir(fi.absolutePath(), &err)) {
+        m_error = QStringLiteral("cannot create the folder %1: %2").arg(fi.absolutePath(), err);
+        return false;
+    }
+    // What killed setups, backups and restores left here goes first.
+    RunMark::sweepFolder(fi.absolutePath());
     if (fi.exists() && !options.force) {
         m_error = QStringLiteral("%1 already exists; use --force to replace it").arg(path);
         return false;
     }
-    if (!QDir().mkpath(fi.absolutePath())) {
-        m_error = QStringLiteral("cannot create the folder %1").arg(fi.absolutePath());
-        return false;
-    }
-    // Built under a temporary name and moved into place, so a failure leaves nothing.
-    const QString tmp = fi.absolutePath()
-        + QStringLiteral("/.%1.%2.tmp").arg(fi.fileName(), QUuid::createUuid().toString(QUuid::Id128));
+    // Built under a temporary name, owner-only from the start, and moved into
+    // place: a failure leaves nothing, and a killed run only a temporary that the
+    // next run removes.
+    const QString tmp = RunMark::fileBeside(path, QStringLiteral("setup"));
     auto removeTmp = [&tmp] {
         QFile::remove(tmp);
         QFile::remove(tmp + QStringLiteral("-wal"));
         QFile::remove(tmp + QStringLiteral("-shm"));
         QFile::remove(tmp + QStringLiteral("-journal"));
     };
+    if (!RunMark::createFile(tmp, &err)) {
+        m_error = QStringLiteral("cannot create %1: %2").arg(path, err);
+        removeTmp();
+        return false;
+    }
     {
         ConnectionSettings s = settings;
         s.sqlitePath = tmp;
@@ -757,7 +771,6 @@ bool DatabaseSetup::createSqlite(const ConnectionSettings& settings, const Optio
             return false;
         }
         c.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-        QString err;
         if (!populate(c, options.demo, &err)) {
             m_error = QStringLiteral("cannot create the tables: %1").arg(err);
             c.close();
@@ -766,17 +779,16 @@ bool DatabaseSetup::createSqlite(const ConnectionSettings& settings, const Optio
         }
         c.close();
     }
+    RunMark::crashPoint("setup:filled");
     if (fi.exists()) {
+        // The old database's WAL must not be read as the new one's.
         QFile::remove(path + QStringLiteral("-wal"));
         QFile::remove(path + QStringLiteral("-shm"));
-        if (!QFile::remove(path)) {
-            m_error = QStringLiteral("cannot replace %1").arg(path);
-            removeTmp();
-            return false;
-        }
+        QFile::remove(path + QStringLiteral("-journal"));
     }
-    if (!QFile::rename(tmp, path)) {
-        m_error = QStringLiteral("cannot write %1").arg(path);
+    // rename(2) replaces the old file in one step.
+    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
+        m_error = QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         removeTmp();
         return false;
     }
@@ -795,77 +807,106 @@ bool DatabaseSetup::createPostgres(const ConnectionSettings& settings, const Opt
             return false;
         }
     }
-    ConnectionSettings admin = settings;
-    admin.database = QStringLiteral("postgres");
-    bool created = false;
-    {
-        Connection a;
-        if (!a.open(admin)) {
-            // The user may not reach the maintenance database but own the target one.
-            Connection t;
-            if (!t.open(settings)) {
-                m_error = QStringLiteral("cannot connect to %1: %2").arg(settings.describe(), a.errorString());
-                return false;
-            }
-        } else {
-            QSqlQuery q(a.db());
-            q.prepare(QStringLiteral("select 1 from pg_database where datname = :n"));
-            q.bindValue(QStringLiteral(":n"), name.toLower());
-            if (!q.exec()) {
-                m_error = q.lastError().text();
-                return false;
-            }
-            const bool exists = q.next();
-            q.finish();
-            if (exists && !options.force) {
-                m_error = QStringLiteral("database %1 already exists; use --force to replace it").arg(name);
-                return false;
-            }
-            if (exists && !a.exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name))) {
-                m_error = QStringLiteral("cannot drop %1: %2").arg(name, a.errorString());
-                return false;
-            }
-            if (!a.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(name))) {
-                m_error = QStringLiteral("cannot create database %1: %2").arg(name, a.errorString());
-                return false;
-            }
-            created = true;
-        }
+    if (name.size() > 63) {
+        m_error = QStringLiteral("database name %1: at most 63 characters").arg(name);
+        return false;
     }
-    auto dropCreated = [&] {
-        if (!created)
-            return;
-        Connection a;
-        if (a.open(admin))
-            a.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    const QString target = name.toLower();
+    // The session stays open to the end, so that other runs see this one alive.
+    PgSwap::Server server;
+    if (!server.open(settings)) {
+        // The user may not reach the maintenance database but own the target one.
+        const QString adminError = server.errorString();
+        Connection t;
+        if (!t.open(settings)) {
+            m_error = QStringLiteral("cannot connect to %1: %2").arg(settings.describe(), adminError);
+            return false;
+        }
+        t.close();
+        return populateExisting(settings, options);
+    }
+    // A database that a killed setup or restore left half swapped is put right,
+    // and what killed runs left is dropped, before anything is decided.
+    QString repaired;
+    server.cleanup(target, nullptr, &repaired);
+    PgSwap::Scan scan;
+    if (!server.scan(target, &scan)) {
+        m_error = server.errorString();
+        return false;
+    }
+    if (scan.targetExists && !options.force) {
+        m_error = QStringLiteral("database %1 already exists; use --force to replace it").arg(name);
+        if (!repaired.isEmpty())
+            m_error += QLatin1Char('\n') + repaired;
+        return false;
+    }
+    // Built under a name of this run and renamed to its own at the end: a run
+    // killed before leaves no database of that name, only one the next run drops.
+    const QString temp = PgSwap::tempName(target, PgSwap::setupCopy(), server.tag());
+    if (!server.createDatabase(temp)) {
+        m_error = QStringLiteral("cannot create database %1: %2").arg(name, server.errorString());
+        return false;
+    }
+    auto fail = [&](const QString& why) {
+        m_error = why;
+        server.drop(temp);
+        return false;
     };
+    if (!server.mark(temp, PgSwap::setupCopy(), QStringLiteral("filling"), target))
+        return fail(QStringLiteral("cannot create database %1: %2").arg(name, server.errorString()));
     {
+        ConnectionSettings s = settings;
+        s.database = temp;
         Connection c;
-        if (!c.open(settings)) {
-            m_error = QStringLiteral("cannot connect to %1: %2").arg(settings.describe(), c.errorString());
-            c.close();
-            dropCreated();
-            return false;
-        }
-        if (!created) {
-            // An existing database we could not recreate: it must be empty of our tables.
-            if (Schema::storedVersion(c) >= 0 && !options.force) {
-                m_error = QStringLiteral("database %1 already holds Kelmora tables; use --force").arg(name);
-                return false;
-            }
-            if (options.force) {
-                for (const Schema::Table& t : Schema::tables())
-                    if (!t.temporary)
-                        c.exec(QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(t.name));
-            }
-        }
+        if (!c.open(s))
+            return fail(QStringLiteral("cannot connect to %1: %2").arg(settings.describe(), c.errorString()));
         QString err;
-        if (!populate(c, options.demo, &err)) {
-            m_error = QStringLiteral("cannot create the tables: %1").arg(err);
-            c.close();
-            dropCreated();
-            return false;
-        }
+        if (!populate(c, options.demo, &err))
+            return fail(QStringLiteral("cannot create the tables: %1").arg(err));
+    }
+    RunMark::crashPoint("setup:filled");
+    if (!server.mark(temp, PgSwap::setupCopy(), QStringLiteral("complete"), target))
+        return fail(QStringLiteral("cannot create database %1: %2").arg(name, server.errorString()));
+    if (scan.targetExists) {
+        if (!server.drop(target))
+            return fail(QStringLiteral("cannot drop %1: %2").arg(name, server.errorString()));
+        RunMark::crashPoint("setup:dropped");
+    }
+    if (!server.rename(temp, target))
+        return fail(QStringLiteral("cannot create database %1: %2").arg(name, server.errorString()));
+    // Made all the same when these fail; a later run clears the record and
+    // drops what killed runs left for the new database.
+    if (!server.mark(target, QString(), QString(), QString()))
+        m_error = server.errorString();
+    server.cleanup(target);
+    m_summary = QStringLiteral("created database %1 on %2:%3%4")
+                    .arg(name, settings.host, QString::number(settings.port),
+                        options.demo ? QStringLiteral(" with demo data") : QString());
+    return true;
+}
+
+bool DatabaseSetup::populateExisting(const ConnectionSettings& settings, const Options& options)
+{
+    const QString name = settings.database.trimmed();
+    Connection c;
+    if (!c.open(settings)) {
+        m_error = QStringLiteral("cannot connect to %1: %2").arg(settings.describe(), c.errorString());
+        return false;
+    }
+    // An existing database we could not recreate: it must be empty of our tables.
+    if (Schema::storedVersion(c) >= 0 && !options.force) {
+        m_error = QStringLiteral("database %1 already holds Kelmora tables; use --force").arg(name);
+        return false;
+    }
+    if (options.force) {
+        for (const Schema::Table& t : Schema::tables())
+            if (!t.temporary)
+                c.exec(QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(t.name));
+    }
+    QString err;
+    if (!populate(c, options.demo, &err)) {
+        m_error = QStringLiteral("cannot create the tables: %1").arg(err);
+        return false;
     }
     m_summary = QStringLiteral("created database %1 on %2:%3%4")
                     .arg(name, settings.host, QString::number(settings.port),

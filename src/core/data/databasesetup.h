@@ -8,7 +8,9 @@ class Connection;
 
 // What the setup program (tavrin) does: creates a database with every table,
 // index and first row, optionally a demo data set. Nothing half made is left
-// behind on failure.
+// behind on failure; the database is made under a temporary name and renamed
+// at the end, so a killed run leaves nothing that blocks the next one, which
+// removes what the killed one left.
 class DatabaseSetup
 {
 public:
@@ -35,6 +37,9 @@ public:
 private:
     bool createSqlite(const ConnectionSettings& settings, const Options& options);
     bool createPostgres(const ConnectionSettings& settings, const Options& options);
+    // Without the server's maintenance database: the tables go into the
+    // existing (empty) database of that name.
+    bool populateExisting(const ConnectionSettings& settings, const Options& options);
 
     QString m_error;
     QString m_summary;

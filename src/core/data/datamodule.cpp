@@ -2,6 +2,7 @@
 
 #include "app/inifile.h"
 #include "app/messenger.h"
+#include "pgswap.h"
 #include "schema.h"
 
 #include <QSqlError>
@@ -57,9 +58,26 @@ bool DataModule::connect(const ConnectionSettings& settings)
         m_error = QStringLiteral("no database name");
         return false;
     }
+    QString repaired;
     if (!m_connection->open(settings)) {
         m_error = m_connection->errorString();
-        return false;
+        // A restore or setup killed in its swap leaves the server's database
+        // missing or shut: finish or undo the swap, then try again.
+        if (!settings.isPostgres())
+            return false;
+        const PgSwap::Server::Repair r = PgSwap::repair(settings, m_error, &repaired);
+        if (r == PgSwap::Server::Repair::Busy)
+            m_error += QLatin1Char('\n') + repaired;
+        if (r != PgSwap::Server::Repair::Repaired)
+            return false;
+        if (!m_connection->open(settings)) {
+            m_error = m_connection->errorString();
+            if (!repaired.isEmpty())
+                ShowMess(repaired, Messenger::Warning);
+            return false;
+        }
+        if (!repaired.isEmpty())
+            ShowMess(repaired, Messenger::Warning);
     }
     // An older database gains what this release needs (grid layouts and the like);
     // a newer one is refused.
@@ -72,7 +90,7 @@ bool DataModule::connect(const ConnectionSettings& settings)
     }
     // Connected, but the data keeps part of the upgrade back: the operator must
     // hear what to mend, at every start until it is done.
-    m_notice = notice;
+    m_notice = repaired.isEmpty() ? notice : notice.isEmpty() ? repaired : repaired + QLatin1Char('\n') + notice;
     if (!notice.isEmpty())
         ShowMess(notice, Messenger::Warning);
     m_connected = true;

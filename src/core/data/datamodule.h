@@ -30,7 +30,9 @@ public:
     // the connection succeeds and the reason is shown (kind 2) and kept in
     // notice().
     bool connectFromConfig(const QString& configPath);
-    // Opens the given settings directly (tests, kelmora-cli).
+    // Opens the given settings directly (tests, kelmora-cli). A server database
+    // that a killed restore or setup left missing or shut is repaired first;
+    // what was done is shown (kind 2) and kept in notice().
     bool connect(const ConnectionSettings& settings);
     void disconnect();
 

@@ -1,5 +1,8 @@
 #include "backupengine.h"
 
+#include "data/pgswap.h"
+#include "data/runmark.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 // SQLite's backup functions, from the library the Qt driver uses, so that the
@@ -236,6 +240,8 @@ bool runPgTool(const ConnectionSettings& settings, const QString& tool, const QS
     env.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
     QProcess p;
     p.setProcessEnvironment(env);
+    // What the tools write (pg_dump's file) is the owner's alone from its first byte.
+    p.setChildProcessModifier([] { ::umask(077); });
     p.start(program, args);
     if (!p.waitForStarted()) {
         *error = QStringLiteral("%1: %2").arg(tool, p.errorString());
@@ -340,11 +346,57 @@ CopyResult sqliteCopy(const QString& from, const QString& into, bool standalone,
     return Copied;
 }
 
-QString tempBeside(const QString& target, const QString& tag)
+QString tempBeside(const QString& target, const QString& kind)
 {
-    const QFileInfo fi(target);
-    return fi.dir().filePath(
-        QLatin1Char('.') + fi.fileName() + tag + QString::number(QRandomGenerator::global()->generate64(), 36));
+    return RunMark::fileBeside(target, kind);
+}
+
+bool privateCopy(const QString& from, const QString& to, QString* error)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(from, in.errorString());
+        return false;
+    }
+    if (!RunMark::createFile(to, error))
+        return false;
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        *error = QStringLiteral("cannot write %1: %2").arg(to, out.errorString());
+        return false;
+    }
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) {
+            *error = QStringLiteral("cannot write %1: %2").arg(to, out.errorString());
+            return false;
+        }
+    }
+    if (in.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("cannot read %1: %2").arg(from, in.errorString());
+        return false;
+    }
+    if (!out.flush()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(to, out.errorString());
+        return false;
+    }
+    return true;
+}
+
+QStringList removeLeftovers(const ConnectionSettings& settings, const QString& target)
+{
+    QStringList removed = RunMark::sweepFolder(QFileInfo(target).absolutePath());
+    if (settings.isPostgres()) {
+        const QString name = settings.database.trimmed().toLower();
+        PgSwap::Server server;
+        // Without the maintenance database there is nothing to look at; the
+        // backup itself does not need it.
+        if (plainIdentifier(name) && server.open(settings))
+            server.cleanup(name, &removed);
+    } else if (!settings.sqlitePath.isEmpty()) {
+        removed += RunMark::sweepFolder(QFileInfo(settings.sqlitePath).absolutePath());
+    }
+    return removed;
 }
 
 void removeSqliteFiles(const QString& path)
@@ -367,21 +419,29 @@ bool isPgDump(const QString& path)
 
 bool write(const ConnectionSettings& settings, const QString& target, QString* error)
 {
-    const QString temp = tempBeside(target, QStringLiteral(".new-"));
+    removeLeftovers(settings, target);
+    const QString temp = tempBeside(target, QStringLiteral("new"));
+    // Private before the first byte of data: the copy and the dump write into
+    // a file that is already owner-only, and the rename keeps its mode.
     bool ok = false;
+    if (settings.isPostgres() && !plainIdentifier(settings.database)) {
+        *error = QStringLiteral("database name %1: use letters, digits and _ only").arg(settings.database);
+        return false;
+    }
+    if (!RunMark::createFile(temp, error))
+        return false;
     if (settings.isPostgres()) {
-        if (!plainIdentifier(settings.database))
-            *error = QStringLiteral("database name %1: use letters, digits and _ only").arg(settings.database);
-        else
-            ok = runPgTool(settings, QStringLiteral("pg_dump"),
-                     {QStringLiteral("--format=custom"), QStringLiteral("--file=") + temp,
-                         QStringLiteral("--dbname=") + settings.database},
-                     nullptr, error)
-                && checkPgDump(settings, temp, error);
+        ok = runPgTool(settings, QStringLiteral("pg_dump"),
+                 {QStringLiteral("--format=custom"), QStringLiteral("--file=") + temp,
+                     QStringLiteral("--dbname=") + settings.database},
+                 nullptr, error)
+            && checkPgDump(settings, temp, error);
     } else {
         ok = sqliteCopy(settings.sqlitePath, temp, true, error) == Copied
             && checkSqliteFile(temp, false, nullptr, error);
     }
+    if (ok)
+        RunMark::crashPoint("backup:written");
     if (ok)
         ok = bkReplace(temp, target, error);
     if (!ok)

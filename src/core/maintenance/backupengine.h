@@ -16,9 +16,10 @@ namespace BackupEngine {
 QString dayFile(const QString& folder, const QDate& day);
 
 // Writes a backup of the database to `target`: first into a new file beside
-// it, which is checked (readable, sound, a Kelmora database) and only then
-// renamed over the target. On failure false with *error; the target, if it
-// existed, is as it was, and no partial file is left behind.
+// it, owner-only from its creation, which is checked (readable, sound, a
+// Kelmora database) and only then renamed over the target. On failure false
+// with *error; the target, if it existed, is as it was, and no partial file is
+// left behind. What killed runs left is removed first (removeLeftovers).
 bool write(const ConnectionSettings& settings, const QString& target, QString* error);
 
 // What a backup file holds, read without touching any database.
@@ -43,8 +44,17 @@ bool checkPgDump(const ConnectionSettings& settings, const QString& path, QStrin
 // another connection; nothing was changed.
 enum CopyResult { Copied, CopyBusy, CopyError };
 CopyResult sqliteCopy(const QString& from, const QString& into, bool standalone, QString* error);
-// A new, unused file name in the folder of target, hidden.
-QString tempBeside(const QString& target, const QString& tag);
+// A new, unused file name in the folder of target, hidden, marked with this
+// run's host and process (RunMark) so that a later run can remove it once this
+// one is gone. kind: letters only ("new", "restore").
+QString tempBeside(const QString& target, const QString& kind);
+// Copies a file byte for byte into a new owner-only file (RunMark::createFile).
+bool privateCopy(const QString& from, const QString& to, QString* error);
+// Removes what killed backups, restores and setups left: hidden temporaries
+// beside target and beside the embedded database, and the server's databases
+// of killed runs on this database. Runs still going are left alone. Returns
+// what was removed.
+QStringList removeLeftovers(const ConnectionSettings& settings, const QString& target);
 // A database file with its journal, WAL and shared-memory files.
 void removeSqliteFiles(const QString& path);
 bool isSqliteFile(const QString& path);

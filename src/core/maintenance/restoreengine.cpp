@@ -3,11 +3,12 @@
 #include "backupengine.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
+#include "data/pgswap.h"
+#include "data/runmark.h"
 #include "data/schema.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QRandomGenerator>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -45,9 +46,11 @@ void rsReconnect(DataModule& data, const ConnectionSettings& settings, RestoreEn
 RestoreEngine::Result rsSqlite(DataModule& data, const ConnectionSettings& settings, const QString& file)
 {
     const QString live = settings.sqlitePath;
+    // What killed restores and backups left beside the database goes first.
+    RunMark::sweepFolder(QFileInfo(live).absolutePath());
     // The file is checked as the copy that will be used, so what was checked
     // cannot change before it is read.
-    const QString copy = BackupEngine::tempBeside(live, QStringLiteral(".restore-"));
+    const QString copy = RunMark::fileBeside(live, QStringLiteral("restore"));
     struct Cleanup
     {
         QString path;
@@ -55,10 +58,11 @@ RestoreEngine::Result rsSqlite(DataModule& data, const ConnectionSettings& setti
     } cleanup {copy};
     if (!BackupEngine::isSqliteFile(file))
         return rsResult(RestoreEngine::Outcome::InvalidFile, QStringLiteral("not a Kelmora database file"));
-    if (!QFile::copy(file, copy))
-        return rsResult(RestoreEngine::Outcome::Failed, QStringLiteral("cannot copy %1 beside the database").arg(file));
-    int version = 0;
     QString error;
+    if (!BackupEngine::privateCopy(file, copy, &error))
+        return rsResult(RestoreEngine::Outcome::Failed, error);
+    RunMark::crashPoint("restore:copied");
+    int version = 0;
     if (!BackupEngine::checkSqliteFile(copy, true, &version, &error))
         return rsResult(RestoreEngine::Outcome::InvalidFile, error);
     RestoreEngine::Result r;
@@ -66,8 +70,12 @@ RestoreEngine::Result rsSqlite(DataModule& data, const ConnectionSettings& setti
         r.connected = data.connected();
         return r;
     }
+    RunMark::crashPoint("restore:checked");
     // Our own connection lets go, so that its statements hold no lock.
     data.disconnect();
+    // The copy goes into the live file in one write transaction rather than by
+    // renaming a file over it: other programs keep their handles on the file and
+    // see the restored data, and a run killed meanwhile is rolled back by SQLite.
     switch (BackupEngine::sqliteCopy(copy, live, false, &error)) {
     case BackupEngine::Copied:
         r = rsResult(RestoreEngine::Outcome::Restored, QString());
@@ -79,38 +87,10 @@ RestoreEngine::Result rsSqlite(DataModule& data, const ConnectionSettings& setti
         r = rsResult(RestoreEngine::Outcome::Failed, error);
         break;
     }
+    RunMark::crashPoint("restore:replaced");
     rsReconnect(data, settings, r);
     return r;
 }
-
-// Statements on the maintenance database; database names are checked plain
-// identifiers, the only text that is not a bound value.
-struct RsServer
-{
-    Connection admin;
-    QString error;
-
-    bool exec(const QString& sql, const SqlParams& params = {})
-    {
-        if (admin.exec(sql, params))
-            return true;
-        error = admin.errorString();
-        return false;
-    }
-    int sessions(const QString& name)
-    {
-        QSqlQuery q(admin.db());
-        q.prepare(
-            QStringLiteral("select count(*) from pg_stat_activity where datname = :n and pid <> pg_backend_pid()"));
-        q.bindValue(QStringLiteral(":n"), name);
-        if (!q.exec() || !q.next()) {
-            error = q.lastError().text();
-            return -1;
-        }
-        return q.value(0).toInt();
-    }
-    void drop(const QString& name) { admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)); }
-};
 
 // Reads the restored database: the Kelmora tables and their schema version.
 bool rsCheckRestored(const ConnectionSettings& settings, int* version, QString* error)
@@ -142,29 +122,40 @@ bool rsCheckRestored(const ConnectionSettings& settings, int* version, QString* 
     return true;
 }
 
+// The swap on the server. Each step leaves a state the next connection of any
+// program can finish or undo (PgSwap): the restored copy is recorded complete
+// before anything of the live database is touched, the live one is set aside
+// under a name that pairs it with the copy, and the copy is renamed in.
 RestoreEngine::Result rsPostgres(DataModule& data, const ConnectionSettings& settings, const QString& file)
 {
-    const QString name = settings.database.toLower();
-    if (!BackupEngine::plainIdentifier(name))
+    const QString name = settings.database.trimmed().toLower();
+    if (!BackupEngine::plainIdentifier(name) || name.size() > 63)
         return rsResult(RestoreEngine::Outcome::Failed,
             QStringLiteral("database name %1: use letters, digits and _ only").arg(name));
     QString error;
     if (!BackupEngine::checkPgDump(settings, file, &error))
         return rsResult(RestoreEngine::Outcome::InvalidFile, error);
 
-    RsServer server;
-    ConnectionSettings adminSettings = settings;
-    adminSettings.database = QStringLiteral("postgres");
-    if (!server.admin.open(adminSettings))
-        return rsResult(RestoreEngine::Outcome::Failed, server.admin.errorString());
-    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch(), 36)
-        + QString::number(QRandomGenerator::global()->bounded(1296), 36);
-    const QString fresh = name.left(40) + QStringLiteral("_rs_") + stamp;
-    const QString aside = name.left(40) + QStringLiteral("_old_") + stamp;
+    // The session stays open to the end: while it is there, other runs know
+    // this restore is alive and leave its databases alone.
+    PgSwap::Server server;
+    if (!server.open(settings))
+        return rsResult(RestoreEngine::Outcome::Failed, server.errorString());
+    // A leftover that cannot be dropped now is dropped by a later run.
+    server.cleanup(name);
+    const QString fresh = PgSwap::tempName(name, PgSwap::restoreCopy(), server.tag());
+    const QString aside = PgSwap::tempName(name, PgSwap::aside(), server.tag());
+    auto failed = [&](RestoreEngine::Outcome outcome) { return rsResult(outcome, server.errorString()); };
 
     // 1. The backup is restored into a new database; nothing else is touched.
-    if (!server.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(fresh)))
-        return rsResult(RestoreEngine::Outcome::Failed, server.error);
+    if (!server.createDatabase(fresh))
+        return failed(RestoreEngine::Outcome::Failed);
+    if (!server.mark(fresh, PgSwap::restoreCopy(), QStringLiteral("filling"), name)) {
+        RestoreEngine::Result f = failed(RestoreEngine::Outcome::Failed);
+        server.drop(fresh);
+        return f;
+    }
+    RunMark::crashPoint("restore:created");
     if (!BackupEngine::runPgTool(settings, QStringLiteral("pg_restore"),
             {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--exit-on-error"),
                 QStringLiteral("--single-transaction"), QStringLiteral("--dbname=") + fresh, file},
@@ -185,26 +176,30 @@ RestoreEngine::Result rsPostgres(DataModule& data, const ConnectionSettings& set
         r.connected = data.connected();
         return r;
     }
+    RunMark::crashPoint("restore:filled");
+    // Only a copy recorded complete is ever put in the live database's place.
+    if (!server.mark(fresh, PgSwap::restoreCopy(), QStringLiteral("complete"), name)) {
+        RestoreEngine::Result f = failed(RestoreEngine::Outcome::Failed);
+        server.drop(fresh);
+        return f;
+    }
+    RunMark::crashPoint("restore:marked");
 
     // 2. Only now are the other sessions ended, and none may come back before
     //    the swap.
     data.disconnect();
-    auto giveUp = [&](RestoreEngine::Outcome outcome) {
+    auto giveUp = [&](RestoreEngine::Outcome outcome, const QString& why) {
+        RestoreEngine::Result g = rsResult(outcome, why);
         server.drop(fresh);
-        RestoreEngine::Result g = rsResult(outcome, server.error);
         rsReconnect(data, settings, g);
         return g;
     };
-    if (!server.exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(name)))
-        return giveUp(RestoreEngine::Outcome::InUse);
-    auto allowAgain = [&](const QString& db) {
-        server.admin.exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(db));
-    };
+    if (!server.allowConnections(name, false))
+        return giveUp(RestoreEngine::Outcome::InUse, server.errorString());
+    RunMark::crashPoint("restore:closed");
     int left = -1;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        if (!server.exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname = :n "
-                                        "and pid <> pg_backend_pid()"),
-                {{QStringLiteral("n"), name}}))
+        if (!server.endSessions(name))
             break;
         left = server.sessions(name);
         if (left <= 0)
@@ -212,36 +207,51 @@ RestoreEngine::Result rsPostgres(DataModule& data, const ConnectionSettings& set
         QThread::msleep(100);
     }
     if (left != 0) {
-        if (left > 0)
-            server.error = QStringLiteral("%1 other sessions could not be ended").arg(left);
-        allowAgain(name);
-        return giveUp(RestoreEngine::Outcome::InUse);
+        const QString why
+            = left > 0 ? QStringLiteral("%1 other sessions could not be ended").arg(left) : server.errorString();
+        server.allowConnections(name, true);
+        return giveUp(RestoreEngine::Outcome::InUse, why);
     }
+    RunMark::crashPoint("restore:ended");
     // 3. The swap: the old database is kept aside until the new one is in place.
-    if (!server.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(name, aside))) {
-        allowAgain(name);
-        return giveUp(RestoreEngine::Outcome::InUse);
+    if (!server.rename(name, aside)) {
+        const QString why = server.errorString();
+        server.allowConnections(name, true);
+        return giveUp(RestoreEngine::Outcome::InUse, why);
     }
-    if (!server.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(fresh, name))) {
-        const QString why = server.error;
-        if (!server.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(aside, name))) {
+    RunMark::crashPoint("restore:aside");
+    // The aside's own record lets a later run find it once the copy is renamed.
+    const bool asideMarked = server.mark(aside, PgSwap::aside(), QStringLiteral("aside"), name);
+    if (asideMarked)
+        RunMark::crashPoint("restore:asidemarked");
+    if (!asideMarked || !server.rename(fresh, name)) {
+        const QString why = server.errorString();
+        if (!server.rename(aside, name)) {
             RestoreEngine::Result lost = rsResult(RestoreEngine::Outcome::Failed,
                 QStringLiteral("%1; the previous data is kept in the database %2").arg(why, aside));
             rsReconnect(data, settings, lost);
             return lost;
         }
-        allowAgain(name);
-        server.error = why;
-        return giveUp(RestoreEngine::Outcome::Failed);
+        server.mark(name, QString(), QString(), QString());
+        server.allowConnections(name, true);
+        return giveUp(RestoreEngine::Outcome::Failed, why);
     }
+    RunMark::crashPoint("restore:swapped");
     r = rsResult(RestoreEngine::Outcome::Restored, QString());
     rsReconnect(data, settings, r);
     if (!r.connected) {
-        allowAgain(aside);
+        server.allowConnections(aside, true);
         r.error += QStringLiteral("; the previous data is kept in the database %1").arg(aside);
         return r;
     }
-    server.drop(aside);
+    RunMark::crashPoint("restore:connected");
+    // The restored database no longer needs its record; the old one goes. When
+    // either fails the data is restored all the same and a later run cleans up.
+    if (!server.mark(name, QString(), QString(), QString()))
+        r.error = server.errorString();
+    RunMark::crashPoint("restore:unmarked");
+    if (!server.drop(aside))
+        r.error = server.errorString();
     return r;
 }
 } // namespace
@@ -251,6 +261,8 @@ namespace RestoreEngine {
 Result run(DataModule& data, const QString& file)
 {
     const ConnectionSettings settings = data.connection().settings();
+    if (!QFileInfo::exists(file))
+        return rsResult(Outcome::Failed, missingFileText(file));
     // Without a database of its own the data module has nothing to restore into.
     if (settings.database.trimmed().isEmpty() || (!settings.isPostgres() && settings.sqlitePath.isEmpty()))
         return rsResult(Outcome::Failed, QStringLiteral("no database to restore into"));

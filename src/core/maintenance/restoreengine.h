@@ -15,7 +15,9 @@ class DataModule;
 // transaction on the live file: other programs on the file see the old data or
 // the new, and a failure leaves the old. The server's database is restored with
 // pg_restore into a new database; only then are the other sessions ended and
-// the two databases swapped by renaming.
+// the two databases swapped by renaming. A restore killed during the swap is
+// finished or undone by the next connection of any program (PgSwap); what
+// killed runs left is removed by the next backup, restore or setup.
 namespace RestoreEngine {
 enum class Outcome {
     Restored,
@@ -35,4 +37,10 @@ struct Result
 };
 
 Result run(DataModule& data, const QString& file);
+
+// A file that is not there is no invalid backup: nothing is touched (Failed).
+inline QString missingFileText(const QString& path)
+{
+    return QStringLiteral("备份文件不存在：") + path;
+}
 } // namespace RestoreEngine
