@@ -591,7 +591,7 @@ void TestBackup::cliRestoreRefused_data()
     QTest::addColumn<QString>("oper");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("yes");
-    QTest::addColumn<QString>("file"); // "good", "damaged"
+    QTest::addColumn<QString>("file"); // "good", "damaged", "missing"
     QTest::addColumn<int>("status");
     QTest::newRow("wrong administrator password") << "000"
                                                   << "482759" << true << "good" << int(CliApp::Refused);
@@ -601,6 +601,8 @@ void TestBackup::cliRestoreRefused_data()
                                     << "root pw" << false << "good" << int(CliApp::Refused);
     QTest::newRow("damaged file") << "000"
                                   << "root pw" << true << "damaged" << int(CliApp::Refused);
+    QTest::newRow("missing file") << "000"
+                                  << "root pw" << true << "missing" << int(CliApp::Refused);
     QTest::newRow("role with action 104 may") << "201"
                                               << "s3cret" << true << "good" << int(CliApp::Ok);
 }
@@ -623,11 +625,14 @@ void TestBackup::cliRestoreRefused()
         truncateFile(path);
     changeAfterBackup(d);
     const QString changed = backupAllRows(d.connection());
-    QStringList args {QStringLiteral("restore"), path};
+    const QString given = file == QLatin1String("missing") ? path + QStringLiteral(".gone") : path;
+    QStringList args {QStringLiteral("restore"), given};
     if (yes)
         args << QStringLiteral("--yes");
     const BackupCliRun r = backupCli(*m_db, oper, password, args);
     QCOMPARE(r.status, status);
+    if (file == QLatin1String("missing"))
+        QVERIFY2(r.err.contains(RestoreEngine::missingFileText(given)), qPrintable(r.err));
     QVERIFY(d.connect(m_db->settings()));
     if (status == CliApp::Ok)
         QVERIFY(backupAllRows(d.connection()) != changed);

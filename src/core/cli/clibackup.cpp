@@ -5,6 +5,8 @@
 #include "maintenance/backupservice.h"
 #include "maintenance/restoreengine.h"
 
+#include <QFileInfo>
+
 // Backup and restore for administrators' scripts: the same services as the
 // backup window, for the operator logged in on the command line. Both need the
 // role's action 104, which the services check.
@@ -42,6 +44,9 @@ int CliApp::cmdRestore(const QStringList& a, const QString& password)
         return fail(confirm.result == AdminConfirm::Result::Failed ? DbError : Refused, confirm.message);
     if (ShowMess(BackupService::restoreQuestionText(), Messenger::Question) != Messenger::Yes)
         return fail(Refused, QStringLiteral("not restored: give --yes to replace the database"));
+    // A file that is not there is the operator's mistake, not the database's.
+    if (!QFileInfo::exists(a[0]))
+        return fail(Refused, RestoreEngine::missingFileText(a[0]));
     RestoreEngine::Result r;
     const ServiceResult done = BackupService::restore(a[0], &r, m_ctx);
     if (done == ServiceResult::Done)

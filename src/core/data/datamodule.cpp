@@ -84,7 +84,7 @@ bool DataModule::connect(const ConnectionSettings& settings)
     QString migrateError, notice;
     if (!Schema::migrate(*m_connection, &migrateError, &notice)) {
         m_error = migrateError;
-        m_schemaRefused = Schema::storedVersion(*m_connection) > Schema::currentVersion();
+        m_schemaRefused = Schema::storedVersion(*m_connection) > Schema::currentVersion() || m_connection->isReadOnly();
         m_connection->close();
         return false;
     }
@@ -107,7 +107,7 @@ bool DataModule::ExecSql(const QString& sql, const SqlParams& params)
 {
     QSqlQuery q(db());
     if (!Sql::exec(q, sql, params)) {
-        m_lastDbError = q.lastError().text();
+        m_lastDbError = Connection::errorText(q.lastError());
         ShowMess(execFailText(), Messenger::Error);
         return false;
     }
@@ -120,7 +120,7 @@ bool DataModule::DelRecord(const QString& table, qint64 id)
     QSqlQuery q(db());
     if (!Sql::exec(q, QLatin1String("delete from ") + table + QLatin1String(" where F_ID = :id"),
             {{QStringLiteral("id"), id}})) {
-        m_lastDbError = q.lastError().text();
+        m_lastDbError = Connection::errorText(q.lastError());
         ShowMess(deleteFailText(), Messenger::Error);
         return false;
     }
@@ -133,7 +133,7 @@ bool DataModule::scalar(const QString& sql, const SqlParams& params, QVariant& o
     QSqlQuery q(db());
     q.setForwardOnly(true);
     if (!Sql::exec(q, sql, params)) {
-        m_lastDbError = q.lastError().text();
+        m_lastDbError = Connection::errorText(q.lastError());
         ShowMess(execFailText(), Messenger::Error);
         return false;
     }
@@ -174,7 +174,7 @@ bool DataModule::OpenQry(QSqlQuery& query, const QString& sql, const SqlParams& 
 {
     query.finish();
     if (!Sql::exec(query, sql, params)) {
-        m_lastDbError = query.lastError().text();
+        m_lastDbError = Connection::errorText(query.lastError());
         query.finish();
         ShowMess(openFailText(), Messenger::Error);
         return false;
@@ -187,7 +187,7 @@ bool DataModule::FillList(const QString& sql, QStringList& items, const SqlParam
     QSqlQuery q(db());
     q.setForwardOnly(true);
     if (!Sql::exec(q, sql, params)) {
-        m_lastDbError = q.lastError().text();
+        m_lastDbError = Connection::errorText(q.lastError());
         ShowMess(execFailText(), Messenger::Error);
         return false;
     }
@@ -198,7 +198,7 @@ bool DataModule::FillList(const QString& sql, QStringList& items, const SqlParam
             items << v;
     }
     if (q.lastError().isValid()) {
-        m_lastDbError = q.lastError().text();
+        m_lastDbError = Connection::errorText(q.lastError());
         ShowMess(execFailText(), Messenger::Error);
         return false;
     }

@@ -7,6 +7,7 @@
 #include "app/sysoptions.h"
 #include "backupengine.h"
 #include "data/datamodule.h"
+#include "data/privatefiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,7 +21,7 @@ ServiceResult bsEnsureFolder(const QString& folder, bool blankInMessage)
         return ServiceResult::Done;
     if (ShowMess(BackupService::folderMissingText(folder), Messenger::Question) != Messenger::Yes)
         return ServiceResult::Refused;
-    if (folder.trimmed().isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+    if (folder.trimmed().isEmpty() || !PrivateFiles::makeDir(folder) || !QFileInfo(folder).isDir()) {
         ShowMess(BackupService::folderFailedText(folder, blankInMessage), Messenger::Error);
         return ServiceResult::Failed;
     }
