@@ -404,7 +404,10 @@ void TestStockBalance::hugeFigureLeavesSmallFiguresExact()
     Connection& c = tdb.connection();
     QVERIFY(sbRun(c,
         sbQ("insert into t_goods(F_Code,F_Name,F_Flag) values('G1','甲',0);"
-            "insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) values('A','G1',51,2,102);"
+            "insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
+            "values('R1','A','S','2024-01-01',1,1);"
+            "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,F_CBprice) "
+            "values('R1','G1','甲',51,2,102,102);"
             "insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
             "values('H1','A','S','2024-01-02',1,1);"
             "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,F_CBprice) "
