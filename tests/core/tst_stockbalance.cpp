@@ -106,6 +106,7 @@ private slots:
     void hugeFigureLeavesSmallFiguresExact();
     void infiniteFigureCanBeDeleted();
     void cliPostRefusesHugeQuantity();
+    void upgradeMendsDrift();
 };
 
 void TestStockBalance::keptByPlainWrites_data()
@@ -495,6 +496,29 @@ void TestStockBalance::cliPostRefusesHugeQuantity()
     QVERIFY2(err.contains(sbQ("数量超出允许范围，绝对值须小于1,000,000,000,000")), qPrintable(err));
     QCOMPARE(tdb.dataModule().GetSqlInt(sbQ("select count(*) from DepotM")), before);
     QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 12.0);
+    KELMORA_CHECK_BALANCE(c);
+}
+
+// A database of the version before: its balance may have drifted under large
+// figures. The upgrade gives it the new triggers and makes the balance again.
+void TestStockBalance::upgradeMendsDrift()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    QVERIFY(c.exec(sbQ("update StockBalance set F_Amount = F_Amount - 3 where F_Depot = 'A' and F_GoodCode = 'G1'")));
+    QVERIFY(c.exec(sbQ("update kelmora_schema set F_Version = 10")));
+    QString error;
+    QVERIFY2(Schema::migrate(c, &error), qPrintable(error));
+    QCOMPARE(Schema::storedVersion(c), Schema::currentVersion());
+    KELMORA_CHECK_BALANCE(c);
+    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 12.0);
+    // The triggers it now has sum a large figure again from the documents.
+    QVERIFY(sbRun(c,
+        sbQ("update DepotD set F_Amount = 1e17 where F_Code = 'R1'; "
+            "update DepotD set F_Amount = 5 where F_Code = 'R1'")));
+    QVERIFY(sbStored(tdb, sbQ("A"), sbQ("G1")) == 12.0);
     KELMORA_CHECK_BALANCE(c);
 }
 
