@@ -381,7 +381,8 @@ bool TestCliReport::setUp(TestDatabase& tdb)
           };
     const DocumentLine g1 = line("G1", "螺丝", "\\\\五金\\螺丝", "M3", 0, 4);
     const DocumentLine g2 = line("G2", "a,\"b\"", "\\\\五金\\小件", "", 0, 2.5);
-    const DocumentLine g3 = line("G3", "第一行\n第二行", "\\\\食品", "500ml", 0, 1.25);
+    // The store refuses a line break in a name; G3's lines get it below, as an older program stored it.
+    const DocumentLine g3 = line("G3", "第一行", "\\\\食品", "500ml", 0, 1.25);
     auto with = [](DocumentLine l, double amount, double price) {
         l.amount = amount;
         l.price = price;
@@ -416,7 +417,8 @@ bool TestCliReport::setUp(TestDatabase& tdb)
             return false;
         m_codes.insert(QString::fromLatin1(d.name), doc.code);
     }
-    return true;
+    return c.exec(QStringLiteral("update DepotD set F_GoodName = :n where F_GoodCode = 'G3'"),
+        {{QStringLiteral("n"), QStringLiteral("第一行\n第二行")}});
 }
 
 ReportResult TestCliReport::expected(const QString& key, const QString& oper, const ReportFilter& filter)

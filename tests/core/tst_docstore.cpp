@@ -7,6 +7,7 @@
 #include "documents/stocklookup.h"
 #include "support/balancecheck.h"
 #include "support/docfixture.h"
+#include "support/failtrigger.h"
 #include "support/testdatabase.h"
 
 #include <QtTest>
@@ -51,6 +52,10 @@ private slots:
     void failingLineWriteLeavesNothing();
     void deleteAuditUnaudit();
     void assemblyWritesProductLine();
+    void valuesOutOfRangeRefused_data();
+    void valuesOutOfRangeRefused();
+    void largestQuantityKeepsSmallFiguresExact();
+    void deleteFailureNamesTheReason();
 };
 
 void TestDocStore::shortfall_data()
@@ -317,7 +322,10 @@ void TestDocStore::failingLineWriteLeavesNothing()
         {DocFixture::line(QStringLiteral("G1"), 1), DocFixture::line(QStringLiteral("BAD"), 1)});
     DocumentStore store;
     QCOMPARE(store.save(doc, {}), DocumentStore::Failed);
-    QCOMPARE(mess.lastText(), QStringLiteral("保存失败，请检测数据库连接！"));
+    // The fixed text, and under it what the database said.
+    const QStringList said = mess.lastText().split(QLatin1Char('\n'));
+    QCOMPARE(said.value(0), QStringLiteral("保存失败，请检测数据库连接！"));
+    QVERIFY2(said.value(1).contains(QStringLiteral("line refused")), qPrintable(mess.lastText()));
     QCOMPARE(mess.lastKind(), 3);
     QVERIFY(store.errorString().contains(QStringLiteral("line refused")));
     QCOMPARE(countRows(tdb, QStringLiteral("DepotM")), 0);
@@ -392,6 +400,141 @@ void TestDocStore::assemblyWritesProductLine()
     Clock::setFixedDate(QDate(2024, 1, 20));
     QCOMPARE(store.audit(doc.code, QStringLiteral("张三")), DocumentStore::Done);
     QCOMPARE(store.load(doc.code)->date, QDate(2024, 1, 20));
+    KELMORA_CHECK_BALANCE(tdb.connection());
+}
+
+void TestDocStore::valuesOutOfRangeRefused_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("message"); // empty: saved
+    const QString quantity = QStringLiteral("超出允许范围，绝对值须小于1,000,000,000,000！");
+    const QString money = QStringLiteral("超出允许范围，绝对值须小于1,000,000,000,000,000！");
+    QTest::newRow("quantity 1e17") << QStringLiteral("1e17") << QStringLiteral("第1行：数量") + quantity;
+    QTest::newRow("1e308 at a price") << QStringLiteral("1e308") << QStringLiteral("第1行：数量") + quantity;
+    QTest::newRow("quantity not a number") << QStringLiteral("nan") << QStringLiteral("第1行：数量不是有效的数字！");
+    QTest::newRow("price 1e15") << QStringLiteral("price") << QStringLiteral("第1行：单价") + money;
+    QTest::newRow("quantity times price") << QStringLiteral("product") << QStringLiteral("第1行：金额") + money;
+    QTest::newRow("a later line") << QStringLiteral("second") << QStringLiteral("第3行：数量") + quantity;
+    QTest::newRow("document total") << QStringLiteral("total") << QStringLiteral("单据合计金额") + money;
+    QTest::newRow("NUL in a goods name") << QStringLiteral("nul")
+                                         << QStringLiteral("第1行：货品名称含有不允许的控制字符（U+0000）！");
+    QTest::newRow("tab in the original code")
+        << QStringLiteral("oldCode") << QStringLiteral("原始单号含有不允许的控制字符（U+0009）！");
+    QTest::newRow("supplier too long") << QStringLiteral("client") << QStringLiteral("供应商太长，最多255个字符！");
+    QTest::newRow("line breaks in the memo") << QStringLiteral("memo") << QString();
+    QTest::newRow("largest quantity") << QStringLiteral("largest") << QString();
+}
+
+void TestDocStore::valuesOutOfRangeRefused()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, message);
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    ScriptedMessenger mess;
+    Document doc = storeDoc(1, QStringLiteral("A"), QStringLiteral("S"), {DocFixture::line(QStringLiteral("G1"), 5)});
+    DocumentLine& l = doc.lines[0];
+    auto quantity = [&](double q) {
+        l.amount = q;
+        l.totalPrice = l.cbPrice = l.amount * l.price;
+    };
+    if (what == QLatin1String("1e17"))
+        quantity(1e17);
+    else if (what == QLatin1String("1e308")) {
+        l.price = 10;
+        quantity(1e308); // infinity as an amount
+    } else if (what == QLatin1String("nan"))
+        quantity(qQNaN());
+    else if (what == QLatin1String("price")) {
+        l.price = 1e15;
+        quantity(1);
+    } else if (what == QLatin1String("product")) {
+        l.price = 1e5;
+        quantity(1e11);
+    } else if (what == QLatin1String("second"))
+        doc.lines << DocumentLine() << DocFixture::line(QStringLiteral("G2"), 1e12);
+    else if (what == QLatin1String("total"))
+        doc.lines
+            = {DocFixture::line(QStringLiteral("G1"), 6e5, 1e9), DocFixture::line(QStringLiteral("G2"), 6e5, 1e9)};
+    else if (what == QLatin1String("nul"))
+        l.goodName = QStringLiteral("G") + QChar(0);
+    else if (what == QLatin1String("oldCode"))
+        doc.oldCode = QStringLiteral("A\tB");
+    else if (what == QLatin1String("client"))
+        doc.client = QString(256, QLatin1Char('S'));
+    else if (what == QLatin1String("memo"))
+        doc.mem = QStringLiteral("第一行\r\n\t第二行");
+    else if (what == QLatin1String("largest"))
+        quantity(999999999999.0);
+    DocumentStore store;
+    const int result = store.save(doc, {});
+    if (message.isEmpty()) {
+        QCOMPARE(result, int(DocumentStore::Done));
+        QCOMPARE(countRows(tdb, QStringLiteral("DepotM")), qint64(1));
+        if (what == QLatin1String("memo"))
+            QCOMPARE(store.load(doc.code)->mem, doc.mem);
+        KELMORA_CHECK_BALANCE(tdb.connection());
+        return;
+    }
+    // Refused before anything was asked or written, the same on both backends.
+    QCOMPARE(result, int(DocumentStore::Invalid));
+    QCOMPARE(mess.texts(), QStringList {message});
+    QCOMPARE(mess.lastKind(), int(Messenger::Error));
+    QCOMPARE(store.errorString(), message);
+    QCOMPARE(countRows(tdb, QStringLiteral("DepotM")), qint64(0));
+    QCOMPARE(countRows(tdb, QStringLiteral("DepotD")), qint64(0));
+    QCOMPARE(countRows(tdb, QStringLiteral("StockBalance")), qint64(0));
+}
+
+// A receipt of the largest quantity allowed, posted and deleted again, leaves
+// the small figures of its goods as the documents give them, to the last bit.
+void TestDocStore::largestQuantityKeepsSmallFiguresExact()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    openingStock(c, QStringLiteral("G1"), QStringLiteral("A"), 51);
+    openingStock(c, QStringLiteral("G2"), QStringLiteral("A"), 0.3);
+    ScriptedMessenger mess;
+    DocumentStore store;
+    Document doc = storeDoc(1, QStringLiteral("A"), QStringLiteral("S"),
+        {DocFixture::line(QStringLiteral("G1"), 999999999999.0, 1000),
+            DocFixture::line(QStringLiteral("G2"), 999999999999.9999, 0)});
+    QCOMPARE(store.save(doc, {}), DocumentStore::Done);
+    QVERIFY(stockNow(QStringLiteral("A"), QStringLiteral("G1")) == 1000000000050.0);
+    KELMORA_CHECK_BALANCE(c);
+    QCOMPARE(store.remove(doc.code), DocumentStore::Done);
+    const double g1 = stockNow(QStringLiteral("A"), QStringLiteral("G1"));
+    const double g2 = stockNow(QStringLiteral("A"), QStringLiteral("G2"));
+    QVERIFY2(g1 == 51.0, qPrintable(QString::number(g1, 'g', 17)));
+    QVERIFY2(g2 == 0.3, qPrintable(QString::number(g2, 'g', 17)));
+    KELMORA_CHECK_BALANCE(c);
+    // Negative stock stays impossible: 52 cannot leave, 51 can.
+    Document sale
+        = storeDoc(-2, QStringLiteral("A"), QStringLiteral("K"), {DocFixture::line(QStringLiteral("G1"), 52)});
+    QCOMPARE(store.save(sale, {}), DocumentStore::Refused);
+    sale.lines[0] = DocFixture::line(QStringLiteral("G1"), 51);
+    QCOMPARE(store.save(sale, {}), DocumentStore::Done);
+    QVERIFY(stockNow(QStringLiteral("A"), QStringLiteral("G1")) == 0.0);
+    KELMORA_CHECK_BALANCE(c);
+}
+
+void TestDocStore::deleteFailureNamesTheReason()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    ScriptedMessenger mess;
+    DocumentStore store;
+    Document doc = storeDoc(1, QStringLiteral("A"), QStringLiteral("S"), {DocFixture::line(QStringLiteral("G1"), 1)});
+    QCOMPARE(store.save(doc, {}), DocumentStore::Done);
+    QString error;
+    QVERIFY2(FailTrigger::install(tdb.connection(), QStringLiteral("DepotD"), QStringLiteral("DELETE"), &error),
+        qPrintable(error));
+    QCOMPARE(store.remove(doc.code), DocumentStore::Failed);
+    const QStringList said = mess.lastText().split(QLatin1Char('\n'));
+    QCOMPARE(said.value(0), DocumentStore::saveFailText());
+    QVERIFY2(said.value(1).contains(QStringLiteral("injected failure")), qPrintable(mess.lastText()));
+    QCOMPARE(countRows(tdb, QStringLiteral("DepotM")), qint64(1));
     KELMORA_CHECK_BALANCE(tdb.connection());
 }
 

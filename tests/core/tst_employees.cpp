@@ -142,6 +142,8 @@ void TestEmployees::saveRules_data()
                                                << "D'Arcy \\ 李" << true << "";
     QTest::newRow("differs only in case") << "e01"
                                           << "n" << true << "";
+    QTest::newRow("control character in the code") << "E\x07"
+                                                   << "n" << false << "编码含有不允许的控制字符（U+0007）！";
 }
 
 void TestEmployees::saveRules()
@@ -163,7 +165,9 @@ void TestEmployees::saveRules()
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_employee")), qint64(ok ? 5 : 4));
     if (!ok) {
         QCOMPARE(bad, EmployeeService::CodeField);
-        QCOMPARE(msg.lastKind(), int(Messenger::Information));
+        // What the value rule refuses is an error; the other refusals inform.
+        QCOMPARE(msg.lastKind(),
+            int(message.contains(QStringLiteral("控制字符")) ? Messenger::Error : Messenger::Information));
         return;
     }
     QVERIFY(e.id > 0);

@@ -106,6 +106,8 @@ private slots:
     void editRewritesLinesAndOpeningStock();
     void zeroQuantityDeletesOpeningLine();
     void saveFailureWritesNothing();
+    void valuesOutOfRangeRefused_data();
+    void valuesOutOfRangeRefused();
     void deleteOnlyWhenUnused();
     void batchCategoryChange();
     void openingLinesCoverEveryDepot();
@@ -394,13 +396,87 @@ void TestGoods::saveFailureWritesNothing()
     g.code = QStringLiteral("0002");
     g.name = QStringLiteral("new");
     QVERIFY(!GoodsService::save(g, lines, previous, false));
-    QCOMPARE(msg.lastText(), GoodsService::saveFailText());
+    // The fixed text, and under it what the database said.
+    const QStringList said = msg.lastText().split(QLatin1Char('\n'));
+    QCOMPARE(said.value(0), GoodsService::saveFailText());
+    QVERIFY2(said.value(1).contains(QStringLiteral("injected")), qPrintable(msg.lastText()));
     QCOMPARE(msg.lastKind(), 3);
     DataModule& d = tdb.dataModule();
     QCOMPARE(d.GetSqlStr(QStringLiteral("select F_Code || F_Name from t_goods")), QStringLiteral("0001old"));
     QCOMPARE(d.GetSqlStr(QStringLiteral("select F_GoodCode from t_begDept")), QStringLiteral("0001"));
     QCOMPARE(d.GetSqlFloat(QStringLiteral("select F_Amount from t_begDept")), 3.0);
     QCOMPARE(d.GetSqlFloat(QStringLiteral("select F_BegAmount from t_goods")), 3.0);
+}
+
+void TestGoods::valuesOutOfRangeRefused_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("message");
+    const QString quantity = QStringLiteral("超出允许范围，绝对值须小于1,000,000,000,000！");
+    const QString money = QStringLiteral("超出允许范围，绝对值须小于1,000,000,000,000,000！");
+    QTest::newRow("cost price") << QStringLiteral("enterPrice") << 1e15 << int(GoodsService::NumberField)
+                                << QStringLiteral("成本价") + money;
+    QTest::newRow("sale price not finite") << QStringLiteral("salePrice") << qInf() << int(GoodsService::NumberField)
+                                           << QStringLiteral("参考售价不是有效的数字！");
+    QTest::newRow("stock limit") << QStringLiteral("deptUp") << 1e12 << int(GoodsService::NumberField)
+                                 << QStringLiteral("库存上限") + quantity;
+    QTest::newRow("user number") << QStringLiteral("sz") << qQNaN() << int(GoodsService::UserField)
+                                 << QStringLiteral("数值项一不是有效的数字！");
+    QTest::newRow("opening quantity") << QStringLiteral("opening") << 1e17 << int(GoodsService::OpeningField)
+                                      << QStringLiteral("总仓库的期初数量") + quantity;
+    // A unit cost of 0 takes the cost price: 10^11 at 10^5 is worth 10^16.
+    QTest::newRow("opening value") << QStringLiteral("openingValue") << 1e11 << int(GoodsService::OpeningField)
+                                   << QStringLiteral("总仓库的期初金额（数量×单价）") + money;
+    QTest::newRow("memo with a control character") << QStringLiteral("mem") << 0.0 << int(GoodsService::MemoField)
+                                                   << QStringLiteral("备注含有不允许的控制字符（U+0001）！");
+    QTest::newRow("name with a tab") << QStringLiteral("name") << 0.0 << int(GoodsService::NameField)
+                                     << QStringLiteral("货品名称含有不允许的控制字符（U+0009）！");
+}
+
+void TestGoods::valuesOutOfRangeRefused()
+{
+    QFETCH(QString, what);
+    QFETCH(double, value);
+    QFETCH(int, field);
+    QFETCH(QString, message);
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    ScriptedMessenger msg;
+    GoodsRecord g;
+    g.code = QStringLiteral("HP0001");
+    g.name = QStringLiteral("矿泉水");
+    QList<OpeningStockLine> lines;
+    QVERIFY(GoodsService::openingLines(g.code, lines));
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines[0].depot, QStringLiteral("总仓库"));
+    lines[0].amount = 2;
+    if (what == QLatin1String("enterPrice"))
+        g.enterPrice = value;
+    else if (what == QLatin1String("salePrice"))
+        g.salePrice = value;
+    else if (what == QLatin1String("deptUp"))
+        g.deptUp = value;
+    else if (what == QLatin1String("sz"))
+        g.sz[0] = value;
+    else if (what == QLatin1String("opening"))
+        lines[0].amount = value;
+    else if (what == QLatin1String("openingValue")) {
+        g.enterPrice = 1e5;
+        lines[0].amount = value;
+    } else if (what == QLatin1String("mem"))
+        g.mem = QStringLiteral("a") + QChar(1);
+    else if (what == QLatin1String("name"))
+        g.name = QStringLiteral("矿\t泉水");
+    GoodsService::Field bad = GoodsService::NoField;
+    QVERIFY(!GoodsService::save(g, lines, QString(), false, &bad));
+    QCOMPARE(int(bad), field);
+    QCOMPARE(msg.lastText(), message);
+    QCOMPARE(msg.lastKind(), int(Messenger::Error));
+    DataModule& d = tdb.dataModule();
+    QCOMPARE(d.GetSqlInt(QStringLiteral("select count(*) from t_goods")), qint64(0));
+    QCOMPARE(d.GetSqlInt(QStringLiteral("select count(*) from t_begDept")), qint64(0));
 }
 
 void TestGoods::deleteOnlyWhenUnused()

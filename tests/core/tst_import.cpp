@@ -424,6 +424,29 @@ void TestImport::rowsRefused_data()
                                    << QList<QStringList> {{QString(51, QLatin1Char('9')), QStringLiteral("甲")}}
                                    << QStringList {
                                           QStringLiteral("第2行：F_Code：“99999999999999999999”太长，最多50个字符")};
+    // The rule every writer applies: a barcode in the quantity column, a price
+    // beyond what money holds, an opening value quantity × price beyond it, a
+    // control character in a name.
+    QTest::newRow("values out of range")
+        << 2
+        << QStringList {QStringLiteral("F_Code"), QStringLiteral("F_Name"), QStringLiteral("F_BegAmount"),
+               QStringLiteral("F_EnterPrice")}
+        << QList<QStringList> {{QStringLiteral("A0001"), QStringLiteral("甲"), QStringLiteral("6901234567892"),
+                                   QString()},
+               {QStringLiteral("A0002"), QStringLiteral("乙"), QString(), QStringLiteral("1000000000000000")},
+               {QStringLiteral("A0003"), QStringLiteral("丙"), QStringLiteral("100000000000"),
+                   QStringLiteral("100000")},
+               {QStringLiteral("A0004"), QStringLiteral("丁\x01"), QString(), QString()}}
+        << QStringList {
+               QStringLiteral("第2行：F_BegAmount：“6901234567892”超出允许范围，绝对值须小于1,000,000,000,000"),
+               QStringLiteral("第3行：F_EnterPrice：“1000000000000000”超出允许范围，绝对值须小于1,000,000,000,000,000"),
+               QStringLiteral("第4行：期初金额（数量×单价）超出允许范围，绝对值须小于1,000,000,000,000,000"),
+               QStringLiteral("第5行：F_Name：“丁?”含有不允许的控制字符（U+0001）")};
+    QTest::newRow("opening balance out of range")
+        << 1 << QStringList {QStringLiteral("F_Code"), QStringLiteral("F_Name"), QStringLiteral("F_BegPrice")}
+        << QList<QStringList> {{QStringLiteral("K1"), QStringLiteral("甲"), QStringLiteral("-1000000000000000")}}
+        << QStringList {
+               QStringLiteral("第2行：F_BegPrice：“-1000000000000000”超出允许范围，绝对值须小于1,000,000,000,000,000")};
 }
 
 void TestImport::rowsRefused()
@@ -746,6 +769,20 @@ void TestImport::linesRefused()
         QStringList({QStringLiteral("第3行：货品“NOPE”不存在"), QStringLiteral("第4行：F_Amount：“两个”不是数字")}));
     QVERIFY(lines.isEmpty());
     QCOMPARE(mess.count(), 0);
+    // Quantities and prices the line could not hold: alone, or as the amount they make.
+    p = previewFromRows({QStringLiteral("F_GoodCode"), QStringLiteral("F_Amount"), QStringLiteral("F_Price")},
+        {{QStringLiteral("G1"), QStringLiteral("100000000000000000"), QString()},
+            {QStringLiteral("G1"), QStringLiteral("100000000000"), QStringLiteral("100000")},
+            {QStringLiteral("G2"), QStringLiteral("1"), QStringLiteral("2")}});
+    const ImportOutcome big = ImportService::documentLines(linesDoc(-2), p, &lines);
+    QCOMPARE(big.result, ServiceResult::Refused);
+    got.clear();
+    for (const ImportRefusal& r : big.refusals)
+        got << ImportService::refusalLine(r);
+    QCOMPARE(got,
+        QStringList({QStringLiteral("第2行：F_Amount：“100000000000000000”超出允许范围，绝对值须小于1,000,000,000,000"),
+            QStringLiteral("第3行：金额超出允许范围，绝对值须小于1,000,000,000,000,000！")}));
+    QVERIFY(lines.isEmpty());
 }
 
 void TestImport::commandLine()

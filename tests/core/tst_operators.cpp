@@ -489,8 +489,14 @@ void TestOperators::roleSaveIsAllOrNothing()
     fresh.code = QStringLiteral("R7");
     fresh.name = QStringLiteral("新");
     QVERIFY(!OperatorService::saveRole(fresh));
-    QCOMPARE(messenger.messages(),
-        QList<Message>({Message(OperatorService::saveFailText(), 3), Message(OperatorService::saveFailText(), 3)}));
+    // The fixed text, and under it what the database said: the table is gone.
+    QCOMPARE(messenger.count(), 2);
+    for (const Message& m : messenger.messages()) {
+        QCOMPARE(m.second, 3);
+        const QStringList said = m.first.split(QLatin1Char('\n'));
+        QCOMPARE(said.value(0), OperatorService::saveFailText());
+        QVERIFY2(said.value(1).contains(QStringLiteral("PartLimit"), Qt::CaseInsensitive), qPrintable(m.first));
+    }
     QVERIFY(dm().ExecSql(QStringLiteral("alter table PartLimit_gone rename to PartLimit")));
     QCOMPARE(
         dm().GetSqlStr(QStringLiteral("select F_Name from PartList where F_Code = 'R1'")), QStringLiteral("仓管员"));

@@ -1,6 +1,7 @@
 // kelmora-test: pg
 #include "app/messenger.h"
 #include "masterdata/partnerservice.h"
+#include "support/failtrigger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 
@@ -15,6 +16,8 @@ private slots:
     void cleanup() { Session::current() = Session(); }
     void saveRules_data();
     void saveRules();
+    void openingBalanceOutOfRange();
+    void saveFailureNamesTheReason();
     void editKeepsCodeAndWritesFields();
     void deleteLeavesDocuments();
     void deleteQuestionNamesKind();
@@ -72,7 +75,10 @@ void TestPartner::saveRules_data()
     QTest::newRow("blank name") << 1 << QStringLiteral("K09") << QStringLiteral("  ") << false
                                 << QStringLiteral("当前客户名称不能为空！");
     QTest::newRow("code too long") << 1 << QString(51, QLatin1Char('9')) << QStringLiteral("n") << false
-                                   << QStringLiteral("输入的内容太长（最多50个字符）：99999999999999999999");
+                                   << QStringLiteral("编号太长，最多50个字符！");
+    QTest::newRow("control character in the name")
+        << 1 << QStringLiteral("K09") << QStringLiteral("甲") + QChar(0) + QStringLiteral("乙") << false
+        << QStringLiteral("名称含有不允许的控制字符（U+0000）！");
     QTest::newRow("quotes kept") << 0 << QStringLiteral("S'02") << QStringLiteral("O'Brien \\ Co") << true << QString();
 }
 
@@ -102,6 +108,47 @@ void TestPartner::saveRules()
                      {{QStringLiteral("id"), p.id}}),
             qint64(kind));
     }
+}
+
+void TestPartner::openingBalanceOutOfRange()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    seedPartners(tdb);
+    ScriptedMessenger msg;
+    PartnerRecord p;
+    p.code = QStringLiteral("K09");
+    p.name = QStringLiteral("新客户");
+    p.begPrice = 1e15; // NUMERIC(19,4) on one backend, a float on the other: refused on both
+    PartnerService::Field bad = PartnerService::NoField;
+    QVERIFY(!PartnerService::save(p, PartnerService::Client, &bad));
+    QCOMPARE(msg.lastText(), QStringLiteral("期初欠款超出允许范围，绝对值须小于1,000,000,000,000,000！"));
+    QCOMPARE(msg.lastKind(), int(Messenger::Error));
+    QCOMPARE(int(bad), int(PartnerService::OtherField));
+    QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_client")), qint64(5));
+    p.begPrice = 999999999999999.0;
+    QVERIFY(PartnerService::save(p, PartnerService::Client, &bad));
+    QCOMPARE(tdb.dataModule().GetSqlFloat(QStringLiteral("select F_BegPrice from t_client where F_Code = 'K09'")),
+        999999999999999.0);
+}
+
+void TestPartner::saveFailureNamesTheReason()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    seedPartners(tdb);
+    QString error;
+    QVERIFY2(FailTrigger::install(tdb.connection(), QStringLiteral("t_client"), QStringLiteral("INSERT"), &error),
+        qPrintable(error));
+    ScriptedMessenger msg;
+    PartnerRecord p;
+    p.code = QStringLiteral("K09");
+    p.name = QStringLiteral("新客户");
+    QVERIFY(!PartnerService::save(p, PartnerService::Client));
+    const QStringList said = msg.lastText().split(QLatin1Char('\n'));
+    QCOMPARE(said.value(0), QStringLiteral("保存失败，请检测数据库连接！"));
+    QVERIFY2(said.value(1).contains(QStringLiteral("injected failure")), qPrintable(msg.lastText()));
+    QCOMPARE(msg.lastKind(), int(Messenger::Error));
 }
 
 void TestPartner::editKeepsCodeAndWritesFields()

@@ -1,8 +1,10 @@
 // kelmora-test: pg
+#include "app/messenger.h"
 #include "cli/cliapp.h"
 #include "data/datamodule.h"
 #include "data/schema.h"
 #include "data/transaction.h"
+#include "documents/documentstore.h"
 #include "documents/stocklookup.h"
 #include "stock/stockbalance.h"
 #include "support/balancecheck.h"
@@ -12,6 +14,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 QString sbQ(const char* s)
@@ -100,6 +103,10 @@ private slots:
     void migrationRunAgainFillsOnce();
     void cliCommands();
     void killedPostLeavesItClean();
+    void hugeFigureLeavesSmallFiguresExact();
+    void infiniteFigureCanBeDeleted();
+    void cliPostRefusesHugeQuantity();
+    void upgradeMendsDrift();
 };
 
 void TestStockBalance::keptByPlainWrites_data()
@@ -387,6 +394,134 @@ void TestStockBalance::killedPostLeavesItClean()
     QCOMPARE(p.exitCode(), 0);
     KELMORA_CHECK_BALANCE(c);
     QVERIFY(sbStored(tdb, sbQ("A"), sbQ("G2")) >= 407.0);
+}
+
+// A figure the store now refuses, written around it (an older program, plain
+// SQL): once it is gone again the small figures are what the documents give.
+// Adding 1e17 to a stock of 51 and taking it away in floating point left 48,
+// and a sale of 51 then took the real stock below zero.
+void TestStockBalance::hugeFigureLeavesSmallFiguresExact()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    QVERIFY(sbRun(c,
+        sbQ("insert into t_goods(F_Code,F_Name,F_Flag) values('G1','甲',0);"
+            "insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
+            "values('R1','A','S','2024-01-01',1,1);"
+            "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,F_CBprice) "
+            "values('R1','G1','甲',51,2,102,102);"
+            "insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
+            "values('H1','A','S','2024-01-02',1,1);"
+            "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,F_CBprice) "
+            "values('H1','G1','甲',1e17,0,0,0)")));
+    KELMORA_CHECK_BALANCE(c);
+    ScriptedMessenger mess;
+    DocumentStore store;
+    QCOMPARE(store.remove(sbQ("H1")), DocumentStore::Done);
+    QVERIFY2(
+        sbStored(tdb, sbQ("A"), sbQ("G1")) == 51.0, qPrintable(QString::number(sbStored(tdb, sbQ("A"), sbQ("G1")))));
+    QVERIFY(StockLookup::GetStockAmount(sbQ("A"), sbQ("G1")) == 51.0);
+    KELMORA_CHECK_BALANCE(c);
+    // The same written by an edit of a line, and edited back.
+    QVERIFY(sbRun(c,
+        sbQ("insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
+            "values('H2','A','S','2024-01-03',1,1);"
+            "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,F_CBprice) "
+            "values('H2','G1','甲',3,0,0,0);"
+            "update DepotD set F_Amount = 1e17 where F_Code = 'H2';"
+            "update DepotD set F_Amount = 3 where F_Code = 'H2'")));
+    QVERIFY(sbStored(tdb, sbQ("A"), sbQ("G1")) == 54.0);
+    KELMORA_CHECK_BALANCE(c);
+    // Negative stock stays impossible.
+    Document sale = DocFixture::document(-2, sbQ("A"), sbQ("K"), {DocFixture::line(sbQ("G1"), 55)}, sbQ("x"));
+    QCOMPARE(store.save(sale, {}), DocumentStore::Refused);
+    sale.lines[0] = DocFixture::line(sbQ("G1"), 54);
+    QCOMPARE(store.save(sale, {}), DocumentStore::Done);
+    QVERIFY(sbStored(tdb, sbQ("A"), sbQ("G1")) == 0.0);
+    KELMORA_CHECK_BALANCE(c);
+}
+
+// An infinite figure in a column that can hold one: the balance shows it,
+// check-balances agrees with the documents (infinity equals itself), and the
+// document can be deleted (+inf - inf is no number: on SQLite a NULL the
+// balance's NOT NULL columns refused, so the delete failed for ever).
+void TestStockBalance::infiniteFigureCanBeDeleted()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    // SQLite reads 9e999 as infinity; PostgreSQL's NUMERIC(19,4) holds none, its DOUBLE PRECISION does.
+    const QString inf = tdb.isPostgres() ? sbQ("CAST('Infinity' AS DOUBLE PRECISION)") : sbQ("9e999");
+    const QString total = tdb.isPostgres() ? sbQ("0") : inf;
+    QVERIFY(sbRun(c,
+        sbQ("insert into t_goods(F_Code,F_Name,F_Flag) values('G1','甲',0);"
+            "insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) values('A','G1',7,2,14);"
+            "insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
+            "values('H1','A','S','2024-01-02',1,1);"
+            "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,F_CBprice) "
+            "values('H1','G1','甲',1,0,%1,%2)")
+            .arg(total, inf)));
+    QVERIFY(std::isinf(tdb.dataModule().GetSqlFloat(sbQ("select F_CBprice from StockBalance where F_Lines > 0"))));
+    KELMORA_CHECK_BALANCE(c);
+    QString error;
+    QVERIFY2(StockBalance::rebuild(c, &error), qPrintable(error));
+    KELMORA_CHECK_BALANCE(c);
+    ScriptedMessenger mess;
+    DocumentStore store;
+    QCOMPARE(store.remove(sbQ("H1")), DocumentStore::Done);
+    QVERIFY(sbStored(tdb, sbQ("A"), sbQ("G1")) == 7.0);
+    QCOMPARE(tdb.dataModule().GetSqlFloat(sbQ("select F_BegPrice from StockBalance where F_GoodCode = 'G1'")), 14.0);
+    KELMORA_CHECK_BALANCE(c);
+}
+
+// The command line's post goes through the store: a quantity of 1e17 is
+// refused with the field and the limit named, and nothing is written.
+void TestStockBalance::cliPostRefusesHugeQuantity()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    const qint64 before = tdb.dataModule().GetSqlInt(sbQ("select count(*) from DepotM"));
+    QFile file(QDir(tdb.dir()).filePath(sbQ("huge.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(
+        R"({"kind":1,"date":"2024-01-10","depot":"A","client":"S","lines":[{"goods":"G1","amount":1e17,"price":2}]})");
+    file.close();
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    CliApp app(o, e);
+    const int status = app.run({sbQ("--config"), tdb.configPath(), sbQ("post"), file.fileName()}, {});
+    e.flush();
+    QVERIFY2(status != 0, qPrintable(out));
+    QVERIFY2(err.contains(sbQ("数量超出允许范围，绝对值须小于1,000,000,000,000")), qPrintable(err));
+    QCOMPARE(tdb.dataModule().GetSqlInt(sbQ("select count(*) from DepotM")), before);
+    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 12.0);
+    KELMORA_CHECK_BALANCE(c);
+}
+
+// A database of the version before: its balance may have drifted under large
+// figures. The upgrade gives it the new triggers and makes the balance again.
+void TestStockBalance::upgradeMendsDrift()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    QVERIFY(c.exec(sbQ("update StockBalance set F_Amount = F_Amount - 3 where F_Depot = 'A' and F_GoodCode = 'G1'")));
+    QVERIFY(c.exec(sbQ("update kelmora_schema set F_Version = 10")));
+    QString error;
+    QVERIFY2(Schema::migrate(c, &error), qPrintable(error));
+    QCOMPARE(Schema::storedVersion(c), Schema::currentVersion());
+    KELMORA_CHECK_BALANCE(c);
+    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 12.0);
+    // The triggers it now has sum a large figure again from the documents.
+    QVERIFY(sbRun(c,
+        sbQ("update DepotD set F_Amount = 1e17 where F_Code = 'R1'; "
+            "update DepotD set F_Amount = 5 where F_Code = 'R1'")));
+    QVERIFY(sbStored(tdb, sbQ("A"), sbQ("G1")) == 12.0);
+    KELMORA_CHECK_BALANCE(c);
 }
 
 QTEST_GUILESS_MAIN(TestStockBalance)

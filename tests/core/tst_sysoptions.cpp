@@ -239,7 +239,10 @@ void TestSysOptions::failedSaveChangesNothing()
     bool shown[11] = {};
     captions[0] = QStringLiteral("新");
     QVERIFY(!SysOptionsService::save(o, captions, shown, m_ini.get(), current, session));
-    QCOMPARE(messenger.lastText(), SysOptionsService::saveFailText());
+    // The fixed text, and under it what the database said: the table is gone.
+    const QStringList said = messenger.lastText().split(QLatin1Char('\n'));
+    QCOMPARE(said.value(0), SysOptionsService::saveFailText());
+    QVERIFY2(said.value(1).contains(QStringLiteral("SysInfo"), Qt::CaseInsensitive), qPrintable(messenger.lastText()));
     QCOMPARE(messenger.lastKind(), int(Messenger::Error));
     QCOMPARE(current.iPrice, 2);
     QCOMPARE(session.zfCaptions[0], QStringLiteral("旧"));

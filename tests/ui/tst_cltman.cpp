@@ -385,10 +385,15 @@ void TestCltMan::openingBalanceKeptExactly_data()
                              << "abc" << QVariant() << bad;
     QTest::newRow("bad grouping") << QVariant(5.5) << "6"
                                   << "1,00" << QVariant() << bad;
+    // More than money holds: refused in the window by the rule the save applies.
+    QTest::newRow("beyond money") << QVariant(5.5) << "6"
+                                  << "1,000,000,000,000,000" << QVariant()
+                                  << QStringLiteral("期初欠款超出允许范围，绝对值须小于1,000,000,000,000,000！");
 }
 
 void TestCltMan::openingBalanceKeptExactly()
 {
+    const QString bad = QStringLiteral("期初欠款不是有效的数字，请重新输入！");
     QFETCH(QVariant, stored);
     QFETCH(QString, shown);
     QFETCH(QString, typed);
@@ -421,7 +426,9 @@ void TestCltMan::openingBalanceKeptExactly()
     if (!message.isEmpty()) {
         QVERIFY(!e.btnOKClick());
         QCOMPARE(msg.texts(), QStringList {message});
-        QCOMPARE(msg.lastKind(), 0);
+        // Text that is no number informs; a number out of range is an error.
+        QCOMPARE(msg.lastKind(), message == bad ? 0 : 3);
+        QCOMPARE(e.focusWidget(), box);
         QCOMPARE(rawRows(c.db(), rowSql), before);
         QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_Name from t_client where F_Code = 'KFR'")),
             QStringLiteral("零头客户"));

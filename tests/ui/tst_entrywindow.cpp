@@ -193,6 +193,8 @@ private slots:
     void typedNumbersReadStrictly();
     void barcodeQuantityReadStrictly_data();
     void barcodeQuantityReadStrictly();
+    void typedValuesOutOfRangeRefused_data();
+    void typedValuesOutOfRangeRefused();
     void cancelAfterNewShowsPreviousDocument_data();
     void cancelAfterNewShowsPreviousDocument();
     void lineGridChooserAndLayout();
@@ -1015,6 +1017,9 @@ void TstEntryWindow::barcodeQuantityReadStrictly_data()
     QTest::newRow("comma as point") << QStringLiteral("1,5") << QStringLiteral("“数量”只能输入数字，“1,5”不是数字！")
                                     << 0.0;
     QTest::newRow("empty") << QStringLiteral(" ") << QStringLiteral("请输入数量！") << 0.0;
+    // A barcode scanned into the quantity box is no quantity.
+    QTest::newRow("barcode as quantity") << QStringLiteral("6901234567892")
+                                         << QStringLiteral("数量超出允许范围，绝对值须小于1,000,000,000,000！") << 0.0;
 }
 
 void TstEntryWindow::barcodeQuantityReadStrictly()
@@ -1038,9 +1043,74 @@ void TstEntryWindow::barcodeQuantityReadStrictly()
         return;
     }
     QCOMPARE(m_msg->lastText(), message);
-    QCOMPARE(w->lineCount(), 1);
-    QVERIFY(w->line(0).isEmpty()); // nothing appended
+    // Nothing appended; a quantity refused by the line's rule comes after the
+    // empty line being entered gave way to the scan.
+    const bool lineRule = message.contains(QStringLiteral("超出允许范围"));
+    QCOMPARE(w->lineCount(), lineRule ? 0 : 1);
+    if (!lineRule)
+        QVERIFY(w->line(0).isEmpty());
     QCOMPARE(tm->text(), QStringLiteral("111"));
+}
+
+// A number typed into a cell that the line could not store is refused at once,
+// by the rule the save applies: the message names the field and the limit, and
+// the cell and what follows from it keep their values.
+void TstEntryWindow::typedValuesOutOfRangeRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message"); // empty: accepted
+    const QString quantity = QStringLiteral("超出允许范围，绝对值须小于1,000,000,000,000！");
+    const QString money = QStringLiteral("超出允许范围，绝对值须小于1,000,000,000,000,000！");
+    QTest::newRow("1e17 as quantity") << QStringLiteral("F_Amount") << QStringLiteral("100000000000000000")
+                                      << QStringLiteral("数量") + quantity;
+    QTest::newRow("largest quantity") << QStringLiteral("F_Amount") << QStringLiteral("999,999,999,999") << QString();
+    QTest::newRow("price beyond money") << QStringLiteral("F_Price") << QStringLiteral("1000000000000000")
+                                        << QStringLiteral("单价") + money;
+    // The price fits; the amount it makes with the quantity of 200 does not.
+    QTest::newRow("amount beyond money") << QStringLiteral("F_Price") << QStringLiteral("10000000000000")
+                                         << QStringLiteral("金额") + money;
+}
+
+void TstEntryWindow::typedValuesOutOfRangeRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    auto w = open(1);
+    w->activateWindow();
+    click(w.get(), "tbNew");
+    child<QLineEdit>(w.get(), "cbeClient")->setText(QStringLiteral("供应商甲"));
+    QVERIFY(w->addPickedGood(QStringLiteral("G001")));
+    setCell(*w, 0, "F_Amount", 200);
+    setCell(*w, 0, "F_Price", 4);
+    const DocumentLine before = w->line(0);
+    QCOMPARE(before.totalPrice, 800.0);
+    m_msg->clear();
+    QLineEdit* editor = openEditor(*w, 0, field);
+    QVERIFY(editor);
+    editor->selectAll();
+    editor->insert(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!w->lineGrid()->isEditing());
+    QCoreApplication::processEvents();
+    if (message.isEmpty()) {
+        QCOMPARE(m_msg->count(), 0);
+        QCOMPARE(w->line(0).amount, 999999999999.0);
+        QCOMPARE(w->line(0).totalPrice, 999999999999.0 * 4);
+    } else {
+        QCOMPARE(m_msg->texts(), QStringList {message});
+        QCOMPARE(m_msg->lastKind(), int(Messenger::Error));
+        QCOMPARE(w->line(0).amount, before.amount);
+        QCOMPARE(w->line(0).price, before.price);
+        QCOMPARE(w->line(0).totalPrice, before.totalPrice);
+        QCOMPARE(w->line(0).cbPrice, before.cbPrice);
+    }
+    // What the window holds saves.
+    m_msg->clear();
+    click(w.get(), "tbSave");
+    QVERIFY2(w->isBrowsing(), qPrintable(m_msg->texts().join(QLatin1Char('|'))));
+    QCOMPARE(dm().GetSqlFloat(QStringLiteral("select F_Amount from DepotD")), w->line(0).amount);
 }
 
 // "取消" after "新增" shows the document that was shown before, not the day's last.

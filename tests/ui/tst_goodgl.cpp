@@ -593,6 +593,14 @@ void TestGoodGl::typedNumbersReadStrictly_data()
     QTest::newRow("bad grouping in a unit cost")
         << "0,2"
         << "1,00" << QString() << QVariant() << QStringLiteral("总仓库的成本单价不是有效的数字，请重新输入！");
+    // Numbers the columns cannot hold: refused in the window by the rule the save applies.
+    QTest::newRow("price beyond money") << "edtEnterPrice"
+                                        << "1,000,000,000,000,000" << QString() << QVariant()
+                                        << QStringLiteral("成本价超出允许范围，绝对值须小于1,000,000,000,000,000！");
+    QTest::newRow("barcode in a quantity cell")
+        << "0,1"
+        << "6901234567892" << QString() << QVariant()
+        << QStringLiteral("总仓库的期初数量超出允许范围，绝对值须小于1,000,000,000,000！");
 }
 
 void TestGoodGl::typedNumbersReadStrictly()
@@ -639,7 +647,8 @@ void TestGoodGl::typedNumbersReadStrictly()
     }
     QVERIFY(!e.btnOKClick());
     QCOMPARE(msg.texts(), QStringList {message});
-    QCOMPARE(msg.lastKind(), 0);
+    // Text that is no number informs; a number out of range is an error.
+    QCOMPARE(msg.lastKind(), message.contains(QStringLiteral("超出允许范围")) ? 3 : 0);
     QCOMPARE(e.focusWidget() == target || target->isAncestorOf(e.focusWidget()), true);
     QVERIFY(e.isVisible()); // the window stays open with what was typed
     QCOMPARE(goodsNumbers(tdb), goodsBefore);

@@ -6,9 +6,16 @@
 #include "password.h"
 #include "session.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
+
+// Why a write failed: the statement's error, else the transaction's.
+QString operSvcReason(const QSqlQuery& q, const Transaction& tx)
+{
+    return q.lastError().isValid() ? q.lastError().text() : tx.errorString();
+}
 int operSvcBit(bool b)
 {
     return b ? 1 : 0;
@@ -157,11 +164,11 @@ bool OperatorService::saveOperator(const Operator& op, Field* badField)
     Transaction tx(dm().connection(), Transaction::Serialized);
     QSqlQuery q(dm().db());
     if (!tx.isActive())
-        return operSvcRefuse(saveFailText(), Messenger::Error, NoField, badField);
+        return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
     if (editUse) {
         if (!operSvcExec(
                 q, QStringLiteral("select F_Code from OperList where F_ID = :id"), {{QStringLiteral("id"), op.id}}))
-            return operSvcRefuse(saveFailText(), Messenger::Error, NoField, badField);
+            return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
         if (!q.next())
             return operSvcRefuse(operatorGoneText(), Messenger::Warning, NoField, badField);
         if (isBuiltIn(q.value(0).toString()))
@@ -172,7 +179,7 @@ bool OperatorService::saveOperator(const Operator& op, Field* badField)
     }
     if (!operSvcExec(q, QStringLiteral("Select F_ID from OperList Where F_Code = :code and F_ID <> :id"),
             {{QStringLiteral("code"), code}, {QStringLiteral("id"), op.id}}))
-        return operSvcRefuse(saveFailText(), Messenger::Error, NoField, badField);
+        return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
     if (q.next())
         return operSvcRefuse(duplicateCodeText(), Messenger::Information, CodeField, badField);
     const bool restricted = op.ckFlag == 1;
@@ -182,7 +189,7 @@ bool OperatorService::saveOperator(const Operator& op, Field* badField)
     if (!operSvcExec(q,
             QStringLiteral("select F_Code from PartList Where F_Name = :name order by COALESCE(F_Flag,0), F_ID"),
             {{QStringLiteral("name"), op.roleName}}))
-        return operSvcRefuse(saveFailText(), Messenger::Error, NoField, badField);
+        return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
     if (!q.next())
         return operSvcRefuse(unknownRoleText(), Messenger::Information, RoleField, badField);
     const QString partCode = q.value(0).toString();
@@ -219,7 +226,7 @@ bool OperatorService::saveOperator(const Operator& op, Field* badField)
             p);
     }
     if (!ok || !tx.commit())
-        return operSvcRefuse(saveFailText(), Messenger::Error, NoField, badField);
+        return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
     return true;
 }
 
@@ -240,11 +247,11 @@ bool OperatorService::saveRole(const Role& role, Field* badField)
     Transaction tx(dm().connection(), Transaction::Serialized);
     QSqlQuery q(dm().db());
     if (!tx.isActive())
-        return operSvcRefuse(saveFailText(), Messenger::Error, NoField, badField);
+        return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
     if (editUse) {
         if (!operSvcExec(
                 q, QStringLiteral("select F_Code from PartList where F_ID = :id"), {{QStringLiteral("id"), role.id}}))
-            return operSvcRefuse(saveFailText(), Messenger::Error, NoField, badField);
+            return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
         if (!q.next())
             return operSvcRefuse(roleGoneText(), Messenger::Warning, NoField, badField);
         // The code of a stored role does not change; its rights stay under the code its operators refer to.
@@ -252,12 +259,12 @@ bool OperatorService::saveRole(const Role& role, Field* badField)
     }
     if (!operSvcExec(q, QStringLiteral("Select F_ID from PartList Where F_Code = :code and F_ID <> :id"),
             {{QStringLiteral("code"), code}, {QStringLiteral("id"), role.id}}))
-        return operSvcRefuse(saveFailText(), Messenger::Error, NoField, badField);
+        return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
     if (q.next())
         return operSvcRefuse(duplicateRoleCodeText(), Messenger::Information, CodeField, badField);
     if (!operSvcExec(q, QStringLiteral("Select F_ID from PartList Where F_Name = :name and F_ID <> :id"),
             {{QStringLiteral("name"), name}, {QStringLiteral("id"), role.id}}))
-        return operSvcRefuse(saveFailText(), Messenger::Error, NoField, badField);
+        return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
     if (q.next())
         return operSvcRefuse(duplicateRoleNameText(), Messenger::Information, NameField, badField);
 
@@ -284,7 +291,7 @@ bool OperatorService::saveRole(const Role& role, Field* badField)
             {{QStringLiteral("PartCode"), code}, {QStringLiteral("LmtCode"), right}});
     }
     if (!ok || !tx.commit())
-        return operSvcRefuse(saveFailText(), Messenger::Error, NoField, badField);
+        return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
     return true;
 }
 
@@ -354,7 +361,7 @@ OperatorService::PasswordResult OperatorService::changePassword(
                            ":seen"),
             {{QStringLiteral("pass"), stored}, {QStringLiteral("id"), id}, {QStringLiteral("seen"), seen}});
     if (!ok) {
-        ShowMess(saveFailText(), Messenger::Error);
+        ShowMess(saveFailText(operSvcReason(q, tx)), Messenger::Error);
         return PasswordSaveFailed;
     }
     if (q.numRowsAffected() != 1) {
@@ -362,7 +369,7 @@ OperatorService::PasswordResult OperatorService::changePassword(
         return PasswordSaveFailed;
     }
     if (!tx.commit()) {
-        ShowMess(saveFailText(), Messenger::Error);
+        ShowMess(saveFailText(operSvcReason(q, tx)), Messenger::Error);
         return PasswordSaveFailed;
     }
     ShowMess(passwordChangedText(), Messenger::Information);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/failuretext.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -94,6 +96,8 @@ public:
     static QString depotList(const QStringList& ticked);
 
     static QString saveFailText() { return QStringLiteral("保存失败，请检测数据库连接！"); }
+    // The fixed text and, on the line under it, the database's reason.
+    static QString saveFailText(const QString& reason) { return FailureText::withReason(saveFailText(), reason); }
     static QString emptyCodeText() { return QStringLiteral("操作员编号不能为空！"); }
     static QString emptyRoleText() { return QStringLiteral("角色类型不能为空，请选择角色！"); }
     static QString duplicateCodeText() { return QStringLiteral("操作员编号重复!"); }

@@ -12,6 +12,12 @@
 #include <QSqlQuery>
 
 namespace {
+
+// Why a write failed: the statement's error, else the transaction's.
+QString sysOptReason(const QSqlQuery& q, const Transaction& tx)
+{
+    return q.lastError().isValid() ? q.lastError().text() : tx.errorString();
+}
 const QString kSysOptionsConfigSection = QStringLiteral("config");
 
 bool sysOptExec(QSqlQuery& q, const QString& sql, const SqlParams& params = {})
@@ -125,7 +131,7 @@ bool SysOptionsService::save(const SysOptions& o, const QString (&captions)[11],
                                ":b3, :b4, :iMode)"),
                 values);
         if (!ok) {
-            ShowMess(saveFailText(), Messenger::Error);
+            ShowMess(saveFailText(sysOptReason(q, tx)), Messenger::Error);
             return false;
         }
         SysOptLocalKeys before;
@@ -141,7 +147,7 @@ bool SysOptionsService::save(const SysOptions& o, const QString (&captions)[11],
         if (!tx.commit()) {
             if (config)
                 sysOptRestoreLocal(*config, before);
-            ShowMess(saveFailText(), Messenger::Error);
+            ShowMess(saveFailText(sysOptReason(q, tx)), Messenger::Error);
             return false;
         }
     }
@@ -197,7 +203,7 @@ ServiceResult SysOptionsService::saveStockOptions(
             p);
     q.finish();
     if (!ok || !tx.commit()) {
-        ShowMess(saveFailText(), Messenger::Error);
+        ShowMess(saveFailText(sysOptReason(q, tx)), Messenger::Error);
         return ServiceResult::Failed;
     }
     current.costingMode = costingMode;

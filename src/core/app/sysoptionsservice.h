@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/failuretext.h"
+
 #include "servicecontext.h"
 #include "sysoptions.h"
 
@@ -53,4 +55,6 @@ public:
     static bool exitBackupDue(int schedule, const QDate& today);
 
     static QString saveFailText() { return QStringLiteral("保存失败，请检测数据库连接！"); }
+    // The fixed text and, on the line under it, the database's reason.
+    static QString saveFailText(const QString& reason) { return FailureText::withReason(saveFailText(), reason); }
 };

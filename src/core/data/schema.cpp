@@ -156,7 +156,7 @@ QList<Index> buildIndexes()
 
 int currentVersion()
 {
-    return 10;
+    return 11;
 }
 
 QStringList prefixIndexStatements(const SqlDialect& d)
@@ -211,6 +211,15 @@ const Table* table(const QString& name)
     for (const Table& t : tables())
         if (t.name.compare(name, Qt::CaseInsensitive) == 0)
             return &t;
+    return nullptr;
+}
+
+const Column* column(const QString& tableName, const QString& columnName)
+{
+    if (const Table* t = table(tableName))
+        for (const Column& c : t->columns)
+            if (c.name.compare(columnName, Qt::CaseInsensitive) == 0)
+                return &c;
     return nullptr;
 }
 
@@ -493,6 +502,22 @@ bool migrate(Connection& connection, QString* error, QString* notice)
             if (!runStep(connection, sql, error))
                 return false;
         reached = 10;
+    }
+    if (reached == 10) {
+        // Balance triggers that sum large figures again from the documents, and
+        // the balance made again, mending any drift such figures left.
+        for (const QString& sql : StockBalance::createStatements(connection.dialect()))
+            if (!runStep(connection, sql, error))
+                return false;
+        if (!runStep(connection, QStringLiteral("DELETE FROM StockBalance"), error)
+            || !runStep(connection,
+                QStringLiteral("INSERT INTO StockBalance (%1,%2) ")
+                        .arg(StockBalance::keyColumns().join(QLatin1Char(',')),
+                            StockBalance::measureColumns().join(QLatin1Char(',')))
+                    + StockBalance::recomputeSql(),
+                error))
+            return false;
+        reached = 11;
     }
     if (reached != v
         && !connection.exec(

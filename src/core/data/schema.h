@@ -39,6 +39,8 @@ int currentVersion();
 const QList<Table>& tables();
 const QList<Index>& indexes();
 const Table* table(const QString& name); // case-insensitive; nullptr when unknown
+// A column of a table, both names matched without regard to case; nullptr when unknown.
+const Column* column(const QString& table, const QString& column);
 
 QString columnType(const SqlDialect& dialect, Type type, int width);
 QStringList createStatements(const SqlDialect& dialect); // permanent tables, indexes, views, version row

@@ -6,8 +6,11 @@
 #include "app/sysoptions.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
+#include "data/failuretext.h"
 #include "data/transaction.h"
+#include "data/valuelimits.h"
 #include "documentkinds.h"
+#include "lineediting.h"
 #include "numbering.h"
 
 #include <QSet>
@@ -15,6 +18,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 QVariant storeNullableDouble(const std::optional<double>& v)
@@ -227,7 +231,7 @@ DocumentStore::Result DocumentStore::checkSave(const Document& doc)
     if (!Sql::exec(q, QStringLiteral("select F_Flag, F_Depot, F_Client from DepotM where F_ID = :id"),
             {{QStringLiteral("id"), doc.id}})) {
         m_error = q.lastError().text();
-        ShowMess(saveFailText(), Messenger::Error);
+        ShowMess(saveFailText(m_error), Messenger::Error);
         return Failed;
     }
     if (!q.next())
@@ -257,6 +261,48 @@ bool DocumentStore::validateHeader(const Document& doc)
         return false;
     }
     return true;
+}
+
+QString DocumentStore::saveFailText(const QString& reason)
+{
+    return FailureText::withReason(saveFailText(), reason);
+}
+
+QString DocumentStore::valueRefusal(const Document& doc)
+{
+    const DocumentKind* k = DocumentKinds::find(doc.kind);
+    const QString table = QStringLiteral("DepotM");
+    // The header as writeHeader() stores it.
+    const QList<std::tuple<QString, const char*, QString>> texts {
+        {QStringLiteral("单据编号"), "F_Code", doc.code.trimmed()},
+        {k ? ValueLimits::captionOf(k->depotLabel) : QStringLiteral("仓库"), "F_Depot", doc.depot.trimmed()},
+        {k && !k->clientLabel.isEmpty() ? ValueLimits::captionOf(k->clientLabel) : QStringLiteral("往来单位"),
+            "F_Client", doc.client.trimmed()},
+        {QStringLiteral("制单人"), "F_Maker", doc.maker},
+        {QStringLiteral("审核人"), "F_Auditer", doc.auditer},
+        {QStringLiteral("经手人"), "F_EmpName", doc.empName},
+        {QStringLiteral("原始单号"), "F_OldCode", doc.oldCode.trimmed()},
+        {QStringLiteral("备注"), "F_Mem", doc.mem},
+    };
+    for (const auto& [caption, column, text] : texts)
+        if (const QString why = ValueLimits::textRefusal(caption, table, QString::fromLatin1(column), text);
+            !why.isEmpty())
+            return why;
+    double total = 0;
+    for (int i = 0; i < doc.lines.size(); ++i) {
+        const DocumentLine& l = doc.lines.at(i);
+        if (l.isEmpty())
+            continue; // dropped by the save
+        if (const QString why = LineEditing::valueRefusal(l); !why.isEmpty())
+            return QStringLiteral("第%1行：").arg(i + 1) + why;
+        total += l.totalPrice;
+    }
+    if (doc.isAssemblyKind() && doc.product)
+        if (const QString why = LineEditing::valueRefusal(*doc.product); !why.isEmpty())
+            return QStringLiteral("成品：") + why;
+    // The header keeps the amount of the lines in a money column: their sum must fit it too.
+    // (The sum of quantities goes to a float column, which holds it.)
+    return ValueLimits::numberRefusal(QStringLiteral("单据合计金额"), table, QStringLiteral("F_TotalPrice"), total);
 }
 
 void DocumentStore::PrepareLines(Document& doc, const QString& code)
@@ -298,6 +344,12 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
         return r;
     if (options.validateHeader && !validateHeader(doc))
         return Invalid;
+    // A value the columns cannot hold is refused before any question or write.
+    if (const QString why = valueRefusal(doc); !why.isEmpty()) {
+        m_error = why;
+        ShowMess(why, Messenger::Error);
+        return Invalid;
+    }
     const SysOptions& opt = m_ctx.opts();
     const bool negative = options.negativeStock.value_or(opt.negativeStock);
     const int decimals = options.quantityDecimals.value_or(opt.iAmount);
@@ -329,7 +381,7 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
     if (k->issues() && negative) {
         if (const int r = freshCodeIfTaken(doc)) {
             if (r == 1)
-                ShowMess(saveFailText(), Messenger::Error);
+                ShowMess(saveFailText(m_error), Messenger::Error);
             return Failed;
         }
         QString err;
@@ -350,7 +402,7 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
         Transaction tx(c, Transaction::Serialized);
         if (!tx.isActive()) {
             m_error = tx.errorString();
-            ShowMess(saveFailText(), Messenger::Error);
+            ShowMess(saveFailText(m_error), Messenger::Error);
             return Failed;
         }
         // What the stored version of an edited document moves, taken back by the edit.
@@ -368,7 +420,7 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
                         "select F_CheckFlag, F_Code, F_Flag, F_Depot, F_Client from DepotM where F_ID = :id"),
                     {{QStringLiteral("id"), work.id}})) {
                 m_error = q.lastError().text();
-                ShowMess(saveFailText(), Messenger::Error);
+                ShowMess(saveFailText(m_error), Messenger::Error);
                 return Failed;
             }
             if (!q.next()) {
@@ -393,7 +445,7 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
                 return Audited;
             }
             if (!negative && !storedGoods(work.code, stored.goods)) {
-                ShowMess(saveFailText(), Messenger::Error);
+                ShowMess(saveFailText(m_error), Messenger::Error);
                 return Failed;
             }
         } else {
@@ -401,7 +453,7 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
             if (const int r = freshCodeIfTaken(work)) {
                 tx.rollback();
                 if (r == 1)
-                    ShowMess(saveFailText(), Messenger::Error);
+                    ShowMess(saveFailText(m_error), Messenger::Error);
                 return Failed;
             }
         }
@@ -429,13 +481,13 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
                 change.add(stored.kind, stored.depot, stored.client, stored.goods);
             if (!change.measureBefore(&m_error)) {
                 tx.rollback();
-                ShowMess(saveFailText(), Messenger::Error);
+                ShowMess(saveFailText(m_error), Messenger::Error);
                 return Failed;
             }
         }
         if (!writeLines(work, editing) || !writeHeader(work, editing) || !writeProduct(work, editing)) {
             tx.rollback();
-            ShowMess(saveFailText(), Messenger::Error);
+            ShowMess(saveFailText(m_error), Messenger::Error);
             return Failed;
         }
         if (!negative) {
@@ -444,7 +496,7 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
         }
         if (!tx.commit()) {
             m_error = tx.errorString();
-            ShowMess(saveFailText(), Messenger::Error);
+            ShowMess(saveFailText(m_error), Messenger::Error);
             return Failed;
         }
     }
@@ -657,7 +709,7 @@ DocumentStore::Result DocumentStore::stockAfterChange(StockChange& change, Trans
         ShowMess(AvailabilityCheck::refusalText(m_shortfall, decimals), Messenger::Error);
         return Refused;
     }
-    ShowMess(saveFailText(), Messenger::Error);
+    ShowMess(saveFailText(m_error), Messenger::Error);
     return Failed;
 }
 
@@ -681,7 +733,7 @@ DocumentStore::Result DocumentStore::remove(const QString& code0, const SaveOpti
     Transaction tx(c, Transaction::Serialized);
     if (!tx.isActive()) {
         m_error = tx.errorString();
-        ShowMess(saveFailText(), Messenger::Error);
+        ShowMess(saveFailText(m_error), Messenger::Error);
         return Failed;
     }
     QSqlQuery q(c.db());
@@ -689,7 +741,7 @@ DocumentStore::Result DocumentStore::remove(const QString& code0, const SaveOpti
     if (!Sql::exec(q, QStringLiteral("select F_CheckFlag, F_Flag, F_Depot, F_Client from DepotM where F_Code = :code"),
             {{QStringLiteral("code"), code}})) {
         m_error = q.lastError().text();
-        ShowMess(saveFailText(), Messenger::Error);
+        ShowMess(saveFailText(m_error), Messenger::Error);
         return Failed;
     }
     if (!q.next())
@@ -712,12 +764,12 @@ DocumentStore::Result DocumentStore::remove(const QString& code0, const SaveOpti
     if (!negative) {
         QStringList goods;
         if (!storedGoods(code, goods)) {
-            ShowMess(saveFailText(), Messenger::Error);
+            ShowMess(saveFailText(m_error), Messenger::Error);
             return Failed;
         }
         change.add(kind, depot, client, goods);
         if (!change.measureBefore(&m_error)) {
-            ShowMess(saveFailText(), Messenger::Error);
+            ShowMess(saveFailText(m_error), Messenger::Error);
             return Failed;
         }
     }
@@ -727,7 +779,7 @@ DocumentStore::Result DocumentStore::remove(const QString& code0, const SaveOpti
         || !c.exec(QStringLiteral("Delete From DepotD Where F_Code = :code "), p)) {
         m_error = c.errorString();
         tx.rollback();
-        ShowMess(saveFailText(), Messenger::Error);
+        ShowMess(saveFailText(m_error), Messenger::Error);
         return Failed;
     }
     if (!negative) {
@@ -737,7 +789,7 @@ DocumentStore::Result DocumentStore::remove(const QString& code0, const SaveOpti
     }
     if (!tx.commit()) {
         m_error = tx.errorString();
-        ShowMess(saveFailText(), Messenger::Error);
+        ShowMess(saveFailText(m_error), Messenger::Error);
         return Failed;
     }
     return Done;
@@ -756,7 +808,7 @@ DocumentStore::Result DocumentStore::setAudit(
     Transaction tx(c, Transaction::Serialized);
     if (!tx.isActive()) {
         m_error = tx.errorString();
-        ShowMess(DataModule::execFailText(), Messenger::Error);
+        ShowMess(FailureText::withReason(DataModule::execFailText(), m_error), Messenger::Error);
         return Failed;
     }
     QSqlQuery q(c.db());
@@ -766,7 +818,7 @@ DocumentStore::Result DocumentStore::setAudit(
                 "select COALESCE(F_CheckFlag,0), F_Flag, F_Depot, F_Client from DepotM where F_Code = :code"),
             {{QStringLiteral("code"), code}})) {
         m_error = q.lastError().text();
-        ShowMess(DataModule::execFailText(), Messenger::Error);
+        ShowMess(FailureText::withReason(DataModule::execFailText(), m_error), Messenger::Error);
         return Failed;
     }
     if (!q.next()) {
@@ -805,7 +857,7 @@ DocumentStore::Result DocumentStore::setAudit(
         + QStringLiteral(" Where F_Code = :code and COALESCE(F_CheckFlag,0) = :state");
     if (!Sql::exec(q, sql, p)) {
         m_error = q.lastError().text();
-        ShowMess(DataModule::execFailText(), Messenger::Error);
+        ShowMess(FailureText::withReason(DataModule::execFailText(), m_error), Messenger::Error);
         return Failed;
     }
     // A writer that does not take the lock (an older program) may still have got there first.
@@ -816,7 +868,7 @@ DocumentStore::Result DocumentStore::setAudit(
     }
     if (!tx.commit()) {
         m_error = tx.errorString();
-        ShowMess(DataModule::execFailText(), Messenger::Error);
+        ShowMess(FailureText::withReason(DataModule::execFailText(), m_error), Messenger::Error);
         return Failed;
     }
     return Done;

@@ -37,7 +37,7 @@ class DocumentStore
 public:
     enum Result {
         Done,
-        Invalid, // a header field is missing (message kind 0 shown)
+        Invalid, // a header field is missing (message kind 0 shown), or a value out of range (error shown)
         Refused, // stock shortfall with negative stock off
         Declined, // the operator answered no to a shortfall question
         NotFound,
@@ -91,12 +91,20 @@ public:
     static Document headerFromRecord(const QSqlRecord& r);
     // Stamps the code on every line and drops the lines without goods.
     static void PrepareLines(Document& doc, const QString& code);
+    // Whether every value of the document may be stored (the rule of ValueLimits:
+    // header texts, each line with goods and the product line, and the total
+    // amount the header keeps): empty, or the refusal naming the line and the field.
+    // save() refuses such a document (Invalid, the refusal shown as an error)
+    // before it asks or writes anything.
+    static QString valueRefusal(const Document& doc);
 
     QString errorString() const { return m_error; }
     // The last shortfall a save met (Refused or Declined).
     const AvailabilityCheck::Shortfall& shortfall() const { return m_shortfall; }
 
     static QString saveFailText() { return QStringLiteral("保存失败，请检测数据库连接！"); }
+    // The fixed text and, on the line under it, the database's reason.
+    static QString saveFailText(const QString& reason);
     static QString auditedText() { return QStringLiteral("此单据已经审核，不能再修改！"); }
     static QString alreadyAuditedText() { return QStringLiteral("此单据已经审核！"); }
     static QString changedText() { return QStringLiteral("此单据已被其他用户修改，请刷新后重试！"); }

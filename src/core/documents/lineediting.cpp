@@ -4,9 +4,11 @@
 #include "app/sysoptions.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
+#include "data/valuelimits.h"
 #include "documentkinds.h"
 #include "stocklookup.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -44,6 +46,73 @@ QString lineCostDepot(const Document& doc)
     return doc.depot.trimmed();
 }
 } // namespace
+
+QString LineEditing::fieldCaption(const QString& field)
+{
+    static const QHash<QString, QString> captions {
+        {QStringLiteral("f_goodcode"), QStringLiteral("货品编号")},
+        {QStringLiteral("f_goodname"), QStringLiteral("货品名称")},
+        {QStringLiteral("f_tmcode"), QStringLiteral("条码")},
+        {QStringLiteral("f_type"), QStringLiteral("类型")},
+        {QStringLiteral("f_spec"), QStringLiteral("规格")},
+        {QStringLiteral("f_unit"), QStringLiteral("单位")},
+        {QStringLiteral("f_address"), QStringLiteral("产地")},
+        {QStringLiteral("f_mem"), QStringLiteral("备注")},
+        {QStringLiteral("f_amount"), QStringLiteral("数量")},
+        {QStringLiteral("f_price"), QStringLiteral("单价")},
+        {QStringLiteral("f_totalprice"), QStringLiteral("金额")},
+        {QStringLiteral("f_cbprice"), QStringLiteral("成本")},
+        {QStringLiteral("f_rate"), QStringLiteral("系数")},
+        {QStringLiteral("f_curamount"), QStringLiteral("当前库存量")},
+        {QStringLiteral("f_sjamount"), QStringLiteral("实际库存量")},
+    };
+    const QString f = field.toLower();
+    if (const auto it = captions.constFind(f); it != captions.constEnd())
+        return *it;
+    static const char* const ordinals[] = {"一", "二", "三", "四", "五"};
+    const int n = f.size() == 5 ? f.at(4).digitValue() : -1;
+    if (n >= 1 && n <= 5 && f.startsWith(QLatin1String("f_zf")))
+        return QStringLiteral("字符项") + QString::fromUtf8(ordinals[n - 1]);
+    if (n >= 1 && n <= 3 && f.startsWith(QLatin1String("f_sz")))
+        return QStringLiteral("数字项") + QString::fromUtf8(ordinals[n - 1]);
+    return field;
+}
+
+QString LineEditing::valueRefusal(const DocumentLine& l)
+{
+    const QString table = QStringLiteral("DepotD");
+    auto number = [&](const QString& field, std::optional<double> v) {
+        return v ? ValueLimits::numberRefusal(fieldCaption(field), table, field, *v) : QString();
+    };
+    QList<std::pair<const char*, std::optional<double>>> numbers {{"F_Amount", l.amount}, {"F_Price", l.price},
+        {"F_TotalPrice", l.totalPrice}, {"F_CBprice", l.cbPrice}, {"F_Rate", l.rate}, {"F_curAmount", l.curAmount},
+        {"F_SJamount", l.sjAmount}};
+    for (const auto& [field, v] : numbers)
+        if (const QString why = number(QString::fromLatin1(field), v); !why.isEmpty())
+            return why;
+    // The amount a quantity and a price make must fit the amount's column too.
+    if (const QString why = ValueLimits::numberRefusal(
+            QStringLiteral("金额（数量×单价）"), table, QStringLiteral("F_TotalPrice"), l.amount * l.price);
+        !why.isEmpty())
+        return why;
+    for (int i = 0; i < 3; ++i)
+        if (const QString why = number(QStringLiteral("F_SZ%1").arg(i + 1), l.sz[i]); !why.isEmpty())
+            return why;
+    const QList<std::pair<const char*, QString>> texts {{"F_GoodCode", l.goodCode}, {"F_GoodName", l.goodName},
+        {"F_TMcode", l.tmCode}, {"F_Type", l.type}, {"F_Spec", l.spec}, {"F_Unit", l.unit}, {"F_Address", l.address},
+        {"F_Mem", l.mem}};
+    for (const auto& [field, text] : texts) {
+        const QString f = QString::fromLatin1(field);
+        if (const QString why = ValueLimits::textRefusal(fieldCaption(f), table, f, text); !why.isEmpty())
+            return why;
+    }
+    for (int i = 0; i < 5; ++i) {
+        const QString f = QStringLiteral("F_ZF%1").arg(i + 1);
+        if (const QString why = ValueLimits::textRefusal(fieldCaption(f), table, f, l.zf[i]); !why.isEmpty())
+            return why;
+    }
+    return QString();
+}
 
 QString LineEditing::goodsColumns()
 {
@@ -195,6 +264,13 @@ std::optional<DocumentLine> LineEditing::lineFromBarcode(
     const QString barcode = barcode0.trimmed();
     if (barcode.isEmpty()) {
         ShowMess(QStringLiteral("请输入条码！"), Messenger::Information);
+        return std::nullopt;
+    }
+    // A barcode typed into the quantity box is no quantity.
+    if (const QString why = ValueLimits::numberRefusal(
+            fieldCaption(QStringLiteral("F_Amount")), QStringLiteral("DepotD"), QStringLiteral("F_Amount"), quantity);
+        !why.isEmpty()) {
+        ShowMess(why, Messenger::Error);
         return std::nullopt;
     }
     QSqlRecord g;

@@ -37,6 +37,13 @@ public:
     static void priceChanged(const Document& doc, DocumentLine& line);
     static bool countChanged(const Document& doc, DocumentLine& line, QString* error = nullptr);
 
+    // Whether the line's values may be stored (ValueLimits): each number, the
+    // amount its quantity and price make, and each text; empty, or the refusal
+    // naming the field and the limit.
+    static QString valueRefusal(const DocumentLine& line);
+    // The name of a line field in refusals ("数量" for F_Amount).
+    static QString fieldCaption(const QString& field);
+
     // Line cost by the kind's rule for the line's current quantity and price.
     static double lineCost(const Document& doc, const DocumentLine& line, QString* error = nullptr);
 

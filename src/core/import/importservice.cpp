@@ -7,6 +7,7 @@
 #include "data/numbertext.h"
 #include "data/schema.h"
 #include "data/transaction.h"
+#include "data/valuelimits.h"
 #include "data/workbook/workbookreader.h"
 #include "documents/lineediting.h"
 
@@ -15,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 const Schema::Column* importColumn(const QString& table, const QString& field)
@@ -26,6 +28,16 @@ const Schema::Column* importColumn(const QString& table, const QString& field)
         if (c.name.compare(field, Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
+}
+
+// A cell's text in a refusal: its start, control characters shown as "?".
+QString importShown(const QString& text)
+{
+    QString shown = text.left(20);
+    for (QChar& ch : shown)
+        if (ch.category() == QChar::Other_Control || ch.isSurrogate())
+            ch = QLatin1Char('?');
+    return shown;
 }
 
 bool importRowBlank(const QStringList& row)
@@ -195,12 +207,14 @@ bool ImportService::columnValue(
     const QString t = text.trimmed();
     switch (c->type) {
     case Schema::Type::Text:
-        if (c->width > 0 && t.toUcs4().size() > c->width)
-            return refuse(QStringLiteral("“%1”太长，最多%2个字符").arg(t.left(20)).arg(c->width));
+        if (const QString why = ValueLimits::textProblem(table, c->name, t); !why.isEmpty())
+            return refuse(QStringLiteral("“%1”").arg(importShown(t)) + why);
         // Empty text is stored empty, as the edit windows store it, not NULL.
         *out = t.isNull() ? QStringLiteral("") : t;
         return true;
     case Schema::Type::Memo:
+        if (const QString why = ValueLimits::textProblem(table, c->name, text); !why.isEmpty())
+            return refuse(QStringLiteral("“%1”").arg(importShown(text)) + why);
         *out = text.isNull() ? QStringLiteral("") : text;
         return true;
     case Schema::Type::Float:
@@ -219,8 +233,10 @@ bool ImportService::columnValue(
         }
         if (c->type == Schema::Type::Bit && v != 0 && v != 1)
             return refuse(QStringLiteral("“%1”只能是0或1").arg(t));
-        if ((c->type == Schema::Type::Int || c->type == Schema::Type::Bit) && v != double(qint64(v)))
-            return refuse(QStringLiteral("“%1”不是整数").arg(t));
+        if ((c->type == Schema::Type::Int || c->type == Schema::Type::Bit) && v != std::trunc(v))
+            return refuse(QStringLiteral("“%1”不是整数").arg(importShown(t)));
+        if (const QString why = ValueLimits::numberProblem(table, c->name, v); !why.isEmpty())
+            return refuse(QStringLiteral("“%1”").arg(importShown(t)) + why);
         *out = c->type == Schema::Type::Int || c->type == Schema::Type::Bit ? QVariant(qint64(v)) : QVariant(v);
         return true;
     }
@@ -408,6 +424,17 @@ ImportOutcome ImportService::importMaster(int targetType, const ImportPreview& p
         if (name.isEmpty()) {
             refusals << ImportRefusal {sheetRow, nameWord + QStringLiteral("不能为空")};
             continue;
+        }
+        // Each good gets an opening line: its value, quantity × cost price, must fit too.
+        if (goods) {
+            const double amount = row.value(amountAt).toDouble();
+            const double price = priceAt >= 0 ? row.value(priceAt).toDouble() : 0.0;
+            if (const QString why = ValueLimits::numberProblem(
+                    QStringLiteral("t_begDept"), QStringLiteral("F_totalPrice"), amount * price);
+                !why.isEmpty()) {
+                refusals << ImportRefusal {sheetRow, QStringLiteral("期初金额（数量×单价）") + why};
+                continue;
+            }
         }
         if (firstRowOfCode.contains(code)) {
             refusals << ImportRefusal {
@@ -644,6 +671,11 @@ ImportOutcome ImportService::documentLines(
         }
         if (!ok)
             return importOutcome(ServiceResult::Failed, failText() + QLatin1Char('\n') + err);
+        // The line as the document would store it: what quantity and price make must fit as well.
+        if (const QString why = LineEditing::valueRefusal(line); !why.isEmpty()) {
+            refusals << ImportRefusal {sheetRow, why};
+            continue;
+        }
         made << line;
     }
     if (!refusals.isEmpty())

@@ -3,11 +3,14 @@
 #include "app/messenger.h"
 #include "app/rights.h"
 #include "data/datamodule.h"
+#include "data/failuretext.h"
 #include "data/transaction.h"
+#include "data/valuelimits.h"
 #include "employeepicture.h"
 #include "likepattern.h"
 
 #include <QSqlQuery>
+#include <tuple>
 
 namespace {
 QString employeeRecordText(const QSqlRecord& r, const char* name)
@@ -145,6 +148,26 @@ bool EmployeeService::save(EmployeeRecord& e, Field* badField, const ServiceCont
             return refuse(QStringLiteral("员工编号重复，请重新输入！"));
     dup.finish();
 
+    // Text the columns cannot hold is refused before anything is written.
+    const QList<std::tuple<const char*, const char*, QString>> texts = {
+        {"编码", "F_Code", code},
+        {"姓名", "F_Name", e.name.trimmed()},
+        {"性别", "F_Sex", e.sex.trimmed()},
+        {"部门", "F_dept", e.dept.trimmed()},
+        {"联系电话", "F_phone", e.phone.trimmed()},
+        {"职务", "F_duty", e.duty.trimmed()},
+        {"备注", "F_Mem", e.mem},
+    };
+    for (const auto& [caption, column, text] : texts)
+        if (const QString why = ValueLimits::textRefusal(
+                QString::fromUtf8(caption), QStringLiteral("t_employee"), QString::fromLatin1(column), text);
+            !why.isEmpty()) {
+            ShowMess(why, Messenger::Error);
+            if (badField)
+                *badField = QByteArray(column) == "F_Code" ? CodeField : OtherField;
+            return false;
+        }
+
     const bool writePicture = e.id <= 0 || e.imageChanged;
     SqlParams v = {{QStringLiteral("code"), code}, {QStringLiteral("name"), e.name.trimmed()},
         {QStringLiteral("sex"), e.sex.trimmed()}, {QStringLiteral("dept"), e.dept.trimmed()},
@@ -179,7 +202,9 @@ bool EmployeeService::save(EmployeeRecord& e, Field* badField, const ServiceCont
         ok = id > 0;
     }
     if (!ok || !tx.commit()) {
-        ShowMess(QStringLiteral("保存失败，请检测数据库连接！"), Messenger::Error);
+        ShowMess(FailureText::withReason(QStringLiteral("保存失败，请检测数据库连接！"),
+                     ok ? tx.errorString() : (tx.isActive() ? c.errorString() : tx.errorString())),
+            Messenger::Error);
         return false;
     }
     e.id = id;

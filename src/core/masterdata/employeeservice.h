@@ -30,7 +30,7 @@ struct EmployeeRecord
 class EmployeeService
 {
 public:
-    enum Field { NoField, CodeField, Forbidden };
+    enum Field { NoField, CodeField, Forbidden, OtherField };
     // The search types of the list window.
     enum SearchItem { ByCode = 0, ByName, BySex, ByDept, ByDuty, ByMem };
 

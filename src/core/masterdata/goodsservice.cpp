@@ -6,14 +6,17 @@
 #include "app/sysoptions.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
+#include "data/failuretext.h"
 #include "data/schema.h"
 #include "data/transaction.h"
+#include "data/valuelimits.h"
 #include "likepattern.h"
 #include "storednumber.h"
 
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <tuple>
 
 namespace {
 QVariant goodsRecordValue(const QSqlRecord& r, const QString& name)
@@ -24,17 +27,8 @@ QVariant goodsRecordValue(const QSqlRecord& r, const QString& name)
 
 int goodsColumnWidth(const QString& table, const QString& column)
 {
-    if (const Schema::Table* t = Schema::table(table))
-        for (const Schema::Column& c : t->columns)
-            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
-                return c.width;
-    return 0;
-}
-
-bool goodsTooLong(const QString& text, const QString& table, const QString& column)
-{
-    const int w = goodsColumnWidth(table, column);
-    return w > 0 && text.toUcs4().size() > w;
+    const Schema::Column* c = Schema::column(table, column);
+    return c ? c->width : 0;
 }
 } // namespace
 
@@ -68,6 +62,11 @@ GoodsRecord GoodsRecord::fromRecord(const QSqlRecord& r)
         g.rq[i] = Dates::isBlank(dt) ? QDate() : dt;
     }
     return g;
+}
+
+QString GoodsService::saveFailText(const QString& reason)
+{
+    return FailureText::withReason(saveFailText(), reason);
 }
 
 QString GoodsService::nextCodeAfter(const QString& code)
@@ -113,20 +112,16 @@ QString GoodsService::proposeCode()
     return code;
 }
 
-GoodsService::Field GoodsService::validate(const GoodsRecord& g, qint64 editingId)
-{
-    QString message;
-    const Field f = check(g, editingId, true, &message);
-    if (f != NoField)
-        ShowMess(message, message == DataModule::execFailText() ? Messenger::Error : Messenger::Information);
-    return f;
-}
-
 namespace {
 // The save's checks on the data module and with the captions of the session given.
-GoodsService::Field goodsCheck(
-    DataModule& d, const Session& session, const GoodsRecord& g, qint64 editingId, bool duplicateTest, QString* message)
+// *limits tells a refusal by the value rule (shown as an error) from the others.
+GoodsService::Field goodsCheck(DataModule& d, const Session& session, const GoodsRecord& g, qint64 editingId,
+    bool duplicateTest, QString* message, bool* limits = nullptr)
 {
+    bool limitsRefused = false;
+    if (!limits)
+        limits = &limitsRefused;
+    *limits = false;
     using F = GoodsService;
     const QString code = g.code.trimmed();
     if (code.isEmpty()) {
@@ -146,7 +141,7 @@ GoodsService::Field goodsCheck(
         QSqlQuery q(d.db());
         if (!Sql::exec(
                 q, QStringLiteral("Select F_ID From t_Goods Where F_Code = :code"), {{QStringLiteral("code"), code}})) {
-            *message = DataModule::execFailText();
+            *message = FailureText::withReason(DataModule::execFailText(), q.lastError().text());
             return F::CodeField;
         }
         while (q.next()) {
@@ -157,7 +152,7 @@ GoodsService::Field goodsCheck(
             }
         }
     }
-    // Column widths hold on PostgreSQL; refuse here rather than fail the save.
+    // What the columns cannot hold is refused here, the same on both backends.
     struct Check
     {
         QString text;
@@ -174,24 +169,64 @@ GoodsService::Field goodsCheck(
         {g.barcode.trimmed(), "F_Barcode", "货品条码", F::BarcodeField},
         {g.depot.trimmed(), "F_Depot", "默认仓库", F::DepotField},
         {g.address.trimmed(), "F_address", "产地", F::AddressField},
+        {g.mem, "F_Mem", "备注", F::MemoField},
     };
-    for (const Check& c : checks)
-        if (goodsTooLong(c.text, QStringLiteral("t_goods"), QString::fromLatin1(c.column))) {
-            *message = QStringLiteral("%1太长，最多%2个字符！")
-                           .arg(QString::fromUtf8(c.label))
-                           .arg(goodsColumnWidth(QStringLiteral("t_goods"), QString::fromLatin1(c.column)));
+    const QString table = QStringLiteral("t_goods");
+    for (const Check& c : checks) {
+        *message = ValueLimits::textRefusal(QString::fromUtf8(c.label), table, QString::fromLatin1(c.column), c.text);
+        if (!message->isEmpty()) {
+            *limits = true;
             return c.field;
         }
-    for (int i = 0; i < 5; ++i)
-        if (goodsTooLong(g.zf[i], QStringLiteral("t_goods"), QStringLiteral("F_ZF%1").arg(i + 1))) {
-            const QString caption = session.zfCaptions[i];
-            *message
-                = QStringLiteral("%1太长，最多255个字符！").arg(caption.isEmpty() ? QStringLiteral("字符项") : caption);
+    }
+    for (int i = 0; i < 5; ++i) {
+        const QString caption = session.zfCaptions[i].trimmed();
+        *message = ValueLimits::textRefusal(caption.isEmpty() ? QStringLiteral("字符项") : caption, table,
+            QStringLiteral("F_ZF%1").arg(i + 1), g.zf[i]);
+        if (!message->isEmpty()) {
+            *limits = true;
             return F::UserField;
         }
+    }
+    const QList<std::tuple<const char*, const char*, std::optional<double>>> numbers {
+        {"成本价", "F_EnterPrice", g.enterPrice},
+        {"参考售价", "F_SalePrice", g.salePrice},
+        {"库存上限", "F_DeptUp", g.deptUp},
+        {"库存下限", "F_DeptDown", g.deptDown},
+    };
+    for (const auto& [label, column, value] : numbers) {
+        if (value)
+            *message = ValueLimits::numberRefusal(QString::fromUtf8(label), table, QString::fromLatin1(column), *value);
+        if (!message->isEmpty()) {
+            *limits = true;
+            return F::NumberField;
+        }
+    }
+    static const char* const szNames[] = {"数值项一", "数值项二", "数值项三"};
+    for (int i = 0; i < 3; ++i) {
+        const QString caption = session.zfCaptions[5 + i].trimmed();
+        if (g.sz[i])
+            *message = ValueLimits::numberRefusal(caption.isEmpty() ? QString::fromUtf8(szNames[i]) : caption, table,
+                QStringLiteral("F_SZ%1").arg(i + 1), *g.sz[i]);
+        if (!message->isEmpty()) {
+            *limits = true;
+            return F::UserField;
+        }
+    }
     return F::NoField;
 }
 } // namespace
+
+GoodsService::Field GoodsService::validate(const GoodsRecord& g, qint64 editingId)
+{
+    QString message;
+    bool limits = false;
+    const Field f = goodsCheck(dm(), Session::current(), g, editingId, true, &message, &limits);
+    if (f != NoField)
+        ShowMess(message,
+            limits || message.startsWith(DataModule::execFailText()) ? Messenger::Error : Messenger::Information);
+    return f;
+}
 
 GoodsService::Field GoodsService::check(const GoodsRecord& g, qint64 editingId, bool duplicateTest, QString* message)
 {
@@ -265,10 +300,11 @@ bool GoodsService::save(GoodsRecord& g, const QList<OpeningStockLine>& lines, co
     DataModule& data = ctx.data();
     const Session& session = ctx.who();
     QString message;
+    bool limits = false;
     // The checks that need no database come first; the duplicate test runs in the transaction.
-    Field f = goodsCheck(data, session, g, g.id, false, &message);
+    Field f = goodsCheck(data, session, g, g.id, false, &message, &limits);
     if (f != NoField)
-        ShowMess(message, Messenger::Information);
+        ShowMess(message, limits ? Messenger::Error : Messenger::Information);
     QStringList depots;
     if (f == NoField)
         for (const OpeningStockLine& l : lines) {
@@ -280,12 +316,32 @@ bool GoodsService::save(GoodsRecord& g, const QList<OpeningStockLine>& lines, co
                 break;
             }
             if (l.depot.trimmed().isEmpty()
-                || goodsTooLong(l.depot, QStringLiteral("t_begDept"), QStringLiteral("F_Depot"))) {
+                || !ValueLimits::textProblem(QStringLiteral("t_begDept"), QStringLiteral("F_Depot"), l.depot)
+                        .isEmpty()) {
                 ShowMess(QStringLiteral("期初库存的仓库名称无效：“%1”").arg(l.depot), Messenger::Information);
                 f = OpeningField;
                 break;
             }
             depots << l.depot;
+        }
+    // Opening lines as the save writes them: a unit cost of 0 takes the cost price.
+    if (f == NoField)
+        for (const OpeningStockLine& l : lines) {
+            const double price = l.price == 0 ? g.enterPrice.value_or(0) : l.price;
+            const QString table = QStringLiteral("t_begDept");
+            message = ValueLimits::numberRefusal(
+                l.depot + QStringLiteral("的期初数量"), table, QStringLiteral("F_Amount"), l.amount);
+            if (message.isEmpty())
+                message = ValueLimits::numberRefusal(
+                    l.depot + QStringLiteral("的成本单价"), table, QStringLiteral("F_Price"), price);
+            if (message.isEmpty())
+                message = ValueLimits::numberRefusal(l.depot + QStringLiteral("的期初金额（数量×单价）"), table,
+                    QStringLiteral("F_totalPrice"), l.amount * price);
+            if (!message.isEmpty()) {
+                ShowMess(message, Messenger::Error);
+                f = OpeningField;
+                break;
+            }
         }
     if (badField)
         *badField = f;
@@ -298,6 +354,7 @@ bool GoodsService::save(GoodsRecord& g, const QList<OpeningStockLine>& lines, co
     qint64 newId = g.id;
     double begAmount = g.begAmount;
     // Runs in its own scope so the transaction has ended before any message is shown.
+    QString reason;
     const GoodsWrite outcome = [&] {
         // Ordered with the other writers (the document saves among them): the
         // duplicate test cannot be passed by two workstations at once, and the
@@ -307,11 +364,16 @@ bool GoodsService::save(GoodsRecord& g, const QList<OpeningStockLine>& lines, co
         QSqlQuery q(c.db());
         auto run = [&q](const QString& sql, const SqlParams& params) { return Sql::exec(q, sql, params); };
         Transaction tx(c, Transaction::Serialized);
-        if (!tx.isActive())
+        // The database's own reason goes under the fixed text.
+        auto failed = [&] {
+            reason = q.lastError().isValid() ? q.lastError().text() : tx.errorString();
             return GoodsWrite::Failed;
-        f = goodsCheck(data, session, g, g.id, true, &message);
+        };
+        if (!tx.isActive())
+            return failed();
+        f = goodsCheck(data, session, g, g.id, true, &message, &limits);
         if (f != NoField)
-            return message == DataModule::execFailText() ? GoodsWrite::Failed : GoodsWrite::Refused;
+            return message.startsWith(DataModule::execFailText()) ? GoodsWrite::Failed : GoodsWrite::Refused;
 
         // Opening stock: a stored line whose numbers are as stored is left alone;
         // zero lines go, the others carry the code, and a unit cost of 0 takes
@@ -322,7 +384,7 @@ bool GoodsService::save(GoodsRecord& g, const QList<OpeningStockLine>& lines, co
             if (l.id > 0) {
                 if (!Sql::exec(q, QStringLiteral("select F_Amount, F_Price from t_begDept where F_ID = :id"),
                         {{QStringLiteral("id"), l.id}}))
-                    return GoodsWrite::Failed;
+                    return failed();
                 if (q.next()) {
                     if (q.value(0).toDouble() == l.amount && q.value(1).toDouble() == l.price)
                         continue;
@@ -347,14 +409,14 @@ bool GoodsService::save(GoodsRecord& g, const QList<OpeningStockLine>& lines, co
                                         "F_totalPrice) values (:depot, :code, :amount, :price, :total)"),
                     p);
             if (!ok)
-                return GoodsWrite::Failed;
+                return failed();
             linesWritten = true;
         }
         // Lines of depots the operator cannot see still carry the previous code.
         if (codeChanged
             && !run(QStringLiteral("update t_begDept set F_goodcode = :code where F_goodcode = :previous "),
                 {{QStringLiteral("code"), code}, {QStringLiteral("previous"), previousCode}}))
-            return GoodsWrite::Failed;
+            return failed();
         // The total opening quantity follows the lines; untouched lines leave it as stored.
         const bool newTotal = !editMode || linesWritten;
         if (newTotal) {
@@ -362,7 +424,7 @@ bool GoodsService::save(GoodsRecord& g, const QList<OpeningStockLine>& lines, co
                     QStringLiteral("select COALESCE(sum(F_Amount),0) from t_begDept where F_GoodCode = :code"),
                     {{QStringLiteral("code"), code}})
                 || !q.next())
-                return GoodsWrite::Failed;
+                return failed();
             begAmount = q.value(0).toDouble();
         }
 
@@ -411,33 +473,33 @@ bool GoodsService::save(GoodsRecord& g, const QList<OpeningStockLine>& lines, co
             }
         }
         if (!ok)
-            return goodsUniqueViolation(q.lastError()) ? GoodsWrite::Duplicate : GoodsWrite::Failed;
+            return goodsUniqueViolation(q.lastError()) ? GoodsWrite::Duplicate : failed();
         q.finish();
         if (!editMode
             && !run(QStringLiteral("update SysInfo set F_b2 = :b2 "), {{QStringLiteral("b2"), autoCode ? 1 : 0}}))
-            return GoodsWrite::Failed;
+            return failed();
         if (editMode) {
             // Renumber first, then copy the descriptive fields, so every line of the
             // good ends up with both the new code and the new descriptions.
             if (codeChanged
                 && !run(QStringLiteral("update depotD set F_goodcode = :code where F_goodcode = :previous "),
                     {{QStringLiteral("code"), code}, {QStringLiteral("previous"), previousCode}}))
-                return GoodsWrite::Failed;
+                return failed();
             if (!run(QStringLiteral("update DepotD set F_goodName = :name,F_type = :type,F_spec = :spec,F_unit = "
                                     ":unit,F_Address = :address where F_goodcode = :code "),
                     {{QStringLiteral("name"), g.name.trimmed()}, {QStringLiteral("type"), g.type.trimmed()},
                         {QStringLiteral("spec"), g.spec.trimmed()}, {QStringLiteral("unit"), g.unit.trimmed()},
                         {QStringLiteral("address"), g.address.trimmed()}, {QStringLiteral("code"), code}}))
-                return GoodsWrite::Failed;
+                return failed();
         }
-        return tx.commit() ? GoodsWrite::Done : GoodsWrite::Failed;
+        return tx.commit() ? GoodsWrite::Done : failed();
     }();
 
     switch (outcome) {
     case GoodsWrite::Done:
         break;
     case GoodsWrite::Refused:
-        ShowMess(message, Messenger::Information);
+        ShowMess(message, limits ? Messenger::Error : Messenger::Information);
         if (badField)
             *badField = f;
         return false;
@@ -447,7 +509,8 @@ bool GoodsService::save(GoodsRecord& g, const QList<OpeningStockLine>& lines, co
             *badField = CodeField;
         return false;
     case GoodsWrite::Failed:
-        ShowMess(saveFailText(), Messenger::Error);
+        // A failed duplicate test says so itself.
+        ShowMess(message.startsWith(DataModule::execFailText()) ? message : saveFailText(reason), Messenger::Error);
         return false;
     }
     if (!editMode)
@@ -523,8 +586,10 @@ ServiceResult GoodsService::changeCategory(const QList<qint64>& ids, const QStri
     bool failed = false;
     if (!Rights::requireAction(ctx, 203, &failed))
         return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
-    if (goodsTooLong(path, QStringLiteral("t_goods"), QStringLiteral("F_Type"))) {
-        ShowMess(QStringLiteral("货品类型太长，最多255个字符！"), Messenger::Information);
+    if (const QString why = ValueLimits::textRefusal(
+            QStringLiteral("货品类型"), QStringLiteral("t_goods"), QStringLiteral("F_Type"), path);
+        !why.isEmpty()) {
+        ShowMess(why, Messenger::Error);
         return ServiceResult::Refused;
     }
     Connection& c = ctx.data().connection();
@@ -537,7 +602,8 @@ ServiceResult GoodsService::changeCategory(const QList<qint64>& ids, const QStri
             {{QStringLiteral("path"), path}, {QStringLiteral("id"), id}});
     }
     if (!ok || !tx.commit()) {
-        ShowMess(saveFailText(), Messenger::Error);
+        ShowMess(saveFailText(ok ? tx.errorString() : (tx.isActive() ? c.errorString() : tx.errorString())),
+            Messenger::Error);
         return ServiceResult::Failed;
     }
     return ServiceResult::Done;

@@ -65,7 +65,10 @@ public:
         AddressField,
         UserField,
         OpeningField,
-        Forbidden // the session may not save the good (refusal shown)
+        Forbidden, // the session may not save the good (refusal shown)
+        MemoField,
+        NumberField, // a price or a stock limit out of range
+
     };
 
     // Proposed code from the most recently inserted good: its last four digits
@@ -124,6 +127,8 @@ public:
 
     static QString emptyDateText() { return QStringLiteral("1900-08-14"); }
     static QString saveFailText() { return QStringLiteral("保存失败，请检测数据库连接！"); }
+    // The fixed text and, on the line under it, the database's reason.
+    static QString saveFailText(const QString& reason);
     static QString duplicateText() { return QStringLiteral("货品编号重复，请重新输入！"); }
     static QString usedText() { return QStringLiteral("该货品资料已经被使用，不能被删除！"); }
 };

@@ -3,12 +3,15 @@
 #include "app/messenger.h"
 #include "app/rights.h"
 #include "data/datamodule.h"
-#include "data/schema.h"
+#include "data/failuretext.h"
 #include "data/transaction.h"
+#include "data/valuelimits.h"
 #include "likepattern.h"
 #include "storednumber.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
+#include <tuple>
 
 namespace {
 QString partnerRecordText(const QSqlRecord& r, const char* name)
@@ -81,7 +84,7 @@ bool PartnerService::save(PartnerRecord& p, int kind, Field* badField, const Ser
     if (!Sql::exec(q,
             QStringLiteral("Select F_ID From t_client Where F_Code = :code and COALESCE(F_operFlag,0) = :kind "),
             {{QStringLiteral("code"), code}, {QStringLiteral("kind"), kind}})) {
-        ShowMess(DataModule::execFailText(), Messenger::Error);
+        ShowMess(FailureText::withReason(DataModule::execFailText(), q.lastError().text()), Messenger::Error);
         return false;
     }
     while (q.next())
@@ -92,33 +95,43 @@ bool PartnerService::save(PartnerRecord& p, int kind, Field* badField, const Ser
     // Documents store the name: a partner without one could not be told apart.
     if (p.name.trimmed().isEmpty())
         return refuse(QStringLiteral("当前%1名称不能为空！").arg(kindName(kind)), NameField);
-    const Schema::Table* table = Schema::table(QStringLiteral("t_client"));
-    const QList<QPair<QString, QString>> texts = {
-        {QStringLiteral("F_Code"), code},
-        {QStringLiteral("F_Name"), p.name.trimmed()},
-        {QStringLiteral("F_type"), p.type.trimmed()},
-        {QStringLiteral("F_empName"), p.empName.trimmed()},
-        {QStringLiteral("F_LinkMan"), p.linkMan},
-        {QStringLiteral("F_Address"), p.address.trimmed()},
-        {QStringLiteral("F_PostCode"), p.postCode.trimmed()},
-        {QStringLiteral("F_HandPhone"), p.handPhone.trimmed()},
-        {QStringLiteral("F_Phone"), p.phone.trimmed()},
-        {QStringLiteral("F_Fax"), p.fax.trimmed()},
-        {QStringLiteral("F_Bank"), p.bank.trimmed()},
-        {QStringLiteral("F_Account"), p.account.trimmed()},
-        {QStringLiteral("F_Ratecode"), p.rateCode.trimmed()},
-        {QStringLiteral("F_Homepage"), p.homepage.trimmed()},
-        {QStringLiteral("F_Email"), p.email.trimmed()},
-        {QStringLiteral("F_Enrol"), p.enrol.trimmed()},
+    // What the columns cannot hold is refused before anything is written, the same on both backends.
+    const QList<std::tuple<const char*, const char*, QString, Field>> texts = {
+        {"编号", "F_Code", code, CodeField},
+        {"名称", "F_Name", p.name.trimmed(), NameField},
+        {"类型", "F_type", p.type.trimmed(), OtherField},
+        {"业务员", "F_empName", p.empName.trimmed(), OtherField},
+        {"联系人", "F_LinkMan", p.linkMan, OtherField},
+        {"地址", "F_Address", p.address.trimmed(), OtherField},
+        {"邮编", "F_PostCode", p.postCode.trimmed(), OtherField},
+        {"手机", "F_HandPhone", p.handPhone.trimmed(), OtherField},
+        {"固定电话", "F_Phone", p.phone.trimmed(), OtherField},
+        {"传真", "F_Fax", p.fax.trimmed(), OtherField},
+        {"开户银行", "F_Bank", p.bank.trimmed(), OtherField},
+        {"银行帐号", "F_Account", p.account.trimmed(), OtherField},
+        {"纳税号", "F_Ratecode", p.rateCode.trimmed(), OtherField},
+        {"公司主页", "F_Homepage", p.homepage.trimmed(), OtherField},
+        {"电子邮箱", "F_Email", p.email.trimmed(), OtherField},
+        {"公司法人", "F_Enrol", p.enrol.trimmed(), OtherField},
+        {"备注", "F_Mem", p.mem, OtherField},
     };
-    for (const auto& t : texts)
-        for (const Schema::Column& col : table->columns)
-            if (col.name == t.first && col.width > 0 && t.second.toUcs4().size() > col.width)
-                return refuse(
-                    QStringLiteral("输入的内容太长（最多%1个字符）：%2").arg(col.width).arg(t.second.left(20)),
-                    t.first == QLatin1String("F_Code")       ? CodeField
-                        : t.first == QLatin1String("F_Name") ? NameField
-                                                             : OtherField);
+    const QString table = QStringLiteral("t_client");
+    auto refuseValue = [&](const QString& why, Field f) {
+        ShowMess(why, Messenger::Error);
+        if (badField)
+            *badField = f;
+        return false;
+    };
+    for (const auto& [caption, column, text, field] : texts)
+        if (const QString why
+            = ValueLimits::textRefusal(QString::fromUtf8(caption), table, QString::fromLatin1(column), text);
+            !why.isEmpty())
+            return refuseValue(why, field);
+    if (p.begPrice)
+        if (const QString why
+            = ValueLimits::numberRefusal(QStringLiteral("期初欠款"), table, QStringLiteral("F_BegPrice"), *p.begPrice);
+            !why.isEmpty())
+            return refuseValue(why, OtherField);
 
     SqlParams v = {{QStringLiteral("Code"), code}, {QStringLiteral("Name"), p.name.trimmed()},
         {QStringLiteral("Type"), p.type.trimmed()}, {QStringLiteral("LinkMan"), p.linkMan},
@@ -154,7 +167,9 @@ bool PartnerService::save(PartnerRecord& p, int kind, Field* badField, const Ser
         ok = id > 0;
     }
     if (!ok || !tx.commit()) {
-        ShowMess(QStringLiteral("保存失败，请检测数据库连接！"), Messenger::Error);
+        ShowMess(FailureText::withReason(QStringLiteral("保存失败，请检测数据库连接！"),
+                     ok ? tx.errorString() : (tx.isActive() ? c.errorString() : tx.errorString())),
+            Messenger::Error);
         return false;
     }
     p.id = id;

@@ -119,19 +119,52 @@ QStringList balNullDescriptions()
 }
 
 // Opening rows described by t_goods as it is now.
-QString balOpeningJoined(const QString& begSource, bool negate)
+QString balOpeningJoined(const QString& begSource, bool negate, const QString& where = {})
 {
-    return balOpening(
-        begSource + balQ(" b LEFT JOIN t_goods g ON g.F_Code = b.F_GoodCode"), balGoodDescriptions(balQ("g")), negate);
+    return balOpening(begSource + balQ(" b LEFT JOIN t_goods g ON g.F_Code = b.F_GoodCode"),
+        balGoodDescriptions(balQ("g")), negate, where);
 }
 
-QString balGrouped(const QString& rows)
+// Measures are summed as floating point (x * 1.0): SQLite's SUM of the integers a
+// money column holds would stop the write with an integer overflow; a float sum
+// goes to infinity at worst, and SQLite's NULL for the NaN of +inf - inf counts 0.
+// The counts stay integers.
+QString balGrouped(const QString& rows, const QString& where = {})
 {
     QStringList sums;
-    for (const char* m : kRowMeasures)
-        sums << QStringLiteral("SUM(%1) AS %1").arg(balQ(m));
-    return balQ("SELECT dp,gc,gn,ty,sp,ad,un,") + sums.join(QLatin1Char(',')) + balQ(" FROM (") + rows
-        + balQ(") x GROUP BY dp,gc,gn,ty,sp,ad,un");
+    for (int i = 0; i < kMeasureCount; ++i)
+        sums << (i < kMeasureCount - 2 ? QStringLiteral("COALESCE(SUM(%1 * 1.0),0) AS %1")
+                                       : QStringLiteral("SUM(%1) AS %1"))
+                    .arg(balQ(kRowMeasures[i]));
+    return balQ("SELECT dp,gc,gn,ty,sp,ad,un,") + sums.join(QLatin1Char(',')) + balQ(" FROM (") + rows + balQ(") x")
+        + where + balQ(" GROUP BY dp,gc,gn,ty,sp,ad,un");
+}
+
+// Below this size, adding a figure to a row and taking it away again leaves the
+// row as it was to far more than four decimals. A figure at or above it (or one
+// that is not finite) would swamp the small figures of its row in floating
+// point: 1e17 added and subtracted turns a stock of 51 into 48, and +inf - inf
+// is no number at all. Rows of goods that such a figure touches are therefore
+// summed again from the documents instead of being added to.
+const char* const kBalanceExactBelow = "1e9";
+
+// The goods codes among contribution rows that carry such a figure.
+QString balLargeGoods(const QString& rows)
+{
+    QStringList large;
+    for (int i = 0; i < kMeasureCount - 2; ++i)
+        large << QStringLiteral("ABS(%1) >= %2").arg(balQ(kRowMeasures[i]), balQ(kBalanceExactBelow));
+    return balQ("SELECT gc FROM (") + rows + balQ(") lg WHERE gc IS NOT NULL AND (") + large.join(balQ(" OR "))
+        + balQ(")");
+}
+
+// Every row of the goods a select of codes names, as the documents give them.
+QString balRecomputeGoods(const QString& goodsCodes)
+{
+    const QString in = balQ(" IN (") + goodsCodes + balQ(")");
+    return balGrouped(balOpeningJoined(balQ("t_begDept"), false, balQ(" WHERE b.F_GoodCode") + in) + balQ(" UNION ALL ")
+        + balLineSide(balQ("DepotD"), balQ("DepotM"), false, false, balQ("d.F_GoodCode") + in) + balQ(" UNION ALL ")
+        + balLineSide(balQ("DepotD"), balQ("DepotM"), false, true, balQ("d.F_GoodCode") + in));
 }
 
 QString balColumnList()
@@ -152,6 +185,8 @@ QString balColumnList()
 QStringList balApply(bool postgres, const QString& rows)
 {
     QStringList out;
+    const QString large = balLargeGoods(rows);
+    const QString small = balQ(" WHERE (gc IS NULL OR gc NOT IN (") + large + balQ("))");
     if (postgres) {
         QStringList set;
         for (const char* m : kBalanceMeasures)
@@ -159,7 +194,7 @@ QStringList balApply(bool postgres, const QString& rows)
         QStringList keys;
         for (const char* k : kBalanceKeys)
             keys << balQ(k);
-        out << balQ("INSERT INTO StockBalance AS b (") + balColumnList() + balQ(") ") + balGrouped(rows)
+        out << balQ("INSERT INTO StockBalance AS b (") + balColumnList() + balQ(") ") + balGrouped(rows, small)
                 + balQ(" ON CONFLICT (F_GoodCode,F_Depot,F_GoodName,F_Type,F_Spec,F_Address,F_Unit) DO UPDATE SET ")
                 + set.join(balQ(", "));
     } else {
@@ -176,9 +211,12 @@ QStringList balApply(bool postgres, const QString& rows)
                 + balQ(")");
         QString where = match.join(balQ(" AND "));
         where.replace(balQ("b."), balQ("StockBalance."));
-        out << balQ("UPDATE StockBalance SET ") + set.join(balQ(", ")) + balQ(" FROM (") + balGrouped(rows)
+        out << balQ("UPDATE StockBalance SET ") + set.join(balQ(", ")) + balQ(" FROM (") + balGrouped(rows, small)
                 + balQ(") s WHERE ") + where;
     }
+    // Goods with a large figure: their rows again from the documents.
+    out << balQ("DELETE FROM StockBalance WHERE F_GoodCode IN (") + large + balQ(")");
+    out << balQ("INSERT INTO StockBalance (") + balColumnList() + balQ(") ") + balRecomputeGoods(large);
     out << balQ("DELETE FROM StockBalance WHERE F_Lines = 0 AND F_BegLines = 0 AND F_GoodCode IN (SELECT gc FROM (")
             + rows + balQ(") r)");
     return out;
@@ -425,6 +463,9 @@ bool balRead(Connection& c, const QString& sql, QHash<QString, QPair<QVariantLis
 
 bool balSame(double a, double b)
 {
+    // Infinities equal themselves, and a NaN the documents give is what the balance holds.
+    if (a == b || (std::isnan(a) && std::isnan(b)))
+        return true;
     return std::fabs(a - b) <= 1e-6 * std::max({1.0, std::fabs(a), std::fabs(b)});
 }
 } // namespace

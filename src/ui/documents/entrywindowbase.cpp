@@ -194,6 +194,7 @@ void TEntryWindowBase::buildUi()
     });
     root->addWidget(m_grid, 1);
     connect(m_grid, &DataGrid::cellEdited, this, &TEntryWindowBase::lineCellEdited);
+    connect(m_grid, &DataGrid::currentRowChanged, this, &TEntryWindowBase::rememberLine);
     connect(m_grid, &DataGrid::enterPressed, this, &TEntryWindowBase::gridEnter);
     connect(m_grid, &DataGrid::ellipsisClicked, this, [this](int row, const QString&) {
         if (m_grid->currentRow() != row)
@@ -544,6 +545,7 @@ void TEntryWindowBase::setLines(const QList<DocumentLine>& lines)
     for (const DocumentLine& l : lines)
         rows << EntryLineFields::values(l);
     m_grid->setRows(EntryLineFields::fields(), rows);
+    rememberLine(m_grid->currentRow());
 }
 
 int TEntryWindowBase::appendLine(const DocumentLine& line)
@@ -561,6 +563,14 @@ void TEntryWindowBase::updateLine(int row, const DocumentLine& l)
         if (now.at(i) != was.at(i))
             m_grid->setValue(row, fields.at(i), now.at(i));
     }
+    if (row == m_acceptedRow)
+        m_acceptedLine = l;
+}
+
+void TEntryWindowBase::rememberLine(int row)
+{
+    m_acceptedRow = row;
+    m_acceptedLine = row >= 0 && row < m_grid->rowCount() ? line(row) : DocumentLine();
 }
 
 void TEntryWindowBase::lineCellEdited(int row, const QString& field)
@@ -569,8 +579,6 @@ void TEntryWindowBase::lineCellEdited(int row, const QString& field)
     const bool amount = f == QLatin1String("f_amount");
     const bool price = f == QLatin1String("f_price");
     const bool count = m_traits.countCells && (f == QLatin1String("f_curamount") || f == QLatin1String("f_sjamount"));
-    if (!amount && !price && !count)
-        return;
     const Document doc = headerFromFields();
     DocumentLine l = line(row);
     QString err;
@@ -579,9 +587,19 @@ void TEntryWindowBase::lineCellEdited(int row, const QString& field)
         ok = LineEditing::amountChanged(doc, l, &err);
     else if (price)
         LineEditing::priceChanged(doc, l);
-    else
+    else if (count)
         ok = LineEditing::countChanged(doc, l, &err);
-    updateLine(row, l);
+    // Refused at the door by the rule the save applies: the cell gets back what
+    // it held, and nothing derived from the typed value is kept.
+    if (const QString why = LineEditing::valueRefusal(l); !why.isEmpty()) {
+        m_grid->setValue(row, field, row == m_acceptedRow ? EntryLineFields::value(m_acceptedLine, field) : QVariant());
+        ShowMess(why, Messenger::Error);
+        return;
+    }
+    if (amount || price || count)
+        updateLine(row, l);
+    if (row == m_grid->currentRow())
+        rememberLine(row);
     if (!ok && !err.isEmpty())
         ShowMess(err, Messenger::Error);
 }

@@ -210,11 +210,16 @@ protected:
     QLineEdit* edtDate = nullptr;
     QMenu* m_gridMenu = nullptr;
     QList<QAction*> m_gridActions;
+    int m_acceptedRow = -1;
+    DocumentLine m_acceptedLine;
 
 private:
     void buildToolBar(QWidget* bar);
     void applyShowSettings();
     void lineCellEdited(int row, const QString& field);
+    // The current line as last accepted: an edit the value rule refuses puts
+    // the cell back to what it held here.
+    void rememberLine(int row);
     void refreshAfterAudit(int result, const QString& code);
     // True, with the message shown, when the shown document is audited.
     bool refusedAsAudited(const QString& text) const;

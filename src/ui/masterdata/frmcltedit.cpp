@@ -1,8 +1,10 @@
 #include "frmcltedit.h"
 
+#include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "data/datamodule.h"
+#include "data/valuelimits.h"
 #include "numberedit.h"
 #include "recordnavigator.h"
 
@@ -180,6 +182,16 @@ bool TfrmCltEdit::takeRecord(PartnerRecord& p)
     p.fax = m_fax->text();
     if (!m_begPrice->take(&p.begPrice))
         return false;
+    // A number the column cannot hold is refused here by the rule the save applies.
+    if (const QString why = p.begPrice ? ValueLimits::numberRefusal(m_begPrice->caption(), QStringLiteral("t_client"),
+                                QStringLiteral("F_BegPrice"), *p.begPrice)
+                                       : QString();
+        !why.isEmpty()) {
+        ShowMess(why, Messenger::Error);
+        m_begPrice->setFocus();
+        m_begPrice->selectAll();
+        return false;
+    }
     p.bank = m_bank->text();
     p.account = m_account->text();
     p.rateCode = m_rateCode->text();

@@ -5,6 +5,7 @@
 #include "app/sysoptions.h"
 #include "data/datamodule.h"
 #include "data/gridformat.h"
+#include "data/valuelimits.h"
 #include "dlgcodefuhaoxz.h"
 #include "frmtreecodeman.h"
 #include "masterdata/codelistservice.h"
@@ -404,9 +405,14 @@ bool TFrmGoodEdit::takeOpeningLines(QList<OpeningStockLine>& lines)
         l.depot = m_grid->item(r, ColDepot)->text();
         for (const int col : {int(ColAmount), int(ColPrice)}) {
             double* target = col == ColAmount ? &l.amount : &l.price;
-            if (!cellNumber(m_grid->item(r, col), target)) {
-                const QString what = col == ColAmount ? QStringLiteral("期初数量") : QStringLiteral("成本单价");
-                ShowMess(StoredNumber::invalidText(l.depot + QStringLiteral("的") + what), Messenger::Information);
+            const QString what = col == ColAmount ? QStringLiteral("期初数量") : QStringLiteral("成本单价");
+            const bool number = cellNumber(m_grid->item(r, col), target);
+            const QString why = number
+                ? ValueLimits::numberRefusal(l.depot + QStringLiteral("的") + what, QStringLiteral("t_begDept"),
+                    col == ColAmount ? QStringLiteral("F_Amount") : QStringLiteral("F_Price"), *target)
+                : StoredNumber::invalidText(l.depot + QStringLiteral("的") + what);
+            if (!why.isEmpty()) {
+                ShowMess(why, number ? Messenger::Error : Messenger::Information);
                 m_grid->setFocus();
                 m_grid->setCurrentCell(r, col);
                 return false;
@@ -427,9 +433,23 @@ bool TFrmGoodEdit::takeRecord(GoodsRecord& g)
     g.spec = m_spec->text();
     g.unit = m_unit->currentText();
     g.barcode = m_barcode->text();
-    // In the order of the boxes, so the first bad one is named.
-    if (!m_enterPrice->take(&g.enterPrice) || !m_salePrice->take(&g.salePrice) || !m_deptUp->take(&g.deptUp)
-        || !m_deptDown->take(&g.deptDown))
+    // In the order of the boxes, so the first bad one is named; a number the
+    // columns cannot hold is refused here by the rule the save applies.
+    auto take = [](NumberEdit* box, std::optional<double>* out, const char* column) {
+        if (!box->take(out))
+            return false;
+        const QString why = *out
+            ? ValueLimits::numberRefusal(box->caption(), QStringLiteral("t_goods"), QString::fromLatin1(column), **out)
+            : QString();
+        if (why.isEmpty())
+            return true;
+        ShowMess(why, Messenger::Error);
+        box->setFocus();
+        box->selectAll();
+        return false;
+    };
+    if (!take(m_enterPrice, &g.enterPrice, "F_EnterPrice") || !take(m_salePrice, &g.salePrice, "F_SalePrice")
+        || !take(m_deptUp, &g.deptUp, "F_DeptUp") || !take(m_deptDown, &g.deptDown, "F_DeptDown"))
         return false;
     g.depot = m_depot->currentText();
     g.mem = m_mem->toPlainText();
@@ -438,7 +458,7 @@ bool TFrmGoodEdit::takeRecord(GoodsRecord& g)
     for (int i = 0; i < 5; ++i)
         g.zf[i] = m_zf[i]->text();
     for (int i = 0; i < 3; ++i)
-        if (!m_sz[i]->take(&g.sz[i]))
+        if (!take(m_sz[i], &g.sz[i], QStringLiteral("F_SZ%1").arg(i + 1).toLatin1().constData()))
             return false;
     for (int i = 0; i < 3; ++i)
         g.rq[i] = m_rqOn[i]->isChecked() ? m_rq[i]->date() : QDate();
