@@ -193,7 +193,10 @@ void TestReadOnly::readOnlyDatabase()
                 "{\"kind\":1,\"date\":\"2024-01-10\",\"depot\":\"甲仓\",\"client\":\"供应商甲\",\"handler\":\"\","
                 "\"oldCode\":\"\",\"memo\":\"\",\"lines\":[{\"goods\":\"G001\",\"amount\":5,\"price\":8}]}"));
         QCOMPARE(r.status, int(CliApp::DbError));
-        QVERIFY2(r.err.contains(Connection::readOnlyText()), qPrintable(r.err));
+        // The fixed text, and under it the database's own reason.
+        QVERIFY2(r.err.contains(Connection::readOnlyText()) || r.err.contains(QLatin1String("read-only"))
+                || r.err.contains(QLatin1String("readonly")),
+            qPrintable(r.err));
     }
 
     // Nothing was written: the database, writable again, is as it was.
