@@ -483,6 +483,9 @@ void TestStockBalance::cliPostRefusesHugeQuantity()
     KELMORA_REQUIRE_DB(tdb);
     Connection& c = tdb.connection();
     QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    // A depot and a supplier the post accepts, so only the quantity is refused.
+    QVERIFY(sbRun(c, sbQ("insert into t_code(F_Name,F_type) values('A','depot');"
+                         "insert into t_client(F_Code,F_Name,F_operFlag) values('S','S',0)")));
     const qint64 before = tdb.dataModule().GetSqlInt(sbQ("select count(*) from DepotM"));
     QFile file(QDir(tdb.dir()).filePath(sbQ("huge.json")));
     QVERIFY(file.open(QIODevice::WriteOnly));
