@@ -2,6 +2,7 @@
 
 #include "app/actions.h"
 #include "app/clock.h"
+#include "app/text.h"
 #include "connection.h"
 #include "dates.h"
 #include "documents/entrygridseed.h"
@@ -25,11 +26,6 @@
 #include <cstring>
 
 namespace {
-QString S(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 bool run(Connection& c, const QString& sql, const SqlParams& p, QString* error)
 {
     if (!c.exec(sql, p)) {
@@ -164,22 +160,22 @@ bool DatabaseSetup::seedFirstRows(Connection& c, QString* error)
             QStringLiteral("insert into SysInfo (F_Code, F_Name, F_Manager, F_Phone, F_HandPhone, F_Email, F_Homepage, "
                            "F_Enroler, F_Mem, F_BakPath, F_iAmount, F_iPrice, F_iTotal, F_b1, F_b2, F_b3, F_b4, "
                            "F_iMode) values (:code, '', '', '', '', '', '', '', '', :bak, 2, 2, 2, 0, 0, 0, 0, 1)"),
-            {{QStringLiteral("code"), S("我的公司")}, {QStringLiteral("bak"), backupDir}}, error))
+            {{QStringLiteral("code"), u8("我的公司")}, {QStringLiteral("bak"), backupDir}}, error))
         return false;
     if (!run(c, QStringLiteral("insert into PartList (F_Code, F_Name, F_Mem, F_Flag) values ('000', :name, :mem, 0)"),
-            {{QStringLiteral("name"), S("系统管理员")}, {QStringLiteral("mem"), S("拥有全部权限")}}, error))
+            {{QStringLiteral("name"), u8("系统管理员")}, {QStringLiteral("mem"), u8("拥有全部权限")}}, error))
         return false;
     if (!run(c,
             QStringLiteral("insert into OperList (F_Code, F_Name, F_PassWord, F_PartCode, F_Mem, F_Flag, F_new, "
                            "F_edit, F_del, F_check, F_set, F_YGedit, F_HPedit, F_KHedit, F_price, F_ckFlag, F_depot) "
                            "values ('000', :name, '', '000', :mem, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, '')"),
-            {{QStringLiteral("name"), S("系统管理员")}, {QStringLiteral("mem"), S("系统内置管理员")}}, error))
+            {{QStringLiteral("name"), u8("系统管理员")}, {QStringLiteral("mem"), u8("系统内置管理员")}}, error))
         return false;
     const char* keyCaptions[11] = {"自定义文本1", "自定义文本2", "自定义文本3", "自定义文本4", "自定义文本5",
         "自定义数值1", "自定义数值2", "自定义数值3", "自定义日期1", "自定义日期2", "自定义日期3"};
     for (int i = 0; i < 11; ++i)
         if (!run(c, QStringLiteral("insert into KeyValue (F_ID, F_Value, F_Flag) values (:id, :v, 0)"),
-                {{QStringLiteral("id"), i + 1}, {QStringLiteral("v"), S(keyCaptions[i])}}, error))
+                {{QStringLiteral("id"), i + 1}, {QStringLiteral("v"), u8(keyCaptions[i])}}, error))
             return false;
     for (const ActionInfo& a : Actions::all()) {
         if (!run(c, QStringLiteral("insert into Limits (F_Code, F_Name, F_Flag) values (:code, :name, 1)"),
@@ -238,15 +234,15 @@ bool DatabaseSetup::seedFirstRows(Connection& c, QString* error)
         if (!run(c,
                 QStringLiteral("insert into cfg_import (F_tablename, F_iFlag, S_Field, F_FieldName, F_Field) "
                                "values (:t, 1, :s, :cap, :x)"),
-                {{QStringLiteral("t"), S(i.table)}, {QStringLiteral("s"), S(i.field)},
-                    {QStringLiteral("cap"), S(i.caption)}, {QStringLiteral("x"), S(i.excel)}},
+                {{QStringLiteral("t"), u8(i.table)}, {QStringLiteral("s"), u8(i.field)},
+                    {QStringLiteral("cap"), u8(i.caption)}, {QStringLiteral("x"), u8(i.excel)}},
                 error))
             return false;
     const char* codes[][2] = {{"总仓库", "depot"}, {"个", "goodunit"}, {"件", "goodunit"}, {"箱", "goodunit"},
         {"千克", "goodunit"}, {"套", "goodunit"}};
     for (const auto& code : codes)
         if (!run(c, QStringLiteral("insert into t_code (F_Name, F_type) values (:n, :t)"),
-                {{QStringLiteral("n"), S(code[0])}, {QStringLiteral("t"), S(code[1])}}, error))
+                {{QStringLiteral("n"), u8(code[0])}, {QStringLiteral("t"), u8(code[1])}}, error))
             return false;
     return true;
 }
@@ -277,7 +273,7 @@ bool DatabaseSetup::seedDemo(Connection& c, QString* error)
     };
     for (const auto& code : codes)
         if (!run(c, QStringLiteral("insert into t_code (F_Name, F_type) values (:n, :t)"),
-                {{QStringLiteral("n"), S(code[0])}, {QStringLiteral("t"), S(code[1])}}, error))
+                {{QStringLiteral("n"), u8(code[0])}, {QStringLiteral("t"), u8(code[1])}}, error))
             return false;
 
     struct Node
@@ -302,7 +298,8 @@ bool DatabaseSetup::seedDemo(Connection& c, QString* error)
         if (!run(c,
                 QStringLiteral("insert into t_treecode (F_code, F_name, F_likecode, F_flag) values (:c, :n, :p, "
                                "'goodtype')"),
-                {{QStringLiteral("c"), S(n.code)}, {QStringLiteral("n"), S(n.name)}, {QStringLiteral("p"), S(n.path)}},
+                {{QStringLiteral("c"), u8(n.code)}, {QStringLiteral("n"), u8(n.name)},
+                    {QStringLiteral("p"), u8(n.path)}},
                 error))
             return false;
 
@@ -361,12 +358,12 @@ bool DatabaseSetup::seedDemo(Connection& c, QString* error)
                                "F_SalePrice, F_BegAmount, F_DeptUp, F_DeptDown, F_Depot, F_Mem, F_Flag, F_address, "
                                "F_RQ1, F_RQ2, F_RQ3) values (:code, :name, :type, :spec, :unit, :bar, :cost, :sale, "
                                ":beg, :up, :down, :depot, '', 0, :place, :empty, :empty, :empty)"),
-                {{QStringLiteral("code"), code}, {QStringLiteral("name"), S(g.name)},
-                    {QStringLiteral("type"), S(g.type)}, {QStringLiteral("spec"), S(g.spec)},
-                    {QStringLiteral("unit"), S(g.unit)}, {QStringLiteral("bar"), barcode},
+                {{QStringLiteral("code"), code}, {QStringLiteral("name"), u8(g.name)},
+                    {QStringLiteral("type"), u8(g.type)}, {QStringLiteral("spec"), u8(g.spec)},
+                    {QStringLiteral("unit"), u8(g.unit)}, {QStringLiteral("bar"), barcode},
                     {QStringLiteral("cost"), g.cost}, {QStringLiteral("sale"), g.sale}, {QStringLiteral("beg"), beg},
                     {QStringLiteral("up"), beg * 3}, {QStringLiteral("down"), beg / 5},
-                    {QStringLiteral("depot"), S("总仓库")}, {QStringLiteral("place"), S(g.place)},
+                    {QStringLiteral("depot"), u8("总仓库")}, {QStringLiteral("place"), u8(g.place)},
                     {QStringLiteral("empty"), Dates::sqlDate(Dates::emptyDate())}},
                 error))
             return false;
@@ -377,7 +374,7 @@ bool DatabaseSetup::seedDemo(Connection& c, QString* error)
             if (!run(c,
                     QStringLiteral("insert into t_begDept (F_Depot, F_GoodCode, F_Amount, F_Price, F_totalPrice) "
                                    "values (:d, :g, :a, :p, :t)"),
-                    {{QStringLiteral("d"), S(s.first)}, {QStringLiteral("g"), code}, {QStringLiteral("a"), s.second},
+                    {{QStringLiteral("d"), u8(s.first)}, {QStringLiteral("g"), code}, {QStringLiteral("a"), s.second},
                         {QStringLiteral("p"), g.cost}, {QStringLiteral("t"), s.second * g.cost}},
                     error))
                 return false;
@@ -386,7 +383,7 @@ bool DatabaseSetup::seedDemo(Connection& c, QString* error)
     const char* units[] = {"盒", "把", "本", "支"};
     for (const char* u : units)
         if (!run(c, QStringLiteral("insert into t_code (F_Name, F_type) values (:n, 'goodunit')"),
-                {{QStringLiteral("n"), S(u)}}, error))
+                {{QStringLiteral("n"), u8(u)}}, error))
             return false;
 
     struct Partner
@@ -415,9 +412,10 @@ bool DatabaseSetup::seedDemo(Connection& c, QString* error)
                 QStringLiteral(
                     "insert into t_client (F_Code, F_Name, F_type, F_LinkMan, F_Phone, F_Address, "
                     "F_BegPrice, F_UseFlag, F_operFlag, F_Mem) values (:c, :n, :t, :m, :p, :a, 0, 0, :o, '')"),
-                {{QStringLiteral("c"), S(p.code)}, {QStringLiteral("n"), S(p.name)}, {QStringLiteral("t"), S(p.type)},
-                    {QStringLiteral("m"), S(p.man)}, {QStringLiteral("p"), S(p.phone)},
-                    {QStringLiteral("a"), S(p.address)}, {QStringLiteral("o"), p.oper}},
+                {{QStringLiteral("c"), u8(p.code)}, {QStringLiteral("n"), u8(p.name)},
+                    {QStringLiteral("t"), u8(p.type)}, {QStringLiteral("m"), u8(p.man)},
+                    {QStringLiteral("p"), u8(p.phone)}, {QStringLiteral("a"), u8(p.address)},
+                    {QStringLiteral("o"), p.oper}},
                 error))
             return false;
 
@@ -440,14 +438,14 @@ bool DatabaseSetup::seedDemo(Connection& c, QString* error)
         if (!run(c,
                 QStringLiteral("insert into t_employee (F_Code, F_Name, F_Sex, F_duty, F_dept, F_phone, F_Mem, "
                                "F_Flag, F_begDate, F_birthday) values (:c, :n, :s, :d, :dp, '', '', 0, :b, :b)"),
-                {{QStringLiteral("c"), S(e.code)}, {QStringLiteral("n"), S(e.name)}, {QStringLiteral("s"), S(e.sex)},
-                    {QStringLiteral("d"), S(e.duty)}, {QStringLiteral("dp"), S(e.dept)},
+                {{QStringLiteral("c"), u8(e.code)}, {QStringLiteral("n"), u8(e.name)}, {QStringLiteral("s"), u8(e.sex)},
+                    {QStringLiteral("d"), u8(e.duty)}, {QStringLiteral("dp"), u8(e.dept)},
                     {QStringLiteral("b"), Dates::sqlDate(Clock::today())}},
                 error))
             return false;
     if (!run(c, QStringLiteral("update SysInfo set F_Code = :n, F_Name = :a, F_Manager = :m, F_Phone = :p"),
-            {{QStringLiteral("n"), S("杭州示范商贸有限公司")}, {QStringLiteral("a"), S("杭州市滨江区江南大道1088号")},
-                {QStringLiteral("m"), S("张伟")}, {QStringLiteral("p"), S("0571-88886666")}},
+            {{QStringLiteral("n"), u8("杭州示范商贸有限公司")}, {QStringLiteral("a"), u8("杭州市滨江区江南大道1088号")},
+                {QStringLiteral("m"), u8("张伟")}, {QStringLiteral("p"), u8("0571-88886666")}},
             error))
         return false;
     return DemoDocuments(c, error).write();
@@ -498,7 +496,7 @@ bool DemoDocuments::document(
         }
     // Older documents are mostly audited; this fortnight's mostly not yet.
     const bool audited = day.daysTo(Clock::today()) > 14 ? m_rng.bounded(10) < 7 : m_rng.bounded(10) < 2;
-    const QString maker = S("系统管理员");
+    const QString maker = u8("系统管理员");
     const QVariant noText(QMetaType(QMetaType::QString)), noNumber(QMetaType(QMetaType::Double));
     if (!run(m_c,
             QStringLiteral("insert into DepotM (F_Code, F_Depot, F_Client, F_MakeDate, F_Maker, F_Date, F_Auditer, "
@@ -577,12 +575,13 @@ bool DemoDocuments::write()
     }
     if (m_goods.size() < 10 || m_employees.isEmpty())
         return true;
-    const QString main = S("总仓库"), shop = S("门市仓"), raw = S("原料仓");
+    const QString main = u8("总仓库"), shop = u8("门市仓"), raw = u8("原料仓");
     const QStringList suppliers {
-        S("杭州清泉饮品有限公司"), S("永康精工工具厂"), S("温州东海标准件厂"), S("日照晨鸣纸业")};
-    const QStringList clients {S("华联超市"), S("家乐福便利店"), S("金鑫五金商行"), S("晨光文具店"), S("恒达建材公司")};
-    const QString workshop = S("生产车间");
-    const QStringList departments {S("销售部"), S("仓储部"), workshop};
+        u8("杭州清泉饮品有限公司"), u8("永康精工工具厂"), u8("温州东海标准件厂"), u8("日照晨鸣纸业")};
+    const QStringList clients {
+        u8("华联超市"), u8("家乐福便利店"), u8("金鑫五金商行"), u8("晨光文具店"), u8("恒达建材公司")};
+    const QString workshop = u8("生产车间");
+    const QStringList departments {u8("销售部"), u8("仓储部"), workshop};
     auto pick = [&](const QStringList& l) { return l[m_rng.bounded(int(l.size()))]; };
     // An issue of up to n goods of the depot, each at most what is there.
     auto issueLines = [&](const QString& depot, int n, int most, bool sale) {
