@@ -8,6 +8,7 @@
 #include "documents/documentstore.h"
 #include "stock/stockbalance.h"
 #include "support/balancecheck.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 

@@ -17,6 +17,7 @@
 #include "stock/stockbalance.h"
 #include "support/failtrigger.h"
 #include "support/rowsnapshot.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QDir>

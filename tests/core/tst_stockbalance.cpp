@@ -10,6 +10,7 @@
 #include "stock/stockbalance.h"
 #include "support/balancecheck.h"
 #include "support/docfixture.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QProcess>
