@@ -5,6 +5,7 @@
 #include "data/schema.h"
 #include "masterdata/codelistservice.h"
 #include "masterdata/mastergridseed.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QtTest>

@@ -17,6 +17,7 @@
 #include "reportrenderer.h"
 #include "support/preparedpresenter.h"
 #include "support/rawvalues.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QApplication>

@@ -8,6 +8,7 @@
 #include "reportengine.h"
 #include "reportpresenter.h"
 #include "reports/reportframe.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 

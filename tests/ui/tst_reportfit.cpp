@@ -16,6 +16,7 @@
 #include "reports/reportframe.h"
 #include "reports/saleschartview.h"
 #include "support/preparedpresenter.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QApplication>

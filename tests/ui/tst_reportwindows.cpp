@@ -18,6 +18,7 @@
 #include "reports/reportwindows.h"
 #include "reports/tickdateedit.h"
 #include "support/preparedpresenter.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 

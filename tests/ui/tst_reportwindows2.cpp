@@ -17,6 +17,7 @@
 #include "reports/reportregistry.h"
 #include "reports/reportwindows.h"
 #include "reports/tickdateedit.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 
