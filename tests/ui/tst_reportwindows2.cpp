@@ -268,7 +268,7 @@ void TestReportWindows2::queryShowsTheBuildersRows_data()
             continue;
         QTest::newRow(qPrintable(QString::number(w.action))) << w.action << 0;
         // The last grouping or kind choice too, where there is one.
-        if (const ReportWindowDef* d = ReportWindows::find(w.action); d && d->radioItems.size() > 1)
+        if (const ReportEntry* d = ReportCatalog::find(w.action); d && d->radioItems.size() > 1)
             QTest::newRow(qPrintable(QStringLiteral("%1 last choice").arg(w.action)))
                 << w.action << int(d->radioItems.size() - 1);
     }
