@@ -1,4 +1,5 @@
 // kelmora-test: pg
+#include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/frmmain.h"
 #include "app/loginservice.h"
@@ -208,6 +209,7 @@ private slots:
     void restrictedOperatorsDepots();
     void databaseErrorKeepsThePreviousRows_data();
     void databaseErrorKeepsThePreviousRows();
+    void unreadableListIsToldAndLeftEmpty();
     void detailOpensItsDocumentModally();
     void detailDoesNotOpenWithoutTheRight_data();
     void detailDoesNotOpenWithoutTheRight();
@@ -223,6 +225,8 @@ void TestReportWindows::init()
     Session::current() = rwOperator(true);
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    // The windows act for the fixture's operator, on its database.
+    AppContext::build(m_db->dataModule(), Session::current(), SysOptions::current());
     rwBusiness(m_db->connection());
 }
 
@@ -931,6 +935,21 @@ void TestReportWindows::databaseErrorKeepsThePreviousRows()
     QVERIFY(rwButton(&w, "tbPrint")->isEnabled());
     QVERIFY(!w.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->isVisible());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestReportWindows::unreadableListIsToldAndLeftEmpty()
+{
+    ScriptedMessenger messenger;
+    rwExec(m_db->connection(), QStringLiteral("drop table t_employee"));
+    TFrmReportFrame w(702);
+    // The employee list could not be read: the operator is told, the box stays
+    // empty and can still be typed in; the depot list is read as usual.
+    QVERIFY(!messenger.messages().isEmpty());
+    auto* employees = w.findChild<QComboBox*>(QStringLiteral("cbbempName"));
+    QVERIFY(employees);
+    QCOMPARE(employees->count(), 0);
+    QVERIFY(employees->isEditable());
+    QCOMPARE(w.findChild<QComboBox*>(QStringLiteral("cbbDepot"))->count(), 3);
 }
 
 void TestReportWindows::detailOpensItsDocumentModally()

@@ -574,18 +574,6 @@ void DataGrid::fitFooterWidths()
     }
 }
 
-void DataGrid::refitColumnsToRows(int maxWidth)
-{
-    for (int i = 0; i < m_model->columns().size(); ++i) {
-        const int current = m_view->columnWidth(i);
-        const int w = maxWidth > 0 ? qMin(fittedWidth(i), maxWidth) : fittedWidth(i);
-        if (w > current) {
-            m_view->setColumnWidth(i, w);
-            m_footer->setColumnWidth(i, w);
-        }
-    }
-}
-
 void DataGrid::onSectionMoved()
 {
     if (m_applying)

@@ -76,10 +76,6 @@ public:
     bool openQuery(const QString& sql, const SqlParams& params = {});
     // In-memory rows (document lines): fields name the values in each row.
     void setRows(const QStringList& fields, const QList<QVariantList>& rows = {});
-    // Widens the columns built in code to their title and the text of the first
-    // rows now read, each to at most maxWidth (when above 0); never narrows one,
-    // and leaves the widths of a stored layout alone.
-    void refitColumnsToRows(int maxWidth = 0);
     void clear();
     bool isOpen() const;
     // Rows read so far; fetchAll() reads the rest (sums, export, sorting do it themselves).

@@ -40,8 +40,6 @@ namespace {
 // The field that carries each grid row's index in the shown result, so sorting
 // the grid keeps rows, colours and documents together. No column shows it.
 const QString kResultRowField = QStringLiteral("__row");
-// The least a column may grow to when the grid is still narrow.
-constexpr int kMinRefitWidth = 200;
 
 QHash<int, TFrmReportFrame::DocumentOpener>& frameDocumentOpeners()
 {
@@ -447,10 +445,6 @@ void TFrmReportFrame::applyResult()
         rows << values;
     }
     m_grid->setRows(fields, rows);
-    // The widths were set before any row came: the first rows widen their columns
-    // to their typical values, each to a third of the grid at most, so one long
-    // value cannot push the others out of the window.
-    m_grid->refitColumnsToRows(qMax(kMinRefitWidth, m_grid->width() / 3));
     m_grid->setSortMarker(-1, DataGrid::NoMarker);
     if (!rows.isEmpty())
         m_grid->setCurrentRow(0);
