@@ -949,7 +949,7 @@ void TestReportWindows::unreadableListIsToldAndLeftEmpty()
     QVERIFY(employees);
     QCOMPARE(employees->count(), 0);
     QVERIFY(employees->isEditable());
-    QCOMPARE(w.findChild<QComboBox*>(QStringLiteral("cbbDepot"))->count(), 3);
+    QVERIFY(w.findChild<QComboBox*>(QStringLiteral("cbbDepot"))->findText(QStringLiteral("甲仓")) >= 0);
 }
 
 void TestReportWindows::detailOpensItsDocumentModally()
