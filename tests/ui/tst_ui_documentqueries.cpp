@@ -1,4 +1,5 @@
 // kelmora-test: pg
+#include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/frmmain.h"
 #include "app/loginservice.h"
@@ -134,6 +135,8 @@ void TestUiDocumentQueries::init()
     Session::current() = TestSession::admin();
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    // The windows act for the fixture's operator, on its database.
+    AppContext::build(m_db->dataModule(), Session::current(), SysOptions::current());
     dquBusiness(m_db->connection());
 }
 

@@ -20,35 +20,32 @@ DocumentQueries::KindItem dqItem(const char* caption, QList<int> kinds,
 QList<DocumentQueries::Window> dqTable()
 {
     using C = DocumentQueries::Counterpart;
-    const QString departments = QStringLiteral("select distinct F_name from t_code where F_type = 'department' ");
-    DocumentQueries::Window in {306, QStringLiteral("TFrmInDanjuDeptCX"), QStringLiteral("indanjudeptcx"),
-        u8("进货仓库："),
+    DocumentQueries::Window in {306, QStringLiteral("indanjudeptcx"), u8("进货仓库："),
         QStringLiteral("select * from DepotM Where (COALESCE(F_Flag,0) > 0 and COALESCE(F_Flag,0) < 10) "),
         {dqItem("==全部==", {}), dqItem("采购收货", {1}, C::Partner, "供 应 商：", 0),
             dqItem("销售退货", {2}, C::Partner, "客    户：", 1), dqItem("生产入库", {3}, C::Department, "生产部门："),
             dqItem("领用退货", {4}, C::Department, "领用部门："), dqItem("其他入库", {5, 6}, C::Partner, "相关单位：")},
-        {{1, u8("采购收货")}, {2, u8("销售退货")}, {3, u8("生产入库")}, {4, u8("领用退回")}, {5, u8("借入入库")},
-            {6, u8("借出还入")}},
-        {{1, 301}, {2, 302}, {3, 303}, {4, 304}, {5, 305}}, true, departments, false};
+        {{1, u8("采购收货")}, {2, u8("销售退货")}, {3, u8("生产入库")}, {4, u8("领用退回")},
+            {5, u8("借入入库")}, {6, u8("借出还入")}},
+        {{1, 301}, {2, 302}, {3, 303}, {4, 304}, {5, 305}}, true, true, false};
 
-    DocumentQueries::Window out {405, QStringLiteral("TFrmOutDanjuDeptCX"), QStringLiteral("outdanjudeptcx"),
-        u8("出货仓库："), QStringLiteral("select * from DepotM Where (COALESCE(F_Flag,0) < 0) "),
+    DocumentQueries::Window out {405, QStringLiteral("outdanjudeptcx"), u8("出货仓库："),
+        QStringLiteral("select * from DepotM Where (COALESCE(F_Flag,0) < 0) "),
         {dqItem("==全部==", {}), dqItem("采购退货", {-1}, C::Partner, "供 应 商：", 0),
             dqItem("销售出货", {-2}, C::Partner, "客    户：", 1),
             dqItem("部门领用", {-3}, C::Department, "领用部门："),
             dqItem("其他出库", {-5, -6}, C::Partner, "相关单位：")},
-        {{-1, u8("采购退货")}, {-2, u8("销售出货")}, {-3, u8("领用出库")}, {-4, u8("借货出库")}, {-5, u8("借入归还")}},
-        {{-1, 401}, {-2, 402}, {-3, 403}, {-5, 404}}, true,
-        QStringLiteral("select f_name from t_code Where (F_type = 'department') "), true};
+        {{-1, u8("采购退货")}, {-2, u8("销售出货")}, {-3, u8("领用出库")}, {-4, u8("借货出库")},
+            {-5, u8("借入归还")}},
+        {{-1, 401}, {-2, 402}, {-3, 403}, {-5, 404}}, true, false, true};
 
-    DocumentQueries::Window other {505, QStringLiteral("TFrmInOtherDeptCx"), QStringLiteral("inotherdeptcx"),
-        u8("相关仓库："),
+    DocumentQueries::Window other {505, QStringLiteral("inotherdeptcx"), u8("相关仓库："),
         QStringLiteral("select * from DepotM Where (COALESCE(F_flag,0)=10 or COALESCE(F_flag,0) = 11 or "
                        "COALESCE(F_flag,0) = 12 or COALESCE(F_flag,0) = 13) "),
         {dqItem("==全部==", {}), dqItem("调 拨 单", {10}), dqItem("盘 点 单", {11}), dqItem("组 装 单", {12}),
             dqItem("拆 卸 单", {13})},
         {{10, u8("库存调拨")}, {11, u8("库存盘点")}, {12, u8("货品组装")}, {13, u8("货品拆卸")}},
-        {{10, 501}, {11, 502}, {12, 503}, {13, 504}}, false, QString(), false};
+        {{10, 501}, {11, 502}, {12, 503}, {13, 504}}, false, false, false};
     return {in, out, other};
 }
 
