@@ -1,4 +1,6 @@
 #include "app/apppaths.h"
+#include "app/startup.h"
+#include "cli/cliapp.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,8 @@ private slots:
     void environmentFollowsXdg();
     void configArgument_data();
     void configArgument();
+    void programsAgree_data();
+    void programsAgree();
 
 private:
     static QString expand(QString text, const QTemporaryDir& dir);
@@ -174,6 +178,50 @@ void TestAppPaths::configArgument()
     QFETCH(QStringList, arguments);
     QFETCH(QString, expected);
     QCOMPARE(AppPaths::configArgument(arguments), expected);
+}
+
+void TestAppPaths::programsAgree_data()
+{
+    QTest::addColumn<bool>("installedLayout");
+    QTest::addColumn<QString>("configFile");
+    QTest::newRow("portable") << false << "@bin/Config.ini";
+    QTest::newRow("installed") << true << "@conf/Kelmora/Config.ini";
+}
+
+// The program's start-up and kelmora-cli read the same Config.ini.
+void TestAppPaths::programsAgree()
+{
+    QFETCH(bool, installedLayout);
+    QFETCH(QString, configFile);
+    QTemporaryDir dir;
+    const QString bin = dir.filePath(QStringLiteral("prefix/bin"));
+    QVERIFY(QDir().mkpath(bin));
+    if (installedLayout)
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("prefix/share/kelmora"))));
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    const QByteArray oldVar = qgetenv("KELMORA_CONFIG");
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("home/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("home/.local/share")).toUtf8());
+    qunsetenv("KELMORA_CONFIG");
+    const QString startup = Startup::configPath({QStringLiteral("kelmora")}, bin);
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    CliApp cli(out, err);
+    const int status = cli.run({QStringLiteral("stock"), QStringLiteral("G1"), QStringLiteral("D1")}, bin);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    qputenv("XDG_DATA_HOME", oldData);
+    if (oldConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    if (oldData.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    if (!oldVar.isEmpty())
+        qputenv("KELMORA_CONFIG", oldVar);
+    QCOMPARE(startup, expand(configFile, dir));
+    // No Config.ini: the default database beside where Config.ini is looked for.
+    QCOMPARE(status, int(CliApp::DbError));
+    const QString folder = QFileInfo(expand(configFile, dir)).absolutePath();
+    QVERIFY2(errText.contains(folder + QStringLiteral("/klSQLdept")), qPrintable(errText));
 }
 
 QTEST_GUILESS_MAIN(TestAppPaths)
