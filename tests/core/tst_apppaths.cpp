@@ -48,29 +48,49 @@ void TestAppPaths::resolve_data()
     QTest::addColumn<QString>("shareDir");
 
     // A build tree: no share/kelmora, Config.ini beside the program whether or not it is there yet.
-    QTest::newRow("build tree, no Config.ini")
-        << false << false << "" << "" << false << "@bin/Config.ini" << "klSQLdept" << "@bin";
-    QTest::newRow("build tree, Config.ini") << false << true << "" << "" << false << "@bin/Config.ini" << "klSQLdept"
+    QTest::newRow("build tree, no Config.ini") << false << false << ""
+                                               << "" << false << "@bin/Config.ini"
+                                               << "klSQLdept"
+                                               << "@bin";
+    QTest::newRow("build tree, Config.ini") << false << true << ""
+                                            << "" << false << "@bin/Config.ini"
+                                            << "klSQLdept"
                                             << "@bin";
-    QTest::newRow("build tree, --config") << false << false << "@tmp/x/k.ini" << "" << false << "@tmp/x/k.ini"
-                                          << "klSQLdept" << "@bin";
-    QTest::newRow("build tree, KELMORA_CONFIG")
-        << false << false << "" << "@tmp/y.ini" << false << "@tmp/y.ini" << "klSQLdept" << "@bin";
-    QTest::newRow("--config before KELMORA_CONFIG")
-        << false << false << "@tmp/a.ini" << "@tmp/b.ini" << false << "@tmp/a.ini" << "klSQLdept" << "@bin";
+    QTest::newRow("build tree, --config") << false << false << "@tmp/x/k.ini"
+                                          << "" << false << "@tmp/x/k.ini"
+                                          << "klSQLdept"
+                                          << "@bin";
+    QTest::newRow("build tree, KELMORA_CONFIG") << false << false << ""
+                                                << "@tmp/y.ini" << false << "@tmp/y.ini"
+                                                << "klSQLdept"
+                                                << "@bin";
+    QTest::newRow("--config before KELMORA_CONFIG") << false << false << "@tmp/a.ini"
+                                                    << "@tmp/b.ini" << false << "@tmp/a.ini"
+                                                    << "klSQLdept"
+                                                    << "@bin";
     // Installed: the user's own files, the read-only files from share/kelmora.
-    QTest::newRow("installed") << true << false << "" << "" << true << "@conf/Kelmora/Config.ini"
-                               << "@data/Kelmora/kelmora.db" << "@share";
-    QTest::newRow("installed, Config.ini beside: portable")
-        << true << true << "" << "" << false << "@bin/Config.ini" << "klSQLdept" << "@share";
-    QTest::newRow("installed, --config elsewhere: portable")
-        << true << false << "@tmp/srv/Config.ini" << "" << false << "@tmp/srv/Config.ini" << "klSQLdept" << "@share";
+    QTest::newRow("installed") << true << false << ""
+                               << "" << true << "@conf/Kelmora/Config.ini"
+                               << "@data/Kelmora/kelmora.db"
+                               << "@share";
+    QTest::newRow("installed, Config.ini beside: portable") << true << true << ""
+                                                            << "" << false << "@bin/Config.ini"
+                                                            << "klSQLdept"
+                                                            << "@share";
+    QTest::newRow("installed, --config elsewhere: portable") << true << false << "@tmp/srv/Config.ini"
+                                                             << "" << false << "@tmp/srv/Config.ini"
+                                                             << "klSQLdept"
+                                                             << "@share";
     QTest::newRow("installed, KELMORA_CONFIG elsewhere: portable")
-        << true << false << "" << "@tmp/srv/Config.ini" << false << "@tmp/srv/Config.ini" << "klSQLdept" << "@share";
+        << true << false << ""
+        << "@tmp/srv/Config.ini" << false << "@tmp/srv/Config.ini"
+        << "klSQLdept"
+        << "@share";
     // How the program starts the setup: --config naming the user's own file.
     QTest::newRow("installed, --config the user's file") << true << false << "@conf/Kelmora/../Kelmora/Config.ini"
                                                          << "" << true << "@conf/Kelmora/Config.ini"
-                                                         << "@data/Kelmora/kelmora.db" << "@share";
+                                                         << "@data/Kelmora/kelmora.db"
+                                                         << "@share";
 }
 
 void TestAppPaths::resolve()
@@ -218,10 +238,9 @@ void TestAppPaths::programsAgree()
     if (!oldVar.isEmpty())
         qputenv("KELMORA_CONFIG", oldVar);
     QCOMPARE(startup, expand(configFile, dir));
-    // No Config.ini: the default database beside where Config.ini is looked for.
+    // No Config.ini there: the command names the file it looked for.
     QCOMPARE(status, int(CliApp::DbError));
-    const QString folder = QFileInfo(expand(configFile, dir)).absolutePath();
-    QVERIFY2(errText.contains(folder + QStringLiteral("/klSQLdept")), qPrintable(errText));
+    QVERIFY2(errText.contains(expand(configFile, dir)), qPrintable(errText));
 }
 
 QTEST_GUILESS_MAIN(TestAppPaths)

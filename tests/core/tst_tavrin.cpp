@@ -6,8 +6,8 @@
 #include "data/connection.h"
 #include "data/connectionsettings.h"
 #include "data/datamodule.h"
-#include "data/privatefiles.h"
 #include "data/dates.h"
+#include "data/privatefiles.h"
 #include "reports/reportregistry.h"
 #include "support/testdatabase.h"
 
@@ -504,8 +504,8 @@ void TestTavrin::unwritableConfigLeavesNothing()
     QString err;
     QCOMPARE(run({QStringLiteral("--demo")}, &err, userEnvironment(home), program), 1);
     if (readOnly)
-        QFile::setPermissions(config + QStringLiteral("/Kelmora"),
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(
+            config + QStringLiteral("/Kelmora"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY2(err.contains(config + QStringLiteral("/Kelmora/Config.ini")), qPrintable(err));
     // No database without its Config.ini.
     QVERIFY(!QFileInfo::exists(home + QStringLiteral("/.local/share/Kelmora/kelmora.db")));

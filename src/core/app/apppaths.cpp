@@ -42,7 +42,7 @@ Environment Environment::current(const QStringList& arguments, const QString& pr
 {
     Environment e;
     e.programDir = programDir;
-    e.configArgument = configArgument(arguments);
+    e.configArgument = AppPaths::configArgument(arguments);
     e.configVariable = qEnvironmentVariable("KELMORA_CONFIG");
     // XDG_CONFIG_HOME and XDG_DATA_HOME on Linux; %LOCALAPPDATA% on Windows.
     e.configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);

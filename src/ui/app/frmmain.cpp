@@ -736,8 +736,7 @@ void TFrmMain::startTextEditor()
 
 QString TFrmMain::helpFile()
 {
-    const QString beside
-        = QDir(AppPaths::current().helpDir).absoluteFilePath(QStringLiteral("index.html"));
+    const QString beside = QDir(AppPaths::current().helpDir).absoluteFilePath(QStringLiteral("index.html"));
     if (QFile::exists(beside))
         return beside;
     // Not installed beside the program: a copy of the built-in page, so the browser can open it.

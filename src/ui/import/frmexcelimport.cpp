@@ -118,8 +118,7 @@ void TfrmExcelImport::setSampleFolder(const QString& folder)
 
 QString TfrmExcelImport::samplePath() const
 {
-    const QString folder
-        = importSampleFolder().isEmpty() ? AppPaths::current().sampleDir : importSampleFolder();
+    const QString folder = importSampleFolder().isEmpty() ? AppPaths::current().sampleDir : importSampleFolder();
     return QDir::toNativeSeparators(QDir(folder).filePath(m_target->sampleFile));
 }
 
