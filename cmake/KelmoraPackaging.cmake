@@ -12,7 +12,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/Qr ${PROJECT_SOURCE_DIR}/resou
 foreach(sample sample1.xls sample2.xls sample3.xls sample10.xls)
     install(FILES ${CMAKE_BINARY_DIR}/bin/${sample} DESTINATION ${KELMORA_SHARE})
 endforeach()
-install(FILES ${KELMORA_LINUX}/screenshots/main-window.png DESTINATION ${KELMORA_SHARE}/screenshots OPTIONAL)
+install(FILES ${KELMORA_LINUX}/screenshots/main-window.png DESTINATION ${KELMORA_SHARE}/screenshots)
 
 install(FILES ${KELMORA_LINUX}/${KELMORA_APPID}.desktop DESTINATION share/applications)
 install(FILES ${KELMORA_LINUX}/${KELMORA_APPID}.metainfo.xml DESTINATION share/metainfo)
@@ -42,7 +42,7 @@ add_custom_target(kelmora_packaging_files ALL DEPENDS ${KELMORA_GZ_FILES})
 install(FILES ${KELMORA_GZ_DIR}/kelmora.1.gz ${KELMORA_GZ_DIR}/kelmora-cli.1.gz ${KELMORA_GZ_DIR}/tavrin.1.gz
     DESTINATION share/man/man1)
 install(FILES ${KELMORA_LINUX}/debian/copyright ${PROJECT_SOURCE_DIR}/docs/cli.md DESTINATION share/doc/kelmora)
-install(FILES ${KELMORA_GZ_DIR}/changelog.gz DESTINATION share/doc/kelmora RENAME changelog.Debian.gz)
+install(FILES ${KELMORA_GZ_DIR}/changelog.gz DESTINATION share/doc/kelmora RENAME changelog.gz)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kelmora)
