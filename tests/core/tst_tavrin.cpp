@@ -476,14 +476,16 @@ void TestTavrin::installedFirstStartPerUser()
 
 void TestTavrin::unwritableConfigLeavesNothing_data()
 {
-    QTest::addColumn<bool>("readOnly"); // a read-only folder; else a file stands where the folder would go
-    QTest::newRow("a file in the way") << false;
-    QTest::newRow("a read-only folder") << true;
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("a file where the folder goes") << "file";
+    QTest::newRow("a folder where Config.ini goes") << "folder";
+    QTest::newRow("a read-only folder") << "readonly";
 }
 
 void TestTavrin::unwritableConfigLeavesNothing()
 {
-    QFETCH(bool, readOnly);
+    QFETCH(QString, obstacle);
+    const bool readOnly = obstacle == QLatin1String("readonly");
     if (TestDatabase::wantPostgres())
         QSKIP("the default database is the embedded one");
     if (readOnly && geteuid() == 0)
@@ -497,6 +499,8 @@ void TestTavrin::unwritableConfigLeavesNothing()
     if (readOnly) {
         QVERIFY(QDir().mkpath(config + QStringLiteral("/Kelmora")));
         QFile::setPermissions(config + QStringLiteral("/Kelmora"), QFile::ReadOwner | QFile::ExeOwner);
+    } else if (obstacle == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(config + QStringLiteral("/Kelmora/Config.ini")));
     } else {
         QFile f(config);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -509,7 +513,7 @@ void TestTavrin::unwritableConfigLeavesNothing()
     QVERIFY2(err.contains(config + QStringLiteral("/Kelmora/Config.ini")), qPrintable(err));
     // No database without its Config.ini.
     QVERIFY(!QFileInfo::exists(home + QStringLiteral("/.local/share/Kelmora/kelmora.db")));
-    QVERIFY(!QFileInfo::exists(config + QStringLiteral("/Kelmora/Config.ini")));
+    QVERIFY(!QFileInfo(config + QStringLiteral("/Kelmora/Config.ini")).isFile());
 }
 
 void TestTavrin::optionsExcludeAndVersion()

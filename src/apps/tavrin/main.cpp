@@ -73,8 +73,11 @@ bool perform(const Request& r, QString* message)
         return false;
     }
     // Checked before the database is made: a database without its Config.ini is half a setup.
-    if (cfg.exists() ? !cfg.isWritable() : !QFileInfo(cfg.absolutePath()).isWritable()) {
-        *message = QStringLiteral("cannot write %1: permission denied").arg(cfg.absoluteFilePath());
+    if (cfg.exists() ? !cfg.isFile() || !cfg.isWritable() : !QFileInfo(cfg.absolutePath()).isWritable()) {
+        *message = QStringLiteral("cannot write %1: %2")
+                       .arg(cfg.absoluteFilePath(),
+                           cfg.exists() && !cfg.isFile() ? QStringLiteral("not a file")
+                                                         : QStringLiteral("permission denied"));
         return false;
     }
     DatabaseSetup setup;
