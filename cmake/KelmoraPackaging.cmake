@@ -8,7 +8,7 @@ set(KELMORA_APPID org.kelmora.Kelmora)
 
 install(TARGETS kelmora tavrin kelmora-cli RUNTIME DESTINATION bin)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/Qr ${PROJECT_SOURCE_DIR}/resources/help
-    DESTINATION ${KELMORA_SHARE})
+    DESTINATION ${KELMORA_SHARE} PATTERN .gitkeep EXCLUDE)
 foreach(sample sample1.xls sample2.xls sample3.xls sample10.xls)
     install(FILES ${CMAKE_BINARY_DIR}/bin/${sample} DESTINATION ${KELMORA_SHARE})
 endforeach()
