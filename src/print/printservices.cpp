@@ -1,5 +1,6 @@
 #include "printservices.h"
 
+#include "app/apppaths.h"
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
@@ -57,7 +58,7 @@ QString templateFolder()
     const QString env = qEnvironmentVariable("KELMORA_QR_DIR");
     if (!env.isEmpty())
         return env;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Qr"));
+    return AppPaths::current().templateDir;
 }
 
 void setTemplateFolder(const QString& folder)
@@ -72,9 +73,7 @@ QString userTemplateFolder()
     const QString env = qEnvironmentVariable("KELMORA_USER_QR_DIR");
     if (!env.isEmpty())
         return env;
-    // Not the application name: the folder must not move when the program's title does.
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return QDir(data).filePath(QStringLiteral("Kelmora/Qr"));
+    return AppPaths::current().userTemplateDir;
 }
 
 void setUserTemplateFolder(const QString& folder)
@@ -123,7 +122,11 @@ bool loadTemplate(const QString& name, ReportTemplate& out)
 {
     const QString file = templateFileName(name);
     if (!QFileInfo::exists(file)) {
-        ShowMess(QStringLiteral("找不到打印模板文件：%1").arg(QDir::toNativeSeparators(file)), Messenger::Warning);
+        QString text = QStringLiteral("找不到打印模板文件：%1").arg(QDir::toNativeSeparators(file));
+        // A broken installation: say where the shipped templates were looked for.
+        if (!QFileInfo(templateFolder()).isDir())
+            text += QStringLiteral("\n模板文件夹不存在：%1").arg(QDir::toNativeSeparators(templateFolder()));
+        ShowMess(text, Messenger::Warning);
         return false;
     }
     QString error;

@@ -7,6 +7,7 @@
 #include "data/connectionsettings.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
+#include "data/privatefiles.h"
 #include "reports/reportregistry.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
@@ -35,9 +36,19 @@ private slots:
     void configAloneOpensTheDialog();
     void killedSetupBlocksNoRerun_data();
     void killedSetupBlocksNoRerun();
+    void installedFirstStartPerUser();
+    void unwritableConfigLeavesNothing_data();
+    void unwritableConfigLeavesNothing();
+    void optionsExcludeAndVersion();
 
 private:
-    int run(const QStringList& args, QString* err = nullptr, const QProcessEnvironment& env = {});
+    int run(const QStringList& args, QString* err = nullptr, const QProcessEnvironment& env = {},
+        const QString& program = QStringLiteral(KELMORA_BIN_DIR "/tavrin"));
+    // An installed copy in <dir>/prefix: bin/tavrin beside share/kelmora. The
+    // program finds its files from its own folder, so it is copied, not linked.
+    static QString installCopy(const QTemporaryDir& dir);
+    // A user of the machine: their own HOME, no XDG or KELMORA_CONFIG variables.
+    static QProcessEnvironment userEnvironment(const QString& home);
     QStringList backendArgs(const ConnectionSettings& s) const;
     void dropIfPostgres(const ConnectionSettings& s);
     // What a killed run may have left: the server's databases named after the
@@ -71,12 +82,12 @@ QStringList TestTavrin::leftovers(const ConnectionSettings& s) const
     return out;
 }
 
-int TestTavrin::run(const QStringList& args, QString* err, const QProcessEnvironment& env)
+int TestTavrin::run(const QStringList& args, QString* err, const QProcessEnvironment& env, const QString& program)
 {
     QProcess p;
     if (!env.isEmpty())
         p.setProcessEnvironment(env);
-    p.setProgram(QStringLiteral(KELMORA_BIN_DIR "/tavrin"));
+    p.setProgram(program);
     p.setArguments(args);
     p.start();
     if (!p.waitForFinished(120000))
@@ -411,6 +422,118 @@ void TestTavrin::killedSetupBlocksNoRerun()
     const QStringList left = leftovers(want);
     dropIfPostgres(want);
     QCOMPARE(left, QStringList());
+}
+
+QString TestTavrin::installCopy(const QTemporaryDir& dir)
+{
+    const QString bin = dir.filePath(QStringLiteral("prefix/bin"));
+    if (!QDir().mkpath(bin) || !QDir().mkpath(dir.filePath(QStringLiteral("prefix/share/kelmora"))))
+        return {};
+    const QString program = bin + QStringLiteral("/tavrin");
+    return QFile::copy(QStringLiteral(KELMORA_BIN_DIR "/tavrin"), program) ? program : QString();
+}
+
+QProcessEnvironment TestTavrin::userEnvironment(const QString& home)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "KELMORA_CONFIG"})
+        e.remove(QString::fromLatin1(name));
+    e.insert(QStringLiteral("HOME"), home);
+    return e;
+}
+
+void TestTavrin::installedFirstStartPerUser()
+{
+    if (TestDatabase::wantPostgres())
+        QSKIP("the default database is the embedded one");
+    QTemporaryDir dir;
+    const QString program = installCopy(dir);
+    QVERIFY(!program.isEmpty());
+    const QString ann = dir.filePath(QStringLiteral("home/ann"));
+    const QString bo = dir.filePath(QStringLiteral("home/bo"));
+    QString err;
+    QCOMPARE(run({QStringLiteral("--demo")}, &err, userEnvironment(ann), program), 0);
+    QCOMPARE(run({QStringLiteral("--empty")}, &err, userEnvironment(bo), program), 0);
+
+    for (const QString& home : {ann, bo}) {
+        const QString cfg = home + QStringLiteral("/.config/Kelmora/Config.ini");
+        const QString db = home + QStringLiteral("/.local/share/Kelmora/kelmora.db");
+        QVERIFY2(QFile::exists(cfg), qPrintable(cfg));
+        QCOMPARE(PrivateFiles::mode(cfg) & 077, 0);
+        QCOMPARE(ConnectionSettings::fromIni(IniFile(cfg)).sqlitePath, db);
+        Connection c;
+        QVERIFY2(c.open(ConnectionSettings::fromIni(IniFile(cfg))), qPrintable(c.errorString()));
+        QSqlQuery q(c.db());
+        QVERIFY(q.exec(QStringLiteral("select count(*) from t_goods")) && q.next());
+        QCOMPARE(q.value(0).toInt() > 0, home == ann); // ann asked for the demo, bo for an empty one
+    }
+    // Nothing beside the installed program.
+    QCOMPARE(QDir(QFileInfo(program).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList {QStringLiteral("tavrin")});
+    // A second first start does not replace the user's database.
+    QCOMPARE(run({QStringLiteral("--empty")}, &err, userEnvironment(ann), program), 1);
+    QVERIFY2(err.contains(QStringLiteral("already exists")), qPrintable(err));
+}
+
+void TestTavrin::unwritableConfigLeavesNothing_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("a file where the folder goes") << "file";
+    QTest::newRow("a folder where Config.ini goes") << "folder";
+    QTest::newRow("a read-only folder") << "readonly";
+}
+
+void TestTavrin::unwritableConfigLeavesNothing()
+{
+    QFETCH(QString, obstacle);
+    const bool readOnly = obstacle == QLatin1String("readonly");
+    if (TestDatabase::wantPostgres())
+        QSKIP("the default database is the embedded one");
+    if (readOnly && geteuid() == 0)
+        QSKIP("root writes into read-only folders");
+    QTemporaryDir dir;
+    const QString program = installCopy(dir);
+    QVERIFY(!program.isEmpty());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString config = home + QStringLiteral("/.config");
+    QVERIFY(QDir().mkpath(home));
+    if (readOnly) {
+        QVERIFY(QDir().mkpath(config + QStringLiteral("/Kelmora")));
+        QFile::setPermissions(config + QStringLiteral("/Kelmora"), QFile::ReadOwner | QFile::ExeOwner);
+    } else if (obstacle == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(config + QStringLiteral("/Kelmora/Config.ini")));
+    } else {
+        QFile f(config);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QString err;
+    QCOMPARE(run({QStringLiteral("--demo")}, &err, userEnvironment(home), program), 1);
+    if (readOnly)
+        QFile::setPermissions(
+            config + QStringLiteral("/Kelmora"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY2(err.contains(config + QStringLiteral("/Kelmora/Config.ini")), qPrintable(err));
+    // No database without its Config.ini.
+    QVERIFY(!QFileInfo::exists(home + QStringLiteral("/.local/share/Kelmora/kelmora.db")));
+    QVERIFY(!QFileInfo(config + QStringLiteral("/Kelmora/Config.ini")).isFile());
+}
+
+void TestTavrin::optionsExcludeAndVersion()
+{
+    if (TestDatabase::wantPostgres())
+        QSKIP("no database is involved");
+    QTemporaryDir dir;
+    QString err;
+    QCOMPARE(run({QStringLiteral("--config"), dir.filePath(QStringLiteral("Config.ini")), QStringLiteral("--demo"),
+                     QStringLiteral("--empty")},
+                 &err),
+        1);
+    QVERIFY2(err.contains(QStringLiteral("--empty")), qPrintable(err));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QProcess p;
+    p.start(QStringLiteral(KELMORA_BIN_DIR "/tavrin"), {QStringLiteral("--version")});
+    QVERIFY(p.waitForFinished());
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY2(p.readAllStandardOutput().trimmed().startsWith("tavrin (Kelmora) "), "no version");
 }
 
 QTEST_GUILESS_MAIN(TestTavrin)

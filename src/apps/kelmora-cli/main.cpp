@@ -4,9 +4,14 @@
 #include <QFile>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char* argv[])
 {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("kelmora-cli (Kelmora) %s\n", KELMORA_VERSION);
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -7,12 +7,49 @@
 #include "data/datamodule.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+// --smoke: a check that an installed program starts. Once the login window is on
+// screen it says so and cancels the login, which ends the program.
+void watchForLogin(QApplication& app)
+{
+    auto* timer = new QTimer(&app);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dlg = qobject_cast<QDialog*>(w);
+            if (dlg && dlg->isVisible() && dlg->objectName() == QLatin1String("frmOperLogin")) {
+                timer->stop();
+                std::printf("kelmora: login window shown\n");
+                std::fflush(stdout);
+                dlg->reject();
+                return;
+            }
+        }
+    });
+    timer->start(100);
+}
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    bool smoke = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("kelmora (Kelmora) %s\n", KELMORA_VERSION);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--smoke") == 0)
+            smoke = true;
+    }
     QApplication app(argc, argv);
+    if (smoke)
+        watchForLogin(app);
     KelmoraApplication::setup(app);
     MessageBoxMessenger messenger;
     Messenger::setInstance(&messenger);

@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/apppaths.h"
 #include "app/inifile.h"
 #include "app/messageboxmessenger.h"
 #include "app/passwordinput.h"
@@ -15,8 +16,10 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -66,7 +69,15 @@ bool perform(const Request& r, QString* message)
     // The folder holds Config.ini with the server password, and by default the database.
     QString folderError;
     if (!PrivateFiles::makeDir(cfg.absolutePath(), &folderError)) {
-        *message = QStringLiteral("cannot create the folder %1").arg(folderError);
+        *message = QStringLiteral("cannot create the folder for %1: %2").arg(cfg.absoluteFilePath(), folderError);
+        return false;
+    }
+    // Checked before the database is made: a database without its Config.ini is half a setup.
+    if (cfg.exists() ? !cfg.isFile() || !cfg.isWritable() : !QFileInfo(cfg.absolutePath()).isWritable()) {
+        *message = QStringLiteral("cannot write %1: %2")
+                       .arg(cfg.absoluteFilePath(),
+                           cfg.exists() && !cfg.isFile() ? QStringLiteral("not a file")
+                                                         : QStringLiteral("permission denied"));
         return false;
     }
     DatabaseSetup setup;
@@ -87,20 +98,36 @@ bool perform(const Request& r, QString* message)
     return true;
 }
 
-int runDialog(const QString& configPath)
+// kelmora beside this program first, then on PATH.
+QString mainProgram()
+{
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("kelmora"));
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QStandardPaths::findExecutable(QStringLiteral("kelmora"));
+}
+
+int runDialog(const QString& configPath, const QString& defaultDatabase)
 {
     QDialog dlg;
     dlg.setObjectName(QStringLiteral("frmTavrin"));
     dlg.setWindowTitle(QStringLiteral("Kelmora 数据库安装配置"));
     auto* layout = new QVBoxLayout(&dlg);
-    auto* embedded = new QRadioButton(QStringLiteral("本机内置数据库 (SQLite)"), &dlg);
+    // The first start's three choices: try the program on a demo business, start
+    // an empty database in the default place, or use a server.
+    auto* demo = new QRadioButton(QStringLiteral("演示企业（含示例数据，可试用）"), &dlg);
+    demo->setObjectName(QStringLiteral("rbDemo"));
+    auto* embedded = new QRadioButton(QStringLiteral("空白数据库（本机内置数据库 SQLite，默认位置）"), &dlg);
+    embedded->setObjectName(QStringLiteral("rbEmpty"));
     auto* server = new QRadioButton(QStringLiteral("网络数据库服务器 (PostgreSQL)"), &dlg);
-    embedded->setChecked(true);
+    server->setObjectName(QStringLiteral("rbServer"));
+    demo->setChecked(true);
+    layout->addWidget(demo);
     layout->addWidget(embedded);
     layout->addWidget(server);
     auto* form = new QFormLayout;
     auto* edServer = new QLineEdit(QStringLiteral("127.0.0.1:5432"), &dlg);
-    auto* edDatabase = new QLineEdit(QStringLiteral("klSQLdept"), &dlg);
+    auto* edDatabase = new QLineEdit(defaultDatabase, &dlg);
     auto* edUser = new QLineEdit(QStringLiteral("sa"), &dlg);
     auto* edPassword = new QLineEdit(&dlg);
     edPassword->setEchoMode(QLineEdit::Password);
@@ -130,6 +157,11 @@ int runDialog(const QString& configPath)
         edServer->setEnabled(srv);
         edUser->setEnabled(srv);
         edPassword->setEnabled(srv);
+        // A server database has a name, not the embedded file's path.
+        if (srv && edDatabase->text() == defaultDatabase)
+            edDatabase->setText(QStringLiteral("klSQLdept"));
+        else if (!srv && edDatabase->text() == QLatin1String("klSQLdept"))
+            edDatabase->setText(defaultDatabase);
     };
     QObject::connect(server, &QRadioButton::toggled, &dlg, sync);
     sync();
@@ -141,6 +173,7 @@ int runDialog(const QString& configPath)
         r.database = edDatabase->text().trimmed();
         r.user = server->isChecked() ? edUser->text().trimmed() : QString();
         r.password = server->isChecked() ? edPassword->text() : QString();
+        r.demo = demo->isChecked();
         if (r.database.isEmpty()) {
             QMessageBox::warning(&dlg, QStringLiteral("系统提示"), QStringLiteral("请输入数据库名称！"));
             return;
@@ -152,6 +185,9 @@ int runDialog(const QString& configPath)
         }
         QMessageBox::information(&dlg, QStringLiteral("系统提示"), QStringLiteral("数据库创建成功！\n") + msg);
         dlg.accept();
+        const QString program = mainProgram();
+        if (!program.isEmpty())
+            QProcess::startDetached(program, {QStringLiteral("--config"), configPath});
     });
     return dlg.exec() == QDialog::Accepted ? 0 : 1;
 }
@@ -164,6 +200,10 @@ int main(int argc, char* argv[])
     bool scripted = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
+        if (a == "--version") {
+            std::printf("tavrin (Kelmora) %s\n", KELMORA_VERSION);
+            return 0;
+        }
         if (a == "--config") {
             ++i;
             continue;
@@ -196,23 +236,31 @@ int main(int argc, char* argv[])
     const QCommandLineOption oPasswordFile(QStringLiteral("password-file"),
         QStringLiteral("Read the server password from the first line of FILE."), QStringLiteral("FILE"));
     const QCommandLineOption oDemo(QStringLiteral("demo"), QStringLiteral("Add the demo data set."));
+    const QCommandLineOption oEmpty(
+        QStringLiteral("empty"), QStringLiteral("An empty database (the default unless --demo is given)."));
     const QCommandLineOption oForce(QStringLiteral("force"), QStringLiteral("Replace an existing database."));
-    parser.addOptions({oConfig, oServer, oDatabase, oUser, oPassword, oPasswordFile, oDemo, oForce});
+    const QCommandLineOption oVersion(QStringLiteral("version"), QStringLiteral("Displays version information."));
+    parser.addOptions({oConfig, oServer, oDatabase, oUser, oPassword, oPasswordFile, oDemo, oEmpty, oForce, oVersion});
     parser.process(app);
+    if (parser.isSet(oDemo) && parser.isSet(oEmpty)) {
+        std::fprintf(stderr, "tavrin: --demo and --empty exclude each other\n");
+        return 1;
+    }
 
-    const QString programDir = QCoreApplication::applicationDirPath();
-    QString configPath = parser.isSet(oConfig) ? parser.value(oConfig)
-                                               : QDir(programDir).absoluteFilePath(QStringLiteral("Config.ini"));
-    configPath = QFileInfo(configPath).absoluteFilePath();
+    // Without --config: Config.ini beside the program, or the user's own in an installed program.
+    const AppPaths::Paths paths = AppPaths::current();
+    const QString configPath = paths.configFile;
     if (!scripted) {
         MessageBoxMessenger m;
         Messenger::setInstance(&m);
-        return runDialog(configPath);
+        return runDialog(configPath, paths.defaultDatabase);
     }
     Request r;
     r.configPath = configPath;
     r.server = parser.value(oServer);
-    r.database = parser.isSet(oDatabase) ? parser.value(oDatabase) : QStringLiteral("klSQLdept");
+    const bool embedded = ConnectionSettings::isEmbeddedServer(r.server);
+    r.database = parser.isSet(oDatabase) ? parser.value(oDatabase)
+                                         : (embedded ? paths.defaultDatabase : QStringLiteral("klSQLdept"));
     r.user = parser.value(oUser);
     QString error;
     if (!PasswordInput::resolve(

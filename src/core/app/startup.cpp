@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "apppaths.h"
 #include "data/datamodule.h"
 #include "inifile.h"
 #include "messenger.h"
@@ -10,17 +11,7 @@
 
 QString Startup::configPath(const QStringList& arguments, const QString& programDir)
 {
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        if (a == QLatin1String("--config") && i + 1 < arguments.size())
-            return QFileInfo(arguments[i + 1]).absoluteFilePath();
-        if (a.startsWith(QLatin1String("--config=")))
-            return QFileInfo(a.mid(9)).absoluteFilePath();
-    }
-    const QString env = qEnvironmentVariable("KELMORA_CONFIG");
-    if (!env.isEmpty())
-        return QFileInfo(env).absoluteFilePath();
-    return QDir(programDir).absoluteFilePath(QStringLiteral("Config.ini"));
+    return AppPaths::resolve(AppPaths::Environment::current(arguments, programDir)).configFile;
 }
 
 Startup::Result Startup::connect(DataModule& dm, const QString& configPath, const SplashText& splash)

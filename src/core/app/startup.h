@@ -23,7 +23,8 @@ public:
     static QString setupQuestion() { return QStringLiteral("数据连接失败，是否要安装配置数据库？"); }
     static QString applicationTitle() { return QStringLiteral("Kelmora仓库管理软件(网络版)"); }
 
-    // --config FILE, then KELMORA_CONFIG, then Config.ini in the program's folder.
+    // --config FILE, then KELMORA_CONFIG, then Config.ini in the program's folder, or
+    // the user's own in an installed program (AppPaths).
     static QString configPath(const QStringList& arguments, const QString& programDir);
 
     enum Result { Connected, ConfigError, ConnectFailed, SchemaRefused };

@@ -1,5 +1,6 @@
 #include "cliapp.h"
 
+#include "app/apppaths.h"
 #include "app/loginservice.h"
 #include "app/messenger.h"
 #include "app/ownpassword.h"
@@ -222,7 +223,7 @@ QString CliApp::readStdin()
 int CliApp::run(const QStringList& args, const QString& programDir, const StdinReader& readStdin)
 {
     m_stdin = readStdin;
-    QString config = QDir(programDir).filePath(QStringLiteral("Config.ini"));
+    QString config = AppPaths::resolve(AppPaths::Environment::current({}, programDir)).configFile;
     QString oper = QStringLiteral("000");
     std::optional<QString> passwordOption, passwordFile;
     int i = 0;

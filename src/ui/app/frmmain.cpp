@@ -1,6 +1,7 @@
 #include "frmmain.h"
 
 #include "app/actions.h"
+#include "app/apppaths.h"
 #include "app/clock.h"
 #include "app/inifile.h"
 #include "app/loginservice.h"
@@ -745,8 +746,7 @@ void TFrmMain::startTextEditor()
 
 QString TFrmMain::helpFile()
 {
-    const QString beside
-        = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("help/index.html"));
+    const QString beside = QDir(AppPaths::current().helpDir).absoluteFilePath(QStringLiteral("index.html"));
     if (QFile::exists(beside))
         return beside;
     // Not installed beside the program: a copy of the built-in page, so the browser can open it.

@@ -1,5 +1,6 @@
 #include "frmexcelimport.h"
 
+#include "app/apppaths.h"
 #include "app/dispformpos.h"
 #include "app/frmmain.h"
 #include "app/messenger.h"
@@ -117,8 +118,7 @@ void TfrmExcelImport::setSampleFolder(const QString& folder)
 
 QString TfrmExcelImport::samplePath() const
 {
-    const QString folder
-        = importSampleFolder().isEmpty() ? QCoreApplication::applicationDirPath() : importSampleFolder();
+    const QString folder = importSampleFolder().isEmpty() ? AppPaths::current().sampleDir : importSampleFolder();
     return QDir::toNativeSeparators(QDir(folder).filePath(m_target->sampleFile));
 }
 
