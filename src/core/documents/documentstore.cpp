@@ -368,7 +368,7 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
         if (!ok)
             return 1;
         QString err;
-        const QString fresh = Numbering::nextCodeFor(*k, &err);
+        const QString fresh = Numbering::nextCodeFor(m_ctx, *k, &err);
         if (fresh.isEmpty()) {
             m_error = err;
             return 2;
@@ -903,7 +903,7 @@ DocumentStore::Result DocumentStore::load(const QString& code0, Document& out)
     QString refusal;
     if (const Result allowed = permits(doc.kind, doc.depot, doc.client, false, &refusal); allowed != Done) {
         if (allowed == Failed)
-            m_error = dm().lastDbError(); // the rights are read on the program's data module
+            m_error = m_ctx.data().lastDbError();
         return storeRefused(allowed, refusal);
     }
     if (!Sql::exec(q, QStringLiteral("select * from DepotD where F_code = :code order by F_ID"),

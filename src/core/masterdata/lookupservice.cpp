@@ -50,3 +50,19 @@ bool LookupService::codeList(const ServiceContext& ctx, const QString& kind, QSt
     return lookupFill(ctx, QStringLiteral("select f_name from t_code where (f_type = :kind) order by F_ID"), out,
         {{QStringLiteral("kind"), kind}});
 }
+
+bool LookupService::units(const ServiceContext& ctx, QStringList& out)
+{
+    return codeList(ctx, QStringLiteral("goodunit"), out);
+}
+
+bool LookupService::statementNames(
+    const ServiceContext& ctx, const QString& sql, const QVariantMap& params, QStringList& out)
+{
+    // On failure the caller's list stays as it was.
+    QStringList items;
+    if (!ctx.data().FillList(sql, items, params))
+        return false;
+    out = items;
+    return true;
+}

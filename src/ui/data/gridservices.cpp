@@ -1,5 +1,6 @@
 #include "gridservices.h"
 
+#include "app/appcontext.h"
 #include "app/dispformpos.h"
 #include "app/messenger.h"
 #include "app/session.h"
@@ -66,7 +67,7 @@ void setFileOpener(FileOpener opener)
 bool loadLayout(DataGrid* grid, const QString& gridKey)
 {
     QList<GridColumnDef> cols;
-    const GridLayout::LoadResult r = GridLayout::load(gridKey, cols);
+    const GridLayout::LoadResult r = GridLayout::load(AppContext::current(), gridKey, cols);
     // Rows read before an error still make the layout, as they would have been added one by one.
     if (r == GridLayout::LoadResult::Loaded || (r == GridLayout::LoadResult::Failed && !cols.isEmpty()))
         grid->setColumns(cols);
@@ -76,7 +77,7 @@ bool loadLayout(DataGrid* grid, const QString& gridKey)
 int saveLayout(DataGrid* grid, const QString& gridKey)
 {
     // A price column hidden for lack of the right keeps the visibility it has for everyone else.
-    return GridLayout::save(gridKey, grid->layoutColumns());
+    return GridLayout::save(AppContext::current(), gridKey, grid->layoutColumns());
 }
 
 bool saveLayoutAsked(DataGrid* grid, const QString& gridKey)

@@ -1,4 +1,5 @@
 #include "entrywindowbase.h"
+#include "app/appcontext.h"
 #include "app/uiservices.h"
 
 #include "app/clock.h"
@@ -397,7 +398,7 @@ void TEntryWindowBase::applyShowSettings()
     // The stored layout lies over the designed columns, so a field the store lacks is still there.
     const QList<GridColumnDef> designed = designedColumns();
     QList<GridColumnDef> stored;
-    const GridLayout::LoadResult loaded = GridLayout::load(m_docKind->layoutKey, stored);
+    const GridLayout::LoadResult loaded = GridLayout::load(AppContext::current(), m_docKind->layoutKey, stored);
     // Rows read before an error still count, as for every other grid.
     m_grid->setColumns(
         loaded == GridLayout::LoadResult::NoRows ? designed : EntryLineFields::layoutOver(designed, stored));
@@ -584,11 +585,11 @@ void TEntryWindowBase::lineCellEdited(int row, const QString& field)
     QString err;
     bool ok = true;
     if (amount)
-        ok = LineEditing::amountChanged(doc, l, &err);
+        ok = LineEditing::amountChanged(AppContext::current(), doc, l, &err);
     else if (price)
         LineEditing::priceChanged(doc, l);
     else if (count)
-        ok = LineEditing::countChanged(doc, l, &err);
+        ok = LineEditing::countChanged(AppContext::current(), doc, l, &err);
     // Refused at the door by the rule the save applies: the cell gets back what
     // it held, and nothing derived from the typed value is kept.
     if (const QString why = LineEditing::valueRefusal(l); !why.isEmpty()) {
@@ -681,7 +682,7 @@ Document TEntryWindowBase::pickerDocument() const
 bool TEntryWindowBase::addPickedGood(const QString& goodsCode)
 {
     QString err;
-    std::optional<DocumentLine> picked = LineEditing::lineFromPicker(headerFromFields(), goodsCode, &err);
+    std::optional<DocumentLine> picked = LineEditing::lineFromPicker(AppContext::current(), headerFromFields(), goodsCode, &err);
     if (!picked) {
         if (!err.isEmpty())
             ShowMess(err, Messenger::Error);
@@ -717,7 +718,7 @@ void TEntryWindowBase::gridEnter()
     if (field.compare(QLatin1String("F_GoodCode"), Qt::CaseInsensitive) == 0) {
         DocumentLine l = line(row);
         QString err;
-        if (!LineEditing::fillByCode(headerFromFields(), l, code, &err)) {
+        if (!LineEditing::fillByCode(AppContext::current(), headerFromFields(), l, code, &err)) {
             if (!err.isEmpty())
                 ShowMess(err, Messenger::Error);
             m_grid->setCurrentCell(row, entry);
@@ -744,7 +745,7 @@ void TEntryWindowBase::gridEnter()
 void TEntryWindowBase::tbNewClick()
 {
     QString err;
-    const QString code = Numbering::nextCodeFor(*m_docKind, &err);
+    const QString code = Numbering::nextCodeFor(AppContext::current(), *m_docKind, &err);
     if (code.isEmpty())
         return; // the numbering error has been shown
     SetBrowseMode(false);
@@ -964,7 +965,7 @@ void TEntryWindowBase::designTemplate(int index)
     ReportDataSet header, lines;
     if (m_cur >= 0 && !printData(header, lines))
         return;
-    PrintServices::documentDesign(templateName(index), header, lines);
+    PrintServices::documentDesign(AppContext::current(), templateName(index), header, lines);
 }
 
 // ---- keys -------------------------------------------------------------------

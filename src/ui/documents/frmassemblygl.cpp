@@ -1,4 +1,5 @@
 #include "frmassemblygl.h"
+#include "app/appcontext.h"
 #include "app/uiservices.h"
 
 #include "app/messenger.h"
@@ -458,8 +459,7 @@ void TFrmAssemblyGl::setPickedProduct(const QSqlRecord& good)
     // The chosen product's origin goes with it, as it does for every line filled from a good.
     showProductGood(good, "F_code", "F_name");
     QString err;
-    const double price = StockLookup::GetCostPrice(
-        cbbDepot->currentText().trimmed(), cbeGoodCode->text(), edtCode->text().trimmed(), &err);
+    const double price = StockLookup::GetCostPrice(AppContext::current(), cbbDepot->currentText().trimmed(), cbeGoodCode->text(), edtCode->text().trimmed(), &err);
     if (!err.isEmpty()) {
         ShowMess(err, Messenger::Error);
         return;

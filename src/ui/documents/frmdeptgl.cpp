@@ -1,4 +1,5 @@
 #include "frmdeptgl.h"
+#include "app/appcontext.h"
 #include "app/uiservices.h"
 
 #include "app/messenger.h"
@@ -369,7 +370,7 @@ void TFrmDeptGl::printTemplate(int index)
         return;
     ReportDataSet header, lines;
     if (printData(header, lines))
-        PrintServices::documentPrint(m_kind->templateName(index), header, lines);
+        PrintServices::documentPrint(AppContext::current(), m_kind->templateName(index), header, lines);
 }
 
 // ---- lines ------------------------------------------------------------------
@@ -442,7 +443,7 @@ void TFrmDeptGl::barcodeEnter()
     if (cur >= 0 && cur < m_grid->rowCount() && line(cur).isEmpty() && line(cur).id == 0)
         m_grid->removeRow(cur);
     QString err;
-    const std::optional<DocumentLine> scanned = LineEditing::lineFromBarcode(headerFromFields(), barcode, qty, &err);
+    const std::optional<DocumentLine> scanned = LineEditing::lineFromBarcode(AppContext::current(), headerFromFields(), barcode, qty, &err);
     if (!scanned) {
         if (!err.isEmpty())
             ShowMess(err, Messenger::Error);

@@ -1,5 +1,6 @@
 #include "frmdataback.h"
 
+#include "app/appcontext.h"
 #include "app/frmmain.h"
 #include "app/messenger.h"
 #include "app/sysoptions.h"
@@ -103,7 +104,7 @@ void TFrmDataBack::showEvent(QShowEvent* event)
     if (m_loaded)
         return;
     m_loaded = true;
-    edtBackPath->setText(BackupService::backupFolder());
+    edtBackPath->setText(BackupService::backupFolder(AppContext::current()));
     setScheduleIndex(SysOptions::current().backupSchedule);
 }
 
@@ -146,12 +147,12 @@ void TFrmDataBack::SpeedButton1Click()
 
 void TFrmDataBack::BackDataClick()
 {
-    BackupService::backupNow(edtBackPath->text(), ServiceContext(), nullptr, nullptr, &TFrmDataBack::hourglass);
+    BackupService::backupNow(AppContext::current(), edtBackPath->text(), nullptr, nullptr, &TFrmDataBack::hourglass);
 }
 
 void TFrmDataBack::btnOkClick()
 {
-    if (BackupService::saveSettings(edtBackPath->text(), scheduleIndex()) == ServiceResult::Refused)
+    if (BackupService::saveSettings(AppContext::current(), edtBackPath->text(), scheduleIndex()) == ServiceResult::Refused)
         edtBackPath->setFocus();
 }
 
@@ -187,14 +188,14 @@ void TFrmDataBack::RecoverDataClick()
             ServiceResult done;
             {
                 DbWaitCursor wait;
-                done = BackupService::restore(file, &r);
+                done = BackupService::restore(AppContext::current(), file, &r);
             }
             if (done != ServiceResult::Forbidden)
                 BackupService::reportRestore(r);
             restored = done == ServiceResult::Done;
             // The restored database has its own options (costing method, decimals ...).
             if (r.connected)
-                SysOptionsService::load(SysOptions::current(), dm().config());
+                SysOptionsService::load(AppContext::current(), SysOptions::current(), dm().config());
         }
     }
     RecoverData->setEnabled(true);

@@ -1,5 +1,6 @@
 #include "frmcltedit.h"
 
+#include "app/appcontext.h"
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
@@ -243,7 +244,7 @@ bool TfrmCltEdit::btnOKClick()
     if (!takeRecord(p))
         return false;
     PartnerService::Field bad = PartnerService::NoField;
-    if (!PartnerService::save(p, m_kind, &bad)) {
+    if (!PartnerService::save(AppContext::current(), p, m_kind, &bad)) {
         if (bad == PartnerService::CodeField)
             m_code->setFocus();
         else if (bad == PartnerService::NameField)

@@ -1,5 +1,6 @@
 #include "frmcltman.h"
 
+#include "app/appcontext.h"
 #include "app/dispformpos.h"
 #include "app/messenger.h"
 #include "app/sysoptions.h"
@@ -176,7 +177,7 @@ void TfrmCltMan::fillLeftList()
     const int listKind = m_leftKind->currentIndex() == 1 ? PartnerLeftFilter::Type : PartnerLeftFilter::Salesman;
     m_reactToLeft = false;
     m_left->setRowCount(0);
-    const QStringList values = PartnerService::leftValues(m_kind, listKind);
+    const QStringList values = PartnerService::leftValues(AppContext::current(), m_kind, listKind);
     m_left->setRowCount(int(values.size()) + 1);
     m_left->setItem(0, 0, new QTableWidgetItem(QStringLiteral("0")));
     m_left->setItem(0, 1, new QTableWidgetItem(QStringLiteral("全部")));
@@ -256,7 +257,7 @@ void TfrmCltMan::tbDelClick()
             PartnerService::deleteQuestion(m_kind, r.value(QStringLiteral("F_Name")).toString()), Messenger::Question)
         != Messenger::Yes)
         return;
-    if (PartnerService::remove(r.value(QStringLiteral("F_ID")).toLongLong()) != ServiceResult::Done)
+    if (PartnerService::remove(AppContext::current(), r.value(QStringLiteral("F_ID")).toLongLong()) != ServiceResult::Done)
         return; // the refusal or failure has been shown
     search();
     setCurrentRow(qMin(row, rowCount() - 1));
@@ -276,12 +277,12 @@ void TfrmCltMan::tbPrintClick()
 {
     if (rowCount() > 0)
         PrintServices::reportPrint(
-            templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource());
+            templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource(AppContext::current()));
 }
 
 void TfrmCltMan::tbSetClick()
 {
-    PrintServices::reportDesign(templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource());
+    PrintServices::reportDesign(templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource(AppContext::current()));
 }
 
 void TfrmCltMan::tbExportClick()

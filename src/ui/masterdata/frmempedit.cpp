@@ -1,5 +1,6 @@
 #include "frmempedit.h"
 
+#include "app/appcontext.h"
 #include "app/session.h"
 #include "frmimagedisp.h"
 #include "recordnavigator.h"
@@ -263,7 +264,7 @@ bool TfrmEmpEdit::btnOKClick()
         return false;
     EmployeeRecord e = record();
     EmployeeService::Field bad = EmployeeService::NoField;
-    if (!EmployeeService::save(e, &bad)) {
+    if (!EmployeeService::save(AppContext::current(), e, &bad)) {
         if (bad == EmployeeService::CodeField)
             m_code->setFocus();
         return false;
@@ -283,7 +284,7 @@ bool TfrmEmpEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn && (watched == m_dept || watched == m_duty)) {
         auto* box = static_cast<QComboBox*>(watched);
-        const QStringList values = watched == m_dept ? EmployeeService::departments() : EmployeeService::duties();
+        const QStringList values = watched == m_dept ? EmployeeService::departments(AppContext::current()) : EmployeeService::duties(AppContext::current());
         const QString text = box->currentText();
         const QSignalBlocker block(box);
         box->clear();

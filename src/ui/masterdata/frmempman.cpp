@@ -1,5 +1,6 @@
 #include "frmempman.h"
 
+#include "app/appcontext.h"
 #include "app/dispformpos.h"
 #include "app/messenger.h"
 #include "data/datagrid.h"
@@ -149,7 +150,7 @@ void TfrmEmpMan::searchTypeChanged(int item)
         const QSignalBlocker block(m_choice);
         m_choice->clear();
         if (dropDown)
-            m_choice->addItems(EmployeeService::searchChoices(item));
+            m_choice->addItems(EmployeeService::searchChoices(AppContext::current(), item));
         m_choice->setCurrentIndex(-1);
     }
     m_edit->clear();
@@ -209,7 +210,7 @@ void TfrmEmpMan::tbDelClick()
     if (ShowMess(EmployeeService::deleteQuestion(r.value(QStringLiteral("F_Name")).toString()), Messenger::Question)
         != Messenger::Yes)
         return;
-    if (EmployeeService::remove(r.value(QStringLiteral("F_ID")).toLongLong()) != ServiceResult::Done)
+    if (EmployeeService::remove(AppContext::current(), r.value(QStringLiteral("F_ID")).toLongLong()) != ServiceResult::Done)
         return; // the refusal or failure has been shown
     search();
     setCurrentRow(qMin(row, rowCount() - 1));
@@ -224,13 +225,13 @@ void TfrmEmpMan::tbPrintClick()
 {
     if (rowCount() > 0)
         PrintServices::reportPrint(
-            EmployeeService::templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource());
+            EmployeeService::templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource(AppContext::current()));
 }
 
 void TfrmEmpMan::tbSetClick()
 {
     PrintServices::reportDesign(
-        EmployeeService::templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource());
+        EmployeeService::templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource(AppContext::current()));
 }
 
 void TfrmEmpMan::tbExportClick()

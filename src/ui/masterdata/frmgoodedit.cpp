@@ -1,5 +1,6 @@
 #include "frmgoodedit.h"
 
+#include "app/appcontext.h"
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
@@ -304,7 +305,7 @@ void TFrmGoodEdit::applyRights()
     m_grid->setColumnHidden(ColPrice, !prices);
     m_grid->setColumnHidden(ColTotal, !prices);
     m_depot->clear();
-    m_depot->addItems(CodeListService::permittedDepots());
+    m_depot->addItems(CodeListService::permittedDepots(AppContext::current()));
 }
 
 void TFrmGoodEdit::setCaption()
@@ -315,7 +316,7 @@ void TFrmGoodEdit::setCaption()
 void TFrmGoodEdit::loadOpeningGrid(const QString& code)
 {
     QList<OpeningStockLine> lines;
-    GoodsService::openingLines(code, lines);
+    GoodsService::openingLines(AppContext::current(), code, lines);
     m_loadingGrid = true;
     m_grid->setRowCount(0);
     const SysOptions& o = SysOptions::current();
@@ -517,7 +518,7 @@ void TFrmGoodEdit::clearForNew()
         m_auto->setChecked(SysOptions::current().autoGoodsCode);
     }
     if (m_auto->isChecked())
-        m_code->setText(GoodsService::proposeCode());
+        m_code->setText(GoodsService::proposeCode(AppContext::current()));
     // A proposed code is skipped by Tab.
     m_code->setFocusPolicy(m_auto->isChecked() ? Qt::ClickFocus : Qt::StrongFocus);
     // A code that matches no opening stock line: every depot gets a zero line.
@@ -527,7 +528,7 @@ void TFrmGoodEdit::clearForNew()
 void TFrmGoodEdit::autoToggled(bool on)
 {
     if (on && m_mode != Edit)
-        m_code->setText(GoodsService::proposeCode());
+        m_code->setText(GoodsService::proposeCode(AppContext::current()));
     m_code->setFocusPolicy(on ? Qt::ClickFocus : Qt::StrongFocus);
 }
 
@@ -549,7 +550,7 @@ bool TFrmGoodEdit::btnOKClick()
     if (!takeRecord(g) || !takeOpeningLines(lines))
         return false;
     GoodsService::Field bad = GoodsService::NoField;
-    if (!GoodsService::save(g, lines, m_mode == Edit ? m_previousCode : QString(), m_auto->isChecked(), &bad)) {
+    if (!GoodsService::save(AppContext::current(), g, lines, m_mode == Edit ? m_previousCode : QString(), m_auto->isChecked(), &bad)) {
         switch (bad) {
         case GoodsService::CodeField:
             m_code->setFocus();
@@ -582,14 +583,14 @@ void TFrmGoodEdit::unitLeft()
     if (unit.isEmpty())
         return;
     bool ok = false;
-    if (CodeListService::contains(QStringLiteral("goodunit"), unit, &ok) || !ok)
+    if (CodeListService::contains(AppContext::current(), QStringLiteral("goodunit"), unit, &ok) || !ok)
         return;
     if (ShowMess(QStringLiteral("此货品计量单位不存在，真的要新增此单位吗？"), Messenger::Question) == Messenger::No) {
         m_unit->setCurrentText(QString());
         m_unit->setFocus();
         return;
     }
-    if (CodeListService::add(QStringLiteral("goodunit"), unit)) {
+    if (CodeListService::add(AppContext::current(), QStringLiteral("goodunit"), unit)) {
         m_barcode->setFocus();
         m_barcode->selectAll();
     }
@@ -624,7 +625,7 @@ void TFrmGoodEdit::showEvent(QShowEvent* event)
     // Opened from the goods picker with automatic codes on: the window's own
     // proposal replaces whatever code the picker put in the box.
     if (m_mode == NewFromPicker && m_auto->isChecked())
-        m_code->setText(GoodsService::proposeCode());
+        m_code->setText(GoodsService::proposeCode(AppContext::current()));
 }
 
 void TFrmGoodEdit::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,6 @@
 #include "frmgoodgl.h"
 
+#include "app/appcontext.h"
 #include "app/dispformpos.h"
 #include "app/messenger.h"
 #include "app/session.h"
@@ -163,7 +164,7 @@ TFrmGoodGl::TFrmGoodGl(QWidget* parent)
 void TFrmGoodGl::loadTree()
 {
     m_categories = CategoryTree(QStringLiteral("货品类型"));
-    m_categories.load(CategoryTree::treeName());
+    m_categories.load(AppContext::current(), CategoryTree::treeName());
     m_items.clear(); // the view deletes its items while refilling
     m_items = CategoryTreeFiller::fill(m_tree, m_categories);
     for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
@@ -254,7 +255,7 @@ void TFrmGoodGl::tbDelClick()
         return;
     const QSqlRecord r = recordAt(row);
     const QString code = r.value(QStringLiteral("F_Code")).toString();
-    if (GoodsService::isUsed(code)) {
+    if (GoodsService::isUsed(AppContext::current(), code)) {
         ShowMess(QStringLiteral("该货品资料已经被使用，不能被删除！"), Messenger::Warning);
         return;
     }
@@ -263,7 +264,7 @@ void TFrmGoodGl::tbDelClick()
             Messenger::Question)
         != Messenger::Yes)
         return;
-    if (GoodsService::remove(r.value(QStringLiteral("F_ID")).toLongLong(), code) != ServiceResult::Done)
+    if (GoodsService::remove(AppContext::current(), r.value(QStringLiteral("F_ID")).toLongLong(), code) != ServiceResult::Done)
         return; // the refusal or failure has been shown
     search();
     setCurrentRow(qMin(row, rowCount() - 1));
@@ -285,7 +286,7 @@ void TFrmGoodGl::changeSelectedCategory()
     for (const QModelIndex& i : rows)
         ids << recordAt(i.row()).value(QStringLiteral("F_ID")).toLongLong();
     const QString code = recordAt(currentRow()).value(QStringLiteral("F_Code")).toString();
-    if (GoodsService::changeCategory(ids, path) == ServiceResult::Done)
+    if (GoodsService::changeCategory(AppContext::current(), ids, path) == ServiceResult::Done)
         reopenAt(code);
 }
 
@@ -303,12 +304,12 @@ void TFrmGoodGl::tbPrintClick()
 {
     if (rowCount() == 0)
         return;
-    PrintServices::reportPrint(templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource());
+    PrintServices::reportPrint(templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource(AppContext::current()));
 }
 
 void TFrmGoodGl::tbSetClick()
 {
-    PrintServices::reportDesign(templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource());
+    PrintServices::reportDesign(templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource(AppContext::current()));
 }
 
 void TFrmGoodGl::tbExportClick()
