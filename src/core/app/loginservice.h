@@ -23,7 +23,7 @@ public:
     // built anew and replaces `session` only when everything could be read;
     // false (and `session` untouched) when the operator's row is missing or a
     // query fails.
-    static bool loadSession(const ServiceContext& ctx, const QString& code, Session& session);
+    [[nodiscard]] static bool loadSession(const ServiceContext& ctx, const QString& code, Session& session);
     // True when the built-in administrator "000" still has the empty password; false
     // once one is set, or when it cannot be read.
     static bool adminPasswordEmpty(const ServiceContext& ctx);

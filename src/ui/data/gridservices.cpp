@@ -28,7 +28,7 @@ FileOpener g_fileOpener;
 
 bool gsOperatorSeesPrices()
 {
-    return Session::current().maySeePrices();
+    return AppContext::current().who().maySeePrices();
 }
 
 bool gsDefaultSaveDialog(
@@ -112,7 +112,7 @@ void formatGrid(DataGrid* grid, int scheme, int priceHandling)
             break;
         }
     }
-    const GridFormat::Formats formats = GridFormat::Formats::fromOptions(SysOptions::current());
+    const GridFormat::Formats formats = GridFormat::Formats::fromOptions(AppContext::current().opts());
     for (int i = 0; i < grid->columnCount(); ++i) {
         GridColumnDef c = grid->column(i);
         const GridFormat::ColumnFormat f = GridFormat::formatFor(c.fieldName, scheme, formats);
@@ -129,7 +129,7 @@ void applyUserFields(DataGrid* grid)
 {
     static const char* names[11]
         = {"F_ZF1", "F_ZF2", "F_ZF3", "F_ZF4", "F_ZF5", "F_SZ1", "F_SZ2", "F_SZ3", "F_RQ1", "F_RQ2", "F_RQ3"};
-    const Session& s = Session::current();
+    const Session& s = AppContext::current().who();
     for (int i = 0; i < 11; ++i) {
         const int col = grid->columnOf(QLatin1String(names[i]));
         if (col >= 0)
@@ -170,7 +170,7 @@ double gridAmountTotal(DataGrid* grid)
     tmp.fieldName = QStringLiteral("F_totalprice");
     tmp.caption = QStringLiteral("金额");
     tmp.footerType = GridColumnDef::FooterSum;
-    tmp.displayFormat = SysOptions::current().amountFormat();
+    tmp.displayFormat = AppContext::current().opts().amountFormat();
     tmp.visible = false;
     const int col = grid->addColumn(tmp);
     const double sum = grid->footerSum(col);

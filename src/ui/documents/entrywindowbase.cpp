@@ -6,7 +6,8 @@
 #include "app/messenger.h"
 #include "app/session.h"
 #include "data/datagrid.h"
-#include "data/datamodule.h"
+#include "data/querycursor.h"
+#include "masterdata/lookupservice.h"
 #include "data/dates.h"
 #include "data/gridlayout.h"
 #include "data/gridmodel.h"
@@ -76,16 +77,23 @@ QString TEntryWindowBase::designCaption(int i) const
 
 QString TEntryWindowBase::operName() const
 {
-    return Session::current().operName;
+    return AppContext::current().who().operName;
 }
 
 QStringList TEntryWindowBase::permittedDepots()
 {
-    const Session& s = Session::current();
     QStringList depots;
-    dm().FillList(QStringLiteral("select f_name from t_code Where (f_type = 'depot') ") + s.depotNameClause(), depots,
-        s.depotParams());
+    if (!LookupService::permittedDepots(AppContext::current(), depots))
+        return {}; // shown by the data module
     return depots;
+}
+
+ReportDataSet TEntryWindowBase::dataSet(const RowSet& rows)
+{
+    ReportDataSet set(rows.columns);
+    for (const QVariantList& r : rows.rows)
+        set.addRow(r);
+    return set;
 }
 
 void TEntryWindowBase::setReadOnlyColour(QLineEdit* e, bool readOnly)
@@ -389,7 +397,7 @@ void TEntryWindowBase::showEvent(QShowEvent* event)
 
 void TEntryWindowBase::applyShowSettings()
 {
-    const Session& s = Session::current();
+    const Session& s = AppContext::current().who();
     tbFcheck->setVisible(s.isAdmin());
     SetBrowseMode(true);
     OpenBillList(LocateCode.isEmpty() ? 0 : 2, LocateCode);
@@ -418,7 +426,7 @@ void TEntryWindowBase::applyShowSettings()
 void TEntryWindowBase::SetBrowseMode(bool browse)
 {
     m_browse = browse;
-    const Session& s = Session::current();
+    const Session& s = AppContext::current().who();
     tbNew->setEnabled(browse && s.has(Session::Right::New));
     tbEdit->setEnabled(browse && s.has(Session::Right::Edit));
     tbDel->setEnabled(browse && s.has(Session::Right::Delete));
@@ -495,10 +503,10 @@ void TEntryWindowBase::ShowCurrentBill()
     }
     // A code no document has (the kind number) leaves the grid empty.
     const QString code = m_curCode.isEmpty() ? QString::number(kind()) : m_curCode;
-    DocumentStore store;
+    DocumentStore store(AppContext::current());
     const std::optional<Document> doc = store.load(code);
     if (!store.errorString().isEmpty()) {
-        ShowMess(DataModule::openFailText(), Messenger::Error);
+        ShowMess(QueryCursor::openFailText(), Messenger::Error);
         return;
     }
     setLines(doc ? doc->lines : QList<DocumentLine>());
@@ -785,7 +793,7 @@ void TEntryWindowBase::tbDelClick()
     const QString code = m_list.at(m_cur).code;
     if (ShowMess(m_docKind->deleteQuestion(code), Messenger::Question) == Messenger::No)
         return;
-    DocumentStore store;
+    DocumentStore store(AppContext::current());
     const DocumentStore::Result r = store.remove(code);
     if (r == DocumentStore::Audited) {
         // Audited on another workstation meanwhile: show it as it is now.
@@ -811,7 +819,7 @@ void TEntryWindowBase::tbSaveClick()
     Document doc = documentToSave();
     const bool editing = m_editFlag;
     const qint64 id = doc.id;
-    DocumentStore store;
+    DocumentStore store(AppContext::current());
     DocumentStore::SaveOptions opt;
     opt.operName = operName();
     opt.validateHeader = false;
@@ -863,7 +871,7 @@ void TEntryWindowBase::tbCheckClick()
         == Messenger::No)
         return;
     const QString code = m_list.at(m_cur).code;
-    DocumentStore store;
+    DocumentStore store(AppContext::current());
     // The state shown goes with the request: another workstation may have changed it.
     refreshAfterAudit(store.audit(code, operName(), m_list.at(m_cur).checked), code);
 }
@@ -875,7 +883,7 @@ void TEntryWindowBase::tbFcheckClick()
     if (ShowMess(QStringLiteral("此单据已经经过审核，真的要反审核此单吗？"), Messenger::Question) == Messenger::No)
         return;
     const QString code = m_list.at(m_cur).code;
-    DocumentStore store;
+    DocumentStore store(AppContext::current());
     refreshAfterAudit(store.unaudit(code, operName(), m_list.at(m_cur).checked), code);
 }
 

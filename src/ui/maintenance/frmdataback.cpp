@@ -5,7 +5,6 @@
 #include "app/messenger.h"
 #include "app/sysoptions.h"
 #include "app/sysoptionsservice.h"
-#include "data/datamodule.h"
 #include "dlgselectpath.h"
 #include "maintenance/adminconfirm.h"
 #include "maintenance/backupservice.h"
@@ -105,7 +104,7 @@ void TFrmDataBack::showEvent(QShowEvent* event)
         return;
     m_loaded = true;
     edtBackPath->setText(BackupService::backupFolder(AppContext::current()));
-    setScheduleIndex(SysOptions::current().backupSchedule);
+    setScheduleIndex(AppContext::current().opts().backupSchedule);
 }
 
 int TFrmDataBack::scheduleIndex() const
@@ -162,7 +161,7 @@ void TFrmDataBack::RecoverDataClick()
         this, AdminConfirm::promptTitle(), AdminConfirm::promptText(AdminConfirm::Purpose::Restore));
     if (!typed)
         return;
-    const AdminConfirm::Answer confirm = AdminConfirm::check(ServiceContext(), *typed, AdminConfirm::Purpose::Restore);
+    const AdminConfirm::Answer confirm = AdminConfirm::check(AppContext::current(), *typed, AdminConfirm::Purpose::Restore);
     if (!confirm.confirmed()) {
         // A missing right is a refusal (kind 2), a wrong password an error (kind 3).
         if (!confirm.message.isEmpty())
@@ -194,8 +193,12 @@ void TFrmDataBack::RecoverDataClick()
                 BackupService::reportRestore(r);
             restored = done == ServiceResult::Done;
             // The restored database has its own options (costing method, decimals ...).
-            if (r.connected)
-                SysOptionsService::load(AppContext::current(), SysOptions::current(), dm().config());
+            if (r.connected) {
+                const ServiceContext& ctx = AppContext::current();
+                // A failed read has been shown; the restart offered below reads them again.
+                if (!SysOptionsService::load(ctx, ctx.opts(), ctx.config()))
+                    qWarning("TFrmDataBack: the options were not read again after the restore");
+            }
         }
     }
     RecoverData->setEnabled(true);

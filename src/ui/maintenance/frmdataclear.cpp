@@ -62,7 +62,7 @@ TFrmDataClear::TFrmDataClear(QWidget* parent)
     btnQL = new QPushButton(QStringLiteral("一键库存清零"), this);
     btnQL->setObjectName(QStringLiteral("btnQL"));
     btnQL->setAutoDefault(false);
-    btnQL->setVisible(Session::current().isAdmin());
+    btnQL->setVisible(AppContext::current().who().isAdmin());
     headRow->addWidget(btnQL);
     layout->addLayout(headRow);
 
