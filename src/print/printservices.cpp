@@ -142,7 +142,8 @@ bool loadTemplate(const QString& name, ReportTemplate& out)
     return true;
 }
 
-bool documentEngine(const ServiceContext& ctx, const QString& name, const ReportDataSet& header, const ReportDataSet& lines, ReportEngine& engine)
+bool documentEngine(const ServiceContext& ctx, const QString& name, const ReportDataSet& header,
+    const ReportDataSet& lines, ReportEngine& engine)
 {
     ReportTemplate tpl;
     if (!loadTemplate(name, tpl))
@@ -155,7 +156,8 @@ bool documentEngine(const ServiceContext& ctx, const QString& name, const Report
     return true;
 }
 
-bool documentPrint(const ServiceContext& ctx, const QString& name, const ReportDataSet& header, const ReportDataSet& lines)
+bool documentPrint(
+    const ServiceContext& ctx, const QString& name, const ReportDataSet& header, const ReportDataSet& lines)
 {
     if (header.isEmpty())
         return false;
@@ -169,7 +171,8 @@ bool documentPrint(const ServiceContext& ctx, const QString& name, const ReportD
     return false;
 }
 
-bool documentDesign(const ServiceContext& ctx, const QString& name, const ReportDataSet& header, const ReportDataSet& lines)
+bool documentDesign(
+    const ServiceContext& ctx, const QString& name, const ReportDataSet& header, const ReportDataSet& lines)
 {
     ReportTemplate tpl;
     if (!servicesLoadForDesign(name, tpl))

@@ -45,13 +45,16 @@ bool loadTemplate(const QString& name, ReportTemplate& out);
 
 // The engine a document print would show, without showing it. False when the
 // template cannot be loaded.
-bool documentEngine(const ServiceContext& ctx, const QString& name, const ReportDataSet& header, const ReportDataSet& lines, ReportEngine& engine);
+bool documentEngine(const ServiceContext& ctx, const QString& name, const ReportDataSet& header,
+    const ReportDataSet& lines, ReportEngine& engine);
 // Document print: nothing on an empty header; else the preview with the data
 // module's value source. True when the preview was shown.
-bool documentPrint(const ServiceContext& ctx, const QString& name, const ReportDataSet& header, const ReportDataSet& lines);
+bool documentPrint(
+    const ServiceContext& ctx, const QString& name, const ReportDataSet& header, const ReportDataSet& lines);
 // Document designer: the variables PageMaxRow (5) and sCurKHname (empty) in the
 // category "自定义变量"; a missing template starts from a blank page.
-bool documentDesign(const ServiceContext& ctx, const QString& name, const ReportDataSet& header, const ReportDataSet& lines);
+bool documentDesign(
+    const ServiceContext& ctx, const QString& name, const ReportDataSet& header, const ReportDataSet& lines);
 
 // Report print with the calling window's value source: nothing on an empty result.
 bool reportEngine(

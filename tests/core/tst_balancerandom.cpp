@@ -75,7 +75,7 @@ void TestBalanceRandom::interleavedWrites()
             {{brQ("c"), brGood(i)}, {brQ("n"), brQ("货品%1").arg(i)},
                 {brQ("s"), i % 3 == 0 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(brQ("规格"))}}));
     ScriptedMessenger mess;
-    DocumentStore store;
+    DocumentStore store(testContext());
     QStringList codes;
     int posted = 0;
     auto line = [&](int good, int flag = 0) {

@@ -232,8 +232,8 @@ void TestMaintRights::confirm()
     KELMORA_REQUIRE_DB(tdb);
     QVERIFY(setUp(tdb));
     Session s;
-    QVERIFY(LoginService::loadSession(oper, s));
-    const ServiceContext ctx {&tdb.dataModule(), &s, nullptr};
+    QVERIFY(LoginService::loadSession(testContext(), oper, s));
+    const ServiceContext ctx {&tdb.dataModule(), &s, &SysOptions::current()};
     const QString typed = rightPassword ? mrPasswordOf(qPrintable(oper)) : QStringLiteral("pw999");
     const AdminConfirm::Answer a = AdminConfirm::check(ctx, typed, AdminConfirm::Purpose(purpose));
     QCOMPARE(int(a.result), result);
@@ -344,7 +344,7 @@ void TestMaintRights::services()
     QVERIFY(setUp(tdb, service == QLatin1String("restore")));
     DataModule& d = tdb.dataModule();
     Session s;
-    QVERIFY(LoginService::loadSession(oper, s));
+    QVERIFY(LoginService::loadSession(testContext(), oper, s));
     const ServiceContext ctx {&d, &s, &SysOptions::current()};
     const QString before = rowSnapshot(d);
     const QString otherFolder = QDir(tdb.dir()).filePath(mrQ("elsewhere"));
@@ -353,11 +353,11 @@ void TestMaintRights::services()
 
     ServiceResult r = ServiceResult::Failed;
     if (service == QLatin1String("backupNow"))
-        r = BackupService::backupNow(m_outFolder, ctx);
+        r = BackupService::backupNow(ctx, m_outFolder);
     else if (service == QLatin1String("saveSettings"))
-        r = BackupService::saveSettings(otherFolder, 2, ctx);
+        r = BackupService::saveSettings(ctx, otherFolder, 2);
     else if (service == QLatin1String("restore"))
-        r = BackupService::restore(m_seed, nullptr, ctx);
+        r = BackupService::restore(ctx, m_seed, nullptr);
     else if (service == QLatin1String("clear"))
         r = DataClearing(ctx).clear({0, 7, 13});
     else if (service == QLatin1String("zeroStock"))
@@ -408,7 +408,7 @@ void TestMaintRights::settingsRightCannotTakeOver()
         c, mrQ("update OperList set F_PassWord = :p where F_Code = '000'"), {{mrQ("p"), SavePass(mrQ("root pw"))}}));
     const QString before = rowSnapshot(d);
     Session s;
-    QVERIFY(LoginService::loadSession(mrQ("021"), s));
+    QVERIFY(LoginService::loadSession(testContext(), mrQ("021"), s));
     QVERIFY(s.has(Session::Right::Design));
 
     MrRun r = mrCli(tdb, mrQ("021"), mrQ("pw021"), {mrQ("backup"), m_outFolder});
@@ -421,8 +421,8 @@ void TestMaintRights::settingsRightCannotTakeOver()
     QCOMPARE(r.err, Rights::actionText(104));
     QVERIFY(!r.err.contains(AdminConfirm::refusalText(AdminConfirm::Purpose::Restore)));
     QCOMPARE(rowSnapshot(d), before);
-    QCOMPARE(LoginService::check(mrQ("000"), QString()), LoginService::WrongPassword);
-    QCOMPARE(LoginService::check(mrQ("000"), mrQ("root pw")), LoginService::Ok);
+    QCOMPARE(LoginService::check(testContext(), mrQ("000"), QString()), LoginService::WrongPassword);
+    QCOMPARE(LoginService::check(testContext(), mrQ("000"), mrQ("root pw")), LoginService::Ok);
 }
 
 void TestMaintRights::checkBalancesWithoutPrices()

@@ -179,7 +179,7 @@ void TestStockBalance::keptByPlainWrites()
     }
     KELMORA_CHECK_BALANCE(c);
     QCOMPARE(sbStored(tdb, depot, goods), stock);
-    QCOMPARE(StockLookup::GetStockAmount(depot, goods), stock);
+    QCOMPARE(StockLookup::GetStockAmount(testContext(), depot, goods), stock);
 }
 
 void TestStockBalance::classesAndNullKeys()
@@ -417,11 +417,11 @@ void TestStockBalance::hugeFigureLeavesSmallFiguresExact()
             "values('H1','G1','甲',1e17,0,0,0)")));
     KELMORA_CHECK_BALANCE(c);
     ScriptedMessenger mess;
-    DocumentStore store;
+    DocumentStore store(testContext());
     QCOMPARE(store.remove(sbQ("H1")), DocumentStore::Done);
     QVERIFY2(
         sbStored(tdb, sbQ("A"), sbQ("G1")) == 51.0, qPrintable(QString::number(sbStored(tdb, sbQ("A"), sbQ("G1")))));
-    QVERIFY(StockLookup::GetStockAmount(sbQ("A"), sbQ("G1")) == 51.0);
+    QVERIFY(StockLookup::GetStockAmount(testContext(), sbQ("A"), sbQ("G1")) == 51.0);
     KELMORA_CHECK_BALANCE(c);
     // The same written by an edit of a line, and edited back.
     QVERIFY(sbRun(c,
@@ -468,7 +468,7 @@ void TestStockBalance::infiniteFigureCanBeDeleted()
     QVERIFY2(StockBalance::rebuild(c, &error), qPrintable(error));
     KELMORA_CHECK_BALANCE(c);
     ScriptedMessenger mess;
-    DocumentStore store;
+    DocumentStore store(testContext());
     QCOMPARE(store.remove(sbQ("H1")), DocumentStore::Done);
     QVERIFY(sbStored(tdb, sbQ("A"), sbQ("G1")) == 7.0);
     QCOMPARE(tdb.dataModule().GetSqlFloat(sbQ("select F_BegPrice from StockBalance where F_GoodCode = 'G1'")), 14.0);
@@ -484,8 +484,9 @@ void TestStockBalance::cliPostRefusesHugeQuantity()
     Connection& c = tdb.connection();
     QVERIFY(sbRun(c, sbQ(kSbFixture)));
     // A depot and a supplier the post accepts, so only the quantity is refused.
-    QVERIFY(sbRun(c, sbQ("insert into t_code(F_Name,F_type) values('A','depot');"
-                         "insert into t_client(F_Code,F_Name,F_operFlag) values('S','S',0)")));
+    QVERIFY(sbRun(c,
+        sbQ("insert into t_code(F_Name,F_type) values('A','depot');"
+            "insert into t_client(F_Code,F_Name,F_operFlag) values('S','S',0)")));
     const qint64 before = tdb.dataModule().GetSqlInt(sbQ("select count(*) from DepotM"));
     QFile file(QDir(tdb.dir()).filePath(sbQ("huge.json")));
     QVERIFY(file.open(QIODevice::WriteOnly));

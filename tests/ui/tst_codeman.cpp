@@ -4,6 +4,7 @@
 #include "reportpresenter.h"
 #include "support/rawvalues.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QAction>
 #include <QTabBar>
@@ -50,6 +51,7 @@ void TestCodeMan::opensOnFirstTab()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     TFrmCodeMan w;
     QCOMPARE(w.windowTitle(), QStringLiteral("选项设置"));
     QCOMPARE(w.currentKind(), QStringLiteral("empduty"));
@@ -64,6 +66,7 @@ void TestCodeMan::tabsSwitchKinds()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     TFrmCodeMan w;
     w.tabs()->setCurrentIndex(4);
     QCOMPARE(w.currentKind(), QStringLiteral("depot"));
@@ -83,6 +86,7 @@ void TestCodeMan::newEditSaveCycle()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TFrmCodeMan w;
     w.tabs()->setCurrentIndex(3); // units
@@ -105,6 +109,7 @@ void TestCodeMan::cancelDiscards()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     TFrmCodeMan w;
     w.tabs()->setCurrentIndex(3);
     const QStringList before = names(w);
@@ -120,6 +125,7 @@ void TestCodeMan::deleteAsksAndDeletes()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TFrmCodeMan w;
     w.tabs()->setCurrentIndex(4);
@@ -139,6 +145,7 @@ void TestCodeMan::emptyListMessages()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TFrmCodeMan w; // empduty has no rows in a new database
     QCOMPARE(w.grid()->rowCount(), 0);
@@ -155,6 +162,7 @@ void TestCodeMan::printsTheGrid()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     CodeRecordingPresenter presenter;
     TFrmCodeMan w;
     w.tabs()->setCurrentIndex(3);
@@ -170,6 +178,7 @@ void TestCodeMan::untouchedSaveWritesNothing()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     // Entries as other programs may have left them: no name, blanks around a name.
     QVERIFY(tdb.connection().exec(QStringLiteral("insert into t_code (F_Name, F_type) values (NULL, 'depot'), ('  "
                                                  "带空格  ', 'depot'), ('', 'depot')")));

@@ -14,6 +14,7 @@
 #include "reportrenderer.h"
 #include "support/preparedpresenter.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -193,6 +194,7 @@ void TestEmpMan::listOpensFilled()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     TfrmEmpMan w;
     QCOMPARE(w.windowTitle(), QStringLiteral("员工资料管理"));
     const qint64 active
@@ -215,6 +217,7 @@ void TestEmpMan::searchTypesAndLeftEmployees()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     seed(tdb);
     TfrmEmpMan w;
     w.show();
@@ -259,6 +262,7 @@ void TestEmpMan::quoteInNameMatches()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     seed(tdb);
     ScriptedMessenger msg;
     TfrmEmpMan w;
@@ -274,6 +278,7 @@ void TestEmpMan::addEmployees()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     seed(tdb);
     QVERIFY(tdb.connection().exec(
         QStringLiteral("insert into t_code (F_Name, F_type) values ('财务部', 'department'), ('出纳', 'empduty')")));
@@ -328,6 +333,7 @@ void TestEmpMan::editKeepsCodeAndCloses()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     seed(tdb);
     ScriptedMessenger msg;
     TfrmEmpMan w;
@@ -360,6 +366,7 @@ void TestEmpMan::editEmptyListRefused()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TfrmEmpMan w;
     QCOMPARE(w.rowCount(), 0);
@@ -374,6 +381,7 @@ void TestEmpMan::deleteAsks()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     seed(tdb);
     ScriptedMessenger msg;
     TfrmEmpMan w;
@@ -395,6 +403,7 @@ void TestEmpMan::deleteAsksWithTheStandardBox()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     seed(tdb);
     MessageBoxMessenger boxes;
     Messenger::setInstance(&boxes);
@@ -484,6 +493,7 @@ void TestEmpMan::pictureRoundTrip()
     QVERIFY(!QImage::fromData(bytes).isNull());
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     seed(tdb);
     ScriptedMessenger msg;
     const QString path = m_dir.filePath(fileName);
@@ -726,7 +736,8 @@ void TestEmpMan::mainWindowAction()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    buildAppContext(tdb);
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     TFrmMain main;
     main.SetLimits();
     main.resize(1100, 700);
@@ -746,6 +757,7 @@ void TestEmpMan::printList()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     seed(tdb);
     PrintServices::setTemplateFolder(QDir::cleanPath(QStringLiteral(KELMORA_TEST_DATA "/../../resources/Qr")));
     PrintServices::setUserTemplateFolder(m_dir.filePath(QStringLiteral("userqr")));

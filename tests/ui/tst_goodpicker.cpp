@@ -10,7 +10,9 @@
 #include "documents/entryhooks.h"
 #include "documents/entrystocktable.h"
 #include "documents/goodpickertarget.h"
+#include "documents/pickerservice.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -100,6 +102,7 @@ private slots:
     void filters_data();
     void filters();
     void chosenGoodsLeaveTheList();
+    void failedMarkIsShown();
     void componentModesLeaveOutEveryLine();
     void headerModeChoosesProductAndCloses();
     void stockGridPerDepot();
@@ -119,6 +122,7 @@ void TstGoodPicker::init()
 {
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    buildAppContext(*m_db);
     m_msg = std::make_unique<ScriptedMessenger>();
     Session s;
     s.operCode = QStringLiteral("000");
@@ -201,6 +205,22 @@ void TstGoodPicker::filters()
     dlg.findChild<QLineEdit*>(QStringLiteral("edtSpec"))->setText(spec);
     QCOMPARE(listedCodes(dlg), expected);
     QCOMPARE(dlg.goodsCount(), int(expected.size()));
+}
+
+void TstGoodPicker::failedMarkIsShown()
+{
+    RecordingTarget t;
+    TDlgGoodXz dlg;
+    dlg.setMode(-2);
+    pickerOpen(dlg, t);
+    QVERIFY(dlg.setCurrentGoodsCode(QStringLiteral("A002")));
+    // The working table is gone: the mark cannot be written.
+    QVERIFY(dm().ExecSql(QStringLiteral("drop table tempCode")));
+    ScriptedMessenger messenger;
+    dlg.choose();
+    QCOMPARE(t.picked, QStringList {QStringLiteral("A002")});
+    QVERIFY(messenger.count() >= 1);
+    QVERIFY(messenger.texts().first().startsWith(PickerService::markFailText()));
 }
 
 void TstGoodPicker::chosenGoodsLeaveTheList()

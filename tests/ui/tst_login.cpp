@@ -8,6 +8,7 @@
 #include "app/session.h"
 #include "data/datamodule.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,6 +62,7 @@ void TestLoginWindow::init()
 {
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    buildAppContext(*m_db);
     // Reconnect through a Config.ini, as the program does, so the login can remember the operator.
     QVERIFY(m_db->dataModule().connectFromConfig(m_db->configPath()));
     addOperator(QStringLiteral("101"), QStringLiteral("张三"), QStringLiteral("Abc1"));
@@ -160,7 +162,7 @@ void TestLoginWindow::cases()
 
 void TestLoginWindow::reloginFailureKeepsSession()
 {
-    LoginService::loadSession(QStringLiteral("000"), Session::current());
+    LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current());
     ScriptedMessenger messenger;
     TfrmOperLogin w(TfrmOperLogin::ReloginMode);
     w.show();
@@ -188,7 +190,7 @@ void TestLoginWindow::unreadableRightsRefuseLogin()
 {
     QFETCH(int, mode);
     TFrmMain main;
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     main.SetLimits();
     // The password check still works; reading the operator's rights does not.
     QVERIFY(dm().ExecSql(QStringLiteral("alter table OperList drop column F_price")));
@@ -215,7 +217,7 @@ void TestLoginWindow::unreadableRightsRefuseLogin()
 void TestLoginWindow::successLoadsSessionEverywhere()
 {
     TFrmMain main;
-    LoginService::loadSession(QStringLiteral("000"), Session::current());
+    LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current());
     main.SetLimits();
     QVERIFY(main.isActionVisible(301));
     ScriptedMessenger messenger;
@@ -262,7 +264,7 @@ void TestLoginWindow::cancel_data()
 void TestLoginWindow::cancel()
 {
     QFETCH(int, mode);
-    LoginService::loadSession(QStringLiteral("000"), Session::current());
+    LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current());
     ScriptedMessenger messenger;
     TfrmOperLogin w {TfrmOperLogin::Mode(mode)};
     w.show();

@@ -11,6 +11,7 @@
 #include "app/windowregistry.h"
 #include "data/datamodule.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QLabel>
 #include <QMdiArea>
@@ -72,7 +73,7 @@ void addOperator(const QString& code, const QString& name, const QString& role)
 void loginAs(const QString& code)
 {
     Session s;
-    LoginService::loadSession(code, s);
+    LoginService::loadSession(testContext(), code, s);
     Session::current() = s;
 }
 
@@ -122,6 +123,7 @@ void TestMainWindow::init()
 {
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    buildAppContext(*m_db);
     Session::current() = Session();
     SysOptions::current() = SysOptions();
     WindowRegistry::clear();

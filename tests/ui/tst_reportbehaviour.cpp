@@ -10,6 +10,7 @@
 #include "reports/reportframe.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
+#include "support/uicontext.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,6 +65,7 @@ void TestReportBehaviour::init()
     Session::current() = TestSession::admin();
     m_db = std::make_unique<TestDatabase>(true);
     KELMORA_REQUIRE_DB(*m_db);
+    buildAppContext(*m_db);
 }
 
 void TestReportBehaviour::cleanup()

@@ -17,6 +17,7 @@
 #include "reports/saleschartview.h"
 #include "support/preparedpresenter.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -183,6 +184,7 @@ void TestReportFit::initTestCase()
     // One demo database for all: the tests add to it at most, and put back what they break.
     m_db = std::make_unique<TestDatabase>(true);
     KELMORA_REQUIRE_DB(*m_db);
+    buildAppContext(*m_db);
 }
 
 void TestReportFit::cleanupTestCase()
@@ -193,7 +195,7 @@ void TestReportFit::cleanupTestCase()
 void TestReportFit::init()
 {
     SysOptions::current() = SysOptions();
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
 }
 
 void TestReportFit::cleanup()

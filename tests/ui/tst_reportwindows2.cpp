@@ -19,6 +19,7 @@
 #include "reports/tickdateedit.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
+#include "support/uicontext.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -214,6 +215,7 @@ void TestReportWindows2::init()
     Session::current() = w2Operator();
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    buildAppContext(*m_db);
     w2Business(m_db->connection());
 }
 
@@ -239,7 +241,7 @@ void TestReportWindows2::everyActionOpensItsWindow()
     QFETCH(int, action);
     QFETCH(QString, className);
     QFETCH(QStringList, boxes);
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     TFrmMain main;
     main.SetLimits();
     main.show();

@@ -4,6 +4,7 @@
 #include "masterdata/dlgentercaption.h"
 #include "masterdata/frmtreecodeman.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -48,6 +49,7 @@ void TestTreeCode::buildTreeThroughDialogs()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TFrmTreeCodeMan w;
     QCOMPARE(w.windowTitle(), QStringLiteral("商品类型资料"));
@@ -104,6 +106,7 @@ void TestTreeCode::pickingPreselectsAndReturnsPath()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     TFrmTreeCodeMan w;
     w.setMode(TFrmTreeCodeMan::Picking);
     QVERIFY(w.findChild<QWidget*>(QStringLiteral("Panel4"))->isVisibleTo(&w));
@@ -122,6 +125,7 @@ void TestTreeCode::pickingRefusesRoot()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TFrmTreeCodeMan w;
     w.setMode(TFrmTreeCodeMan::Picking);
@@ -139,6 +143,7 @@ void TestTreeCode::cancelReturnsGivenText()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     TFrmTreeCodeMan w;
     w.setMode(TFrmTreeCodeMan::Picking);
     QTimer::singleShot(0, [&w] { w.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click(); });
@@ -149,6 +154,7 @@ void TestTreeCode::deleteRemovesItems()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     msg.setDefaultAnswer(Messenger::Yes);
     TFrmTreeCodeMan w;
@@ -165,6 +171,7 @@ void TestTreeCode::misplacedRowsVisible()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     QVERIFY(tdb.connection().exec(QStringLiteral("insert into t_treecode (F_code,F_name,F_likecode,F_flag) values "
                                                  "('009001','孤儿','\\\\x\\孤儿','goodtype')")));
     TFrmTreeCodeMan w;

@@ -18,6 +18,7 @@
 #include "support/preparedpresenter.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
+#include "support/uicontext.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -137,6 +138,7 @@ void TestUiDocumentQueries::init()
     Session::current() = TestSession::admin();
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    buildAppContext(*m_db);
     dquBusiness(m_db->connection());
 }
 
@@ -181,7 +183,7 @@ void TestUiDocumentQueries::openedThroughTheMainWindow()
     QFETCH(QString, depotLabel);
     QFETCH(QStringList, items);
     QFETCH(bool, counterpart);
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     TFrmMain main;
     main.SetLimits();
     QVERIFY(main.runAction(action));
@@ -349,7 +351,7 @@ void TestUiDocumentQueries::doubleClickOpensTheDocumentModally()
     QFETCH(int, action);
     QFETCH(QString, code);
     QFETCH(int, kind);
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     TFrmMain main;
     main.SetLimits();
     main.show();
@@ -417,7 +419,7 @@ void TestUiDocumentQueries::opensNothing()
     QFETCH(QString, code);
     QFETCH(int, kind);
     QFETCH(int, hiddenAction);
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     TFrmMain main;
     main.SetLimits();
     if (hiddenAction)

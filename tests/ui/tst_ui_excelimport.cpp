@@ -17,6 +17,7 @@
 #include "printui/printfiledialogs.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
+#include "support/uicontext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -108,6 +109,7 @@ void TestUiExcelImport::init()
 {
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    buildAppContext(*m_db);
     m_msg = std::make_unique<ScriptedMessenger>();
     Session::current() = TestSession::admin();
     SysOptions::current() = SysOptions();

@@ -115,7 +115,8 @@ bool LoginService::loadSession(const ServiceContext& ctx, const QString& code, S
 
 bool LoginService::hasRight(const ServiceContext& ctx, const QString& partCode, int actionCode)
 {
-    return ctx.data().GetSqlInt(QStringLiteral("Select F_ID from PartLimit Where (F_PartCode = :part)And(F_LmtCode = :code) ")
+    return ctx.data().GetSqlInt(
+               QStringLiteral("Select F_ID from PartLimit Where (F_PartCode = :part)And(F_LmtCode = :code) ")
                    + grantingRoleClause(),
                {{QStringLiteral("part"), partCode}, {QStringLiteral("code"), QString::number(actionCode)}})
         > 0;

@@ -2,9 +2,9 @@
 
 #include "data/datamodule.h"
 #include "data/transaction.h"
-#include "rights.h"
 #include "messenger.h"
 #include "password.h"
+#include "rights.h"
 #include "session.h"
 
 #include <QSqlError>
@@ -37,7 +37,8 @@ bool operSvcRefuse(const QString& text, int kind, OperatorService::Field field, 
 }
 
 // The same for the guarded saves: a refused check is Refused, a database error Failed.
-ServiceResult operSvcRefused(const QString& text, int kind, OperatorService::Field field, OperatorService::Field* badField)
+ServiceResult operSvcRefused(
+    const QString& text, int kind, OperatorService::Field field, OperatorService::Field* badField)
 {
     operSvcRefuse(text, kind, field, badField);
     return kind == Messenger::Error ? ServiceResult::Failed : ServiceResult::Refused;
@@ -322,7 +323,8 @@ bool OperatorService::deleteOperator(const ServiceContext& ctx, const QString& c
         ShowMess(builtInDeleteText(), Messenger::Warning);
         return false;
     }
-    return ctx.data().ExecSql(QStringLiteral("Delete from OperList Where F_Code = :code "), {{QStringLiteral("code"), code}});
+    return ctx.data().ExecSql(
+        QStringLiteral("Delete from OperList Where F_Code = :code "), {{QStringLiteral("code"), code}});
 }
 
 bool OperatorService::deleteRole(const ServiceContext& ctx, const QString& code)
@@ -346,8 +348,8 @@ bool OperatorService::deleteRole(const ServiceContext& ctx, const QString& code)
     return true;
 }
 
-OperatorService::PasswordResult OperatorService::changePassword(const ServiceContext& ctx,
-    const QString& operCode, const QString& oldPassword, const QString& newPassword, const QString& repeated)
+OperatorService::PasswordResult OperatorService::changePassword(const ServiceContext& ctx, const QString& operCode,
+    const QString& oldPassword, const QString& newPassword, const QString& repeated)
 {
     QSqlQuery q(ctx.data().db());
     if (!ctx.data().OpenQry(q, QStringLiteral("Select F_ID,F_PassWord From OperList Where (F_Code = :code)"),

@@ -90,8 +90,8 @@ public:
     [[nodiscard]] static bool deleteRole(const ServiceContext& ctx, const QString& code);
 
     // Changes the password of the operator; shows the message of the outcome.
-    static PasswordResult changePassword(const ServiceContext& ctx,
-        const QString& operCode, const QString& oldPassword, const QString& newPassword, const QString& repeated);
+    static PasswordResult changePassword(const ServiceContext& ctx, const QString& operCode, const QString& oldPassword,
+        const QString& newPassword, const QString& repeated);
 
     // Which of the depot names are in the stored list: by exact name, as the
     // session reads the list, so 'AB' does not tick a depot named A.

@@ -8,7 +8,7 @@
 // error, not a state to paper over with the program's globals. It stops the
 // run in every build rather than reading through a null pointer.
 namespace {
-template<typename T> T& contextMember(T* member, const char* what)
+template <typename T> T& contextMember(T* member, const char* what)
 {
     Q_ASSERT_X(member, "ServiceContext", what);
     if (Q_UNLIKELY(!member))

@@ -38,7 +38,8 @@ bool SysOptionsService::load(const ServiceContext& ctx, SysOptions& o, const Ini
         o.barcodeInput = false;
     }
     QSqlQuery q(ctx.data().db());
-    if (!ctx.data().OpenQry(q, QStringLiteral("select F_iAmount,F_iPrice,F_iTotal,F_b1,F_b2,F_b3,F_b4,F_iMode from sysInfo")))
+    if (!ctx.data().OpenQry(
+            q, QStringLiteral("select F_iAmount,F_iPrice,F_iTotal,F_b1,F_b2,F_b3,F_b4,F_iMode from sysInfo")))
         return false;
     const bool row = q.next();
     o.iAmount = row ? q.value(0).toInt() : 0;
@@ -95,8 +96,8 @@ void sysOptRestoreLocal(IniFile& config, const SysOptLocalKeys& k)
 }
 } // namespace
 
-bool SysOptionsService::save(const ServiceContext& ctx, const SysOptions& o, const QString (&captions)[11], const bool (&shown)[11],
-    IniFile* config, SysOptions& current, Session& session)
+bool SysOptionsService::save(const ServiceContext& ctx, const SysOptions& o, const QString (&captions)[11],
+    const bool (&shown)[11], IniFile* config, SysOptions& current, Session& session)
 {
     if (!Rights::requireAction(ctx, 109))
         return false;
@@ -183,7 +184,8 @@ bool SysOptionsService::loadCompany(const ServiceContext& ctx, Company& c)
     return true;
 }
 
-ServiceResult SysOptionsService::saveStockOptions(const ServiceContext& ctx, int costingMode, bool negativeStock, int lastPriceMode, SysOptions& current)
+ServiceResult SysOptionsService::saveStockOptions(
+    const ServiceContext& ctx, int costingMode, bool negativeStock, int lastPriceMode, SysOptions& current)
 {
     bool failed = false;
     if (!Rights::requireAction(ctx, 109, &failed))

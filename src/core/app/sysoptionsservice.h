@@ -34,12 +34,13 @@ public:
     // Config.ini back as it was and leaves the values in memory unchanged. The
     // acting session needs the options window's right (action 109); refused,
     // nothing is written.
-    [[nodiscard]] static bool save(const ServiceContext& ctx, const SysOptions& options, const QString (&captions)[11], const bool (&shown)[11], IniFile* config,
-        SysOptions& current, Session& session);
+    [[nodiscard]] static bool save(const ServiceContext& ctx, const SysOptions& options, const QString (&captions)[11],
+        const bool (&shown)[11], IniFile* config, SysOptions& current, Session& session);
     // Writes the costing method, the negative-stock option and the last-price
     // mode (1, 2 or 3) alone, in one statement, and takes them into current.
     // Needs action 109 like the options window.
-    [[nodiscard]] static ServiceResult saveStockOptions(const ServiceContext& ctx, int costingMode, bool negativeStock, int lastPriceMode, SysOptions& current);
+    [[nodiscard]] static ServiceResult saveStockOptions(
+        const ServiceContext& ctx, int costingMode, bool negativeStock, int lastPriceMode, SysOptions& current);
 
     [[nodiscard]] static bool loadCompany(const ServiceContext& ctx, Company& company);
     // Writes the company information (values trimmed); creates the SysInfo row

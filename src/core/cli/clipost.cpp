@@ -345,7 +345,8 @@ int CliApp::cmdPost(const QStringList& a)
             if (!LineEditing::fillByCode(m_ctx, doc, p, pp.goods, &err))
                 return err.isEmpty() ? Refused : fail(DbError, err);
             p.amount = pp.amount.value_or(1.0);
-            p.price = pp.price ? *pp.price : StockLookup::GetCostPrice(m_ctx, doc.depot.trimmed(), pp.goods, doc.code, &err);
+            p.price = pp.price ? *pp.price
+                               : StockLookup::GetCostPrice(m_ctx, doc.depot.trimmed(), pp.goods, doc.code, &err);
             if (!err.isEmpty())
                 return fail(DbError, err);
             p.totalPrice = p.amount * p.price;

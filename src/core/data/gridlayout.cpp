@@ -95,10 +95,11 @@ int save(const ServiceContext& ctx, const QString& gridKey, const QList<GridColu
         if (c.cfgId <= 0 && !stored.contains(c.fieldName.toLower())) {
             p.insert(QStringLiteral("name"), gridKey.toLower());
             p.insert(QStringLiteral("field"), c.fieldName);
-            if (!ctx.data().ExecSql(QStringLiteral("insert into cfg_grid (F_name, F_fieldname, F_caption, F_width, "
-                                             "F_readonly, F_visible, F_order, F_alignMent, F_displayFormat, "
-                                             "F_footerValue, F_footerType) values (:name, :field, :caption, :width, "
-                                             ":readonly, :visible, :ord, :align, :fmt, :footer, :ftype)"),
+            if (!ctx.data().ExecSql(
+                    QStringLiteral("insert into cfg_grid (F_name, F_fieldname, F_caption, F_width, "
+                                   "F_readonly, F_visible, F_order, F_alignMent, F_displayFormat, "
+                                   "F_footerValue, F_footerType) values (:name, :field, :caption, :width, "
+                                   ":readonly, :visible, :ord, :align, :fmt, :footer, :ftype)"),
                     p))
                 ++failed;
             else

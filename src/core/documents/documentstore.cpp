@@ -1026,8 +1026,7 @@ DocumentStore::Result DocumentStore::assemblyDayList(int kind, const QDate& date
     return Done;
 }
 
-DocumentStore::Result DocumentStore::printData(
-    const QString& code, bool orderedLines, RowSet& header, RowSet& lines)
+DocumentStore::Result DocumentStore::printData(const QString& code, bool orderedLines, RowSet& header, RowSet& lines)
 {
     m_error.clear();
     header = RowSet();

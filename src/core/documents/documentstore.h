@@ -3,8 +3,8 @@
 #include <QSqlRecord>
 
 #include "app/servicecontext.h"
-#include "data/rowset.h"
 #include "availabilitycheck.h"
+#include "data/rowset.h"
 #include "document.h"
 
 #include <QString>

@@ -20,7 +20,8 @@ QVariant lineGoodValue(const QSqlRecord& r, const char* name)
     return i < 0 ? QVariant() : r.value(i);
 }
 
-bool lineFindGood(const ServiceContext& ctx, const QString& where, const SqlParams& params, QSqlRecord& out, QString* error)
+bool lineFindGood(
+    const ServiceContext& ctx, const QString& where, const SqlParams& params, QSqlRecord& out, QString* error)
 {
     QSqlQuery q(ctx.data().db());
     q.setForwardOnly(true);
@@ -142,8 +143,8 @@ void LineEditing::copyGoods(const QSqlRecord& g, DocumentLine& line, bool userFi
     }
 }
 
-double LineEditing::defaultUnitPrice(const ServiceContext& ctx, 
-    const Document& doc, const QString& goodsCode, double salePrice, Entry entry, QString* error)
+double LineEditing::defaultUnitPrice(const ServiceContext& ctx, const Document& doc, const QString& goodsCode,
+    double salePrice, Entry entry, QString* error)
 {
     const DocumentKind* k = DocumentKinds::find(doc.kind);
     const int mode = ctx.opts().lastPriceMode();
@@ -182,8 +183,8 @@ double LineEditing::lineCost(const ServiceContext& ctx, const Document& doc, con
     if (k && k->costFromPrice)
         return line.amount * line.price;
     if (doc.kind == 12 || doc.kind == 13) {
-        double c
-            = line.amount * StockLookup::GetCostPrice(ctx, doc.depot.trimmed(), line.goodCode, doc.code.trimmed(), error);
+        double c = line.amount
+            * StockLookup::GetCostPrice(ctx, doc.depot.trimmed(), line.goodCode, doc.code.trimmed(), error);
         // A component without a factor counts once: a missing factor must not zero the cost.
         if (doc.kind == 13)
             c *= line.rate.value_or(1.0);
@@ -219,7 +220,8 @@ bool LineEditing::countChanged(const ServiceContext& ctx, const Document& doc, D
     return amountChanged(ctx, doc, line, error);
 }
 
-bool LineEditing::fillByCode(const ServiceContext& ctx, const Document& doc, DocumentLine& line, const QString& goodsCode, QString* error)
+bool LineEditing::fillByCode(
+    const ServiceContext& ctx, const Document& doc, DocumentLine& line, const QString& goodsCode, QString* error)
 {
     QSqlRecord g;
     QString err;
@@ -258,8 +260,8 @@ bool LineEditing::fillByCode(const ServiceContext& ctx, const Document& doc, Doc
     return true;
 }
 
-std::optional<DocumentLine> LineEditing::lineFromBarcode(const ServiceContext& ctx, 
-    const Document& doc, const QString& barcode0, double quantity, QString* error)
+std::optional<DocumentLine> LineEditing::lineFromBarcode(
+    const ServiceContext& ctx, const Document& doc, const QString& barcode0, double quantity, QString* error)
 {
     const QString barcode = barcode0.trimmed();
     if (barcode.isEmpty()) {
@@ -289,7 +291,8 @@ std::optional<DocumentLine> LineEditing::lineFromBarcode(const ServiceContext& c
     DocumentLine line;
     copyGoods(g, line, true, true);
     line.code = doc.code;
-    line.price = defaultUnitPrice(ctx, doc, line.goodCode, lineGoodValue(g, "F_salePrice").toDouble(), Entry::Barcode, &err);
+    line.price
+        = defaultUnitPrice(ctx, doc, line.goodCode, lineGoodValue(g, "F_salePrice").toDouble(), Entry::Barcode, &err);
     line.amount = quantity;
     if (err.isEmpty() && doc.kind == 11) {
         line.curAmount = StockLookup::GetStockAmount(ctx, doc.depot, line.goodCode, doc.code, &err);
@@ -303,7 +306,8 @@ std::optional<DocumentLine> LineEditing::lineFromBarcode(const ServiceContext& c
     return line;
 }
 
-std::optional<DocumentLine> LineEditing::lineFromPicker(const ServiceContext& ctx, const Document& doc, const QString& goodsCode, QString* error)
+std::optional<DocumentLine> LineEditing::lineFromPicker(
+    const ServiceContext& ctx, const Document& doc, const QString& goodsCode, QString* error)
 {
     QSqlRecord g;
     QString err;
@@ -317,7 +321,8 @@ std::optional<DocumentLine> LineEditing::lineFromPicker(const ServiceContext& ct
     copyGoods(g, line, !assembly, false);
     line.mem = lineGoodValue(g, "F_mem").toString();
     line.code = doc.code;
-    line.price = defaultUnitPrice(ctx, doc, line.goodCode, lineGoodValue(g, "F_salePrice").toDouble(), Entry::Picker, &err);
+    line.price
+        = defaultUnitPrice(ctx, doc, line.goodCode, lineGoodValue(g, "F_salePrice").toDouble(), Entry::Picker, &err);
     if (err.isEmpty()) {
         if (doc.kind == 11) {
             line.curAmount = StockLookup::GetStockAmount(ctx, doc.depot, line.goodCode, doc.code, &err);

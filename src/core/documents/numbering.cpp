@@ -40,8 +40,8 @@ bool Numbering::nextAfter(const QString& max, const QString& head0, int width, Q
     return true;
 }
 
-QString Numbering::GetNextCode(const ServiceContext& ctx, 
-    const QString& sql, const SqlParams& params, const QString& prefix, int width, QString* error)
+QString Numbering::GetNextCode(const ServiceContext& ctx, const QString& sql, const SqlParams& params,
+    const QString& prefix, int width, QString* error)
 {
     QSqlQuery q(ctx.data().db());
     q.setForwardOnly(true);

@@ -16,8 +16,8 @@ public:
     // code does not end in digits or the statement fails (shown through ShowMess).
     // When the highest code's sequence is all nines the code grows by a new
     // sequence of the same width, so it stays unique and sorts after it.
-    static QString GetNextCode(const ServiceContext& ctx, 
-        const QString& sql, const SqlParams& params, const QString& prefix, int width, QString* error = nullptr);
+    static QString GetNextCode(const ServiceContext& ctx, const QString& sql, const SqlParams& params,
+        const QString& prefix, int width, QString* error = nullptr);
     static QString GetNextSeqCode(const ServiceContext& ctx, const QString& sql, int width, QString* error = nullptr);
 
     // The code "新增" shows now for a kind: prefix + today (Clock) + sequence.

@@ -38,8 +38,8 @@ bool pickerPlainName(const QString& name)
 
 bool pickerWhere(const PickerService::GoodsFilter& f, QString& where, SqlParams& p, QString* error)
 {
-    where = QStringLiteral(
-        "from t_goods where not(F_code in (select F_code from tempCode)) and COALESCE(F_flag,0) = 0 ");
+    where
+        = QStringLiteral("from t_goods where not(F_code in (select F_code from tempCode)) and COALESCE(F_flag,0) = 0 ");
     if (!f.code.isEmpty()) {
         where += QStringLiteral("And COALESCE(f_code,'') Like :fCode") + LikePattern::escapeClause();
         p.insert(QStringLiteral("fCode"), LikePattern::prefix(f.code));
@@ -153,8 +153,8 @@ bool goodsRecord(const ServiceContext& ctx, const QString& goodsCode, QSqlRecord
 {
     *found = false;
     QSqlQuery q(ctx.data().db());
-    if (!Sql::exec(q, QStringLiteral("select * from t_goods where F_code = :code"),
-            {{QStringLiteral("code"), goodsCode}}))
+    if (!Sql::exec(
+            q, QStringLiteral("select * from t_goods where F_code = :code"), {{QStringLiteral("code"), goodsCode}}))
         return pickerFail(error, q.lastError().text());
     if (q.next()) {
         *found = true;

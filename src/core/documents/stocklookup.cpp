@@ -60,8 +60,8 @@ const QString& stockAmountSql(bool leaveOut)
 }
 } // namespace
 
-double StockLookup::GetStockAmount(const ServiceContext& ctx,
-    const QString& depot, const QString& goodsCode, const QString& leaveOutCode, QString* error)
+double StockLookup::GetStockAmount(const ServiceContext& ctx, const QString& depot, const QString& goodsCode,
+    const QString& leaveOutCode, QString* error)
 {
     return GetStockAmount(ctx.data().connection(), depot, goodsCode, leaveOutCode, error);
 }
@@ -91,9 +91,9 @@ double StockLookup::GetStockAmount(
 double StockLookup::enterPrice(const ServiceContext& ctx, const QString& goodsCode, QString* error)
 {
     QString err;
-    QSqlQuery* q
-        = runStockLookup(ctx.data().connection(), QStringLiteral("select F_enterPrice from t_goods where F_code = :goods "),
-            {{QStringLiteral("goods"), goodsCode}}, &err);
+    QSqlQuery* q = runStockLookup(ctx.data().connection(),
+        QStringLiteral("select F_enterPrice from t_goods where F_code = :goods "),
+        {{QStringLiteral("goods"), goodsCode}}, &err);
     if (!q) {
         if (error)
             *error = err;
@@ -105,8 +105,8 @@ double StockLookup::enterPrice(const ServiceContext& ctx, const QString& goodsCo
     return v;
 }
 
-StockLookup::Totals StockLookup::costTotals(const ServiceContext& ctx,
-    const QString& depot0, const QString& goods0, const QString& leaveOut0, QString* error)
+StockLookup::Totals StockLookup::costTotals(
+    const ServiceContext& ctx, const QString& depot0, const QString& goods0, const QString& leaveOut0, QString* error)
 {
     const QString depot = depot0.trimmed();
     const QString goods = goods0.trimmed();
@@ -183,14 +183,14 @@ StockLookup::Totals StockLookup::costTotals(const ServiceContext& ctx,
     return t;
 }
 
-double StockLookup::GetCostPrice(const ServiceContext& ctx,
-    const QString& depot, const QString& goodsCode, const QString& leaveOutCode, QString* error)
+double StockLookup::GetCostPrice(const ServiceContext& ctx, const QString& depot, const QString& goodsCode,
+    const QString& leaveOutCode, QString* error)
 {
     return GetCostPrice(ctx, ctx.opts().costingMode, depot, goodsCode, leaveOutCode, error);
 }
 
-double StockLookup::GetCostPrice(const ServiceContext& ctx,
-    int costingMode, const QString& depot, const QString& goodsCode, const QString& leaveOutCode, QString* error)
+double StockLookup::GetCostPrice(const ServiceContext& ctx, int costingMode, const QString& depot,
+    const QString& goodsCode, const QString& leaveOutCode, QString* error)
 {
     if (costingMode == 0)
         return enterPrice(ctx, goodsCode, error);
@@ -207,7 +207,8 @@ double StockLookup::GetCostPrice(const ServiceContext& ctx,
     return costingMode == 2 ? t.value / t.quantity : t.cost / t.quantity;
 }
 
-double StockLookup::GetLastPrice(const ServiceContext& ctx, const QString& goodsCode, const QString& client, int kind, int mode, QString* error)
+double StockLookup::GetLastPrice(
+    const ServiceContext& ctx, const QString& goodsCode, const QString& client, int kind, int mode, QString* error)
 {
     SqlParams p {{QStringLiteral("kind"), kind}, {QStringLiteral("goods"), goodsCode}};
     QString sql = QStringLiteral("select d.F_price from depotM as m Left join depotD as d on m.F_code = d.F_code "

@@ -319,8 +319,8 @@ bool ImportService::openingDepots(const ServiceContext& ctx, QStringList* depots
         *depots, p);
 }
 
-ImportOutcome ImportService::importMaster(const ServiceContext& ctx, int targetType, const ImportPreview& preview, const QString& openingDepot0,
-    const Options& options)
+ImportOutcome ImportService::importMaster(const ServiceContext& ctx, int targetType, const ImportPreview& preview,
+    const QString& openingDepot0, const Options& options)
 {
     const ImportTarget* target = ImportTarget::find(targetType);
     if (!target || target->isDocumentLines())
@@ -589,8 +589,8 @@ ImportOutcome ImportService::importMaster(const ServiceContext& ctx, int targetT
     return outcome;
 }
 
-ImportOutcome ImportService::documentLines(const ServiceContext& ctx, 
-    const Document& doc, const ImportPreview& preview, QList<DocumentLine>* lines)
+ImportOutcome ImportService::documentLines(
+    const ServiceContext& ctx, const Document& doc, const ImportPreview& preview, QList<DocumentLine>* lines)
 {
     lines->clear();
     QList<ImportRefusal> refusals;

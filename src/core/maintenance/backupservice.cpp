@@ -54,7 +54,8 @@ QString backupFolder(const ServiceContext& ctx)
     return ctx.data().GetSqlStr(QStringLiteral("Select F_BakPath from SysInfo"));
 }
 
-ServiceResult backupNow(const ServiceContext& ctx, const QString& folder, QString* written, QString* detail, const Busy& busy)
+ServiceResult backupNow(
+    const ServiceContext& ctx, const QString& folder, QString* written, QString* detail, const Busy& busy)
 {
     const ServiceResult allowed = bsMayBackUp(ctx);
     if (allowed != ServiceResult::Done)

@@ -16,7 +16,8 @@ int categorySqlLength(const QString& s)
 }
 } // namespace
 
-QString CategoryService::nextCode(const ServiceContext& ctx, const QString& baseCode, const QString& treeName, int mode, QString* errorText)
+QString CategoryService::nextCode(
+    const ServiceContext& ctx, const QString& baseCode, const QString& treeName, int mode, QString* errorText)
 {
     const QString prefix = mode == Sibling ? baseCode.left(qMax<qsizetype>(0, baseCode.size() - 3)) : baseCode;
     // Only codes of the next level count, so a row of the wrong length cannot
@@ -67,7 +68,8 @@ bool CategoryService::checkName(const CategoryTree& tree, int parentIndex, const
     return true;
 }
 
-int CategoryService::add(const ServiceContext& ctx, CategoryTree& tree, int selected, bool asChild, const QString& typedName)
+int CategoryService::add(
+    const ServiceContext& ctx, CategoryTree& tree, int selected, bool asChild, const QString& typedName)
 {
     const QString name = typedName.trimmed();
     if (!asChild && tree.isRoot(selected)) {
@@ -104,7 +106,8 @@ int CategoryService::add(const ServiceContext& ctx, CategoryTree& tree, int sele
     return tree.addChild(parent, code, name, path);
 }
 
-CategoryService::RenameResult CategoryService::rename(const ServiceContext& ctx, CategoryTree& tree, int index, const QString& typedName)
+CategoryService::RenameResult CategoryService::rename(
+    const ServiceContext& ctx, CategoryTree& tree, int index, const QString& typedName)
 {
     if (tree.isRoot(index))
         return Refused;

@@ -18,7 +18,8 @@ public:
     // Next-code service. An empty base code stands for the root. Returns an
     // empty text when the level is full ("999" taken) or on a database error;
     // errorText then holds the message (not shown).
-    static QString nextCode(const ServiceContext& ctx, const QString& baseCode, const QString& treeName, int mode, QString* errorText = nullptr);
+    static QString nextCode(const ServiceContext& ctx, const QString& baseCode, const QString& treeName, int mode,
+        QString* errorText = nullptr);
 
     // Checks a name typed for a category under the node parentIndex (the root
     // for level 1), ignoring the node skipIndex (a rename). Shows the refusal.

@@ -41,8 +41,8 @@ bool CodeListService::load(const ServiceContext& ctx, const QString& kind, QList
     return true;
 }
 
-bool CodeListService::saveList(const ServiceContext& ctx, 
-    const QString& kind, QList<CodeEntry>& entries, const QList<CodeEntry>& original, QString* errorText)
+bool CodeListService::saveList(const ServiceContext& ctx, const QString& kind, QList<CodeEntry>& entries,
+    const QList<CodeEntry>& original, QString* errorText)
 {
     Connection& c = ctx.data().connection();
     Transaction tx(c);

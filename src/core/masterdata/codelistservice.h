@@ -39,8 +39,8 @@ public:
     // Writes the edited list of one kind in one transaction: entries with id 0
     // are inserted, changed names updated, removedIds deleted. Every entry gets
     // the kind. On failure nothing is written and errorText tells why.
-    [[nodiscard]] static bool saveList(const ServiceContext& ctx, 
-        const QString& kind, QList<CodeEntry>& entries, const QList<CodeEntry>& original, QString* errorText);
+    [[nodiscard]] static bool saveList(const ServiceContext& ctx, const QString& kind, QList<CodeEntry>& entries,
+        const QList<CodeEntry>& original, QString* errorText);
     // Deletes one entry at once.
     [[nodiscard]] static bool remove(const ServiceContext& ctx, qint64 id, QString* errorText);
 

@@ -101,8 +101,9 @@ QStringList EmployeeService::departments(const ServiceContext& ctx)
 QStringList EmployeeService::duties(const ServiceContext& ctx)
 {
     QStringList out;
-    ctx.data().FillList(QStringLiteral(
-                      "select distinct F_name from t_code where f_name <> ('') and F_type = 'empduty' order by F_name"),
+    ctx.data().FillList(
+        QStringLiteral(
+            "select distinct F_name from t_code where f_name <> ('') and F_type = 'empduty' order by F_name"),
         out);
     return out;
 }

@@ -101,8 +101,8 @@ QString GoodsService::proposeCode(const ServiceContext& ctx)
     // Codes typed by hand may already hold the proposal; count on to a free one
     // (the codes of the same series are read once).
     QStringList taken;
-    ctx.data().FillList(QStringLiteral("select F_code from t_goods where F_code like :head") + LikePattern::escapeClause()
-            + QStringLiteral("and Length(F_code) = :len"),
+    ctx.data().FillList(QStringLiteral("select F_code from t_goods where F_code like :head")
+            + LikePattern::escapeClause() + QStringLiteral("and Length(F_code) = :len"),
         taken,
         {{QStringLiteral("head"), LikePattern::prefix(code.left(code.size() - 4))},
             {QStringLiteral("len"), int(code.toUcs4().size())}});
@@ -228,7 +228,8 @@ GoodsService::Field GoodsService::validate(const ServiceContext& ctx, const Good
     return f;
 }
 
-GoodsService::Field GoodsService::check(const ServiceContext& ctx, const GoodsRecord& g, qint64 editingId, bool duplicateTest, QString* message)
+GoodsService::Field GoodsService::check(
+    const ServiceContext& ctx, const GoodsRecord& g, qint64 editingId, bool duplicateTest, QString* message)
 {
     return goodsCheck(ctx.data(), ctx.who(), g, editingId, duplicateTest, message);
 }
@@ -280,8 +281,8 @@ bool goodsUniqueViolation(const QSqlError& e)
 enum class GoodsWrite { Done, Refused, Duplicate, Failed };
 } // namespace
 
-bool GoodsService::save(const ServiceContext& ctx, GoodsRecord& g, const QList<OpeningStockLine>& lines, const QString& previousCode,
-    bool autoCode, Field* badField)
+bool GoodsService::save(const ServiceContext& ctx, GoodsRecord& g, const QList<OpeningStockLine>& lines,
+    const QString& previousCode, bool autoCode, Field* badField)
 {
     const bool editMode = g.id > 0;
     if (badField)

@@ -87,7 +87,8 @@ public:
     static Field validate(const ServiceContext& ctx, const GoodsRecord& g, qint64 editingId);
     // The same checks without showing anything: the field and its message.
     // Without the duplicate test they need no database.
-    static Field check(const ServiceContext& ctx, const GoodsRecord& g, qint64 editingId, bool duplicateTest, QString* message);
+    static Field check(
+        const ServiceContext& ctx, const GoodsRecord& g, qint64 editingId, bool duplicateTest, QString* message);
 
     // Opening stock lines shown for a code: its stored lines plus a zero line
     // for every depot without one, limited to the operator's depots.
@@ -102,8 +103,8 @@ public:
     // On failure nothing is written; the message is shown and badField says
     // which box to focus. The session needs the goods-editing right, and an
     // opening line it writes must lie in a depot it may use (badField Forbidden).
-    static bool save(const ServiceContext& ctx, GoodsRecord& g, const QList<OpeningStockLine>& lines, const QString& previousCode, bool autoCode,
-        Field* badField = nullptr);
+    static bool save(const ServiceContext& ctx, GoodsRecord& g, const QList<OpeningStockLine>& lines,
+        const QString& previousCode, bool autoCode, Field* badField = nullptr);
 
     // True when a document line uses the code (or the look-up failed).
     static bool isUsed(const ServiceContext& ctx, const QString& code);

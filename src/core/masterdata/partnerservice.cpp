@@ -205,11 +205,12 @@ QStringList PartnerService::leftValues(const ServiceContext& ctx, int kind, int 
     QStringList out;
     if (listKind == PartnerLeftFilter::Type)
         ctx.data().FillList(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = :kind "
-                                     "order by F_name"),
+                                           "order by F_name"),
             out, {{QStringLiteral("kind"), typeListKind(kind)}});
     else
-        ctx.data().FillList(QStringLiteral("select distinct f_name from t_employee where (COALESCE(F_flag,0) = 0) group by "
-                                     "f_name order by f_name"),
+        ctx.data().FillList(
+            QStringLiteral("select distinct f_name from t_employee where (COALESCE(F_flag,0) = 0) group by "
+                           "f_name order by f_name"),
             out);
     return out;
 }

@@ -1,7 +1,7 @@
 #include "frmmain.h"
 
-#include "app/appcontext.h"
 #include "app/actions.h"
+#include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/inifile.h"
 #include "app/loginservice.h"

@@ -30,7 +30,8 @@ TfrmOperLogin::TfrmOperLogin(Mode mode, QWidget* parent)
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
-    auto* prompt = new QLabel(promptText(AppContext::built() && LoginService::adminPasswordEmpty(AppContext::current())), this);
+    auto* prompt
+        = new QLabel(promptText(AppContext::built() && LoginService::adminPasswordEmpty(AppContext::current())), this);
     prompt->setObjectName(QStringLiteral("lblPrompt"));
     prompt->setWordWrap(true);
     layout->addWidget(prompt);

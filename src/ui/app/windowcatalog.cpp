@@ -49,7 +49,8 @@ void registerProgramWindows()
     WindowRegistry::registerHandler(109, [] { runModalWindow<TfrmSysInfoGl>(); });
     // Backup and restore, and the backup the main window offers at exit.
     WindowRegistry::registerHandler(104, [] { runModalWindow<TFrmDataBack>(); });
-    TFrmMain::setExitBackup([](QWidget*) { BackupService::exitBackup(AppContext::current(), &TFrmDataBack::hourglass); });
+    TFrmMain::setExitBackup(
+        [](QWidget*) { BackupService::exitBackup(AppContext::current(), &TFrmDataBack::hourglass); });
     // Maintenance: clearing, carry-forward (every child window closed first) and shrink.
     WindowRegistry::registerHandler(105, [] { runModalWindow<TFrmDataClear>(); });
     WindowRegistry::registerHandler(108, [] {

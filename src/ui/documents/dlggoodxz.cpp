@@ -260,10 +260,13 @@ bool TDlgGoodXz::buildStockTable()
     m_progress->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    const bool ok = PickerService::buildStock(AppContext::current(), [this](int step) {
-        m_progress->setValue(step);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }, &error);
+    const bool ok = PickerService::buildStock(
+        AppContext::current(),
+        [this](int step) {
+            m_progress->setValue(step);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        },
+        &error);
     m_stockComplete = ok;
     m_filled.clear();
     QApplication::restoreOverrideCursor();

@@ -6,12 +6,11 @@
 #include "app/messenger.h"
 #include "app/session.h"
 #include "data/datagrid.h"
-#include "data/querycursor.h"
-#include "masterdata/lookupservice.h"
 #include "data/dates.h"
 #include "data/gridlayout.h"
 #include "data/gridmodel.h"
 #include "data/gridservices.h"
+#include "data/querycursor.h"
 #include "dlggoodxz.h"
 #include "documents/documentkinds.h"
 #include "documents/documentstore.h"
@@ -19,6 +18,7 @@
 #include "documents/entrylinefields.h"
 #include "documents/lineediting.h"
 #include "documents/numbering.h"
+#include "masterdata/lookupservice.h"
 #include "printservices.h"
 #include "reportdataset.h"
 
@@ -690,7 +690,8 @@ Document TEntryWindowBase::pickerDocument() const
 bool TEntryWindowBase::addPickedGood(const QString& goodsCode)
 {
     QString err;
-    std::optional<DocumentLine> picked = LineEditing::lineFromPicker(AppContext::current(), headerFromFields(), goodsCode, &err);
+    std::optional<DocumentLine> picked
+        = LineEditing::lineFromPicker(AppContext::current(), headerFromFields(), goodsCode, &err);
     if (!picked) {
         if (!err.isEmpty())
             ShowMess(err, Messenger::Error);

@@ -6,9 +6,9 @@
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "data/datagrid.h"
-#include "data/querycursor.h"
 #include "data/dates.h"
 #include "data/numbertext.h"
+#include "data/querycursor.h"
 #include "dlggoodxz.h"
 #include "documents/documentkinds.h"
 #include "documents/documentstore.h"
@@ -153,8 +153,8 @@ void TFrmAssemblyGl::buildHeader(QGroupBox* box)
 
     cePrice = new NumberEdit(QStringLiteral("cePrice"), QStringLiteral("单价"), asmPriceFormat, 0.0, box);
     rceAmount = new NumberEdit(QStringLiteral("rceAmount"), QStringLiteral("数量"), QString(), 0.0, box);
-    ceTotalPrice = new NumberEdit(
-        QStringLiteral("ceTotalPrice"), QStringLiteral("金额合计"), AppContext::current().opts().amountFormat(), 0.0, box);
+    ceTotalPrice = new NumberEdit(QStringLiteral("ceTotalPrice"), QStringLiteral("金额合计"),
+        AppContext::current().opts().amountFormat(), 0.0, box);
     // The amount follows price and quantity; it can be typed over but Tab passes it by.
     setReadOnlyColour(ceTotalPrice, false);
     ceTotalPrice->setFocusPolicy(Qt::ClickFocus);
@@ -436,7 +436,8 @@ void TFrmAssemblyGl::setPickedProduct(const QSqlRecord& good)
     // The chosen product's origin goes with it, as it does for every line filled from a good.
     showProductGood(good, "F_code", "F_name");
     QString err;
-    const double price = StockLookup::GetCostPrice(AppContext::current(), cbbDepot->currentText().trimmed(), cbeGoodCode->text(), edtCode->text().trimmed(), &err);
+    const double price = StockLookup::GetCostPrice(
+        AppContext::current(), cbbDepot->currentText().trimmed(), cbeGoodCode->text(), edtCode->text().trimmed(), &err);
     if (!err.isEmpty()) {
         ShowMess(err, Messenger::Error);
         return;

@@ -6,19 +6,19 @@
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "data/datagrid.h"
-#include "data/querycursor.h"
-#include "masterdata/lookupservice.h"
 #include "data/dates.h"
 #include "data/gridlayout.h"
 #include "data/gridmodel.h"
 #include "data/gridservices.h"
 #include "data/numbertext.h"
+#include "data/querycursor.h"
 #include "documents/documentkinds.h"
 #include "documents/documentstore.h"
 #include "documents/entrykinds.h"
 #include "documents/entrylinefields.h"
 #include "documents/lineediting.h"
 #include "entryhooks.h"
+#include "masterdata/lookupservice.h"
 #include "printservices.h"
 #include "reportdataset.h"
 
@@ -440,7 +440,8 @@ void TFrmDeptGl::barcodeEnter()
     if (cur >= 0 && cur < m_grid->rowCount() && line(cur).isEmpty() && line(cur).id == 0)
         m_grid->removeRow(cur);
     QString err;
-    const std::optional<DocumentLine> scanned = LineEditing::lineFromBarcode(AppContext::current(), headerFromFields(), barcode, qty, &err);
+    const std::optional<DocumentLine> scanned
+        = LineEditing::lineFromBarcode(AppContext::current(), headerFromFields(), barcode, qty, &err);
     if (!scanned) {
         if (!err.isEmpty())
             ShowMess(err, Messenger::Error);

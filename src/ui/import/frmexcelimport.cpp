@@ -664,7 +664,8 @@ void TfrmExcelImport::finish()
         ProgressBar1->setVisible(true);
         ImportService::Options options;
         options.progress = [this](int done, int total) { return progressStep(done, total); };
-        o = ImportService::importMaster(AppContext::current(), m_target->type, preview, cbbDepot->currentText(), options);
+        o = ImportService::importMaster(
+            AppContext::current(), m_target->type, preview, cbbDepot->currentText(), options);
         ProgressBar1->setVisible(false);
         m_busy = false;
     }

@@ -151,7 +151,8 @@ void TFrmDataBack::BackDataClick()
 
 void TFrmDataBack::btnOkClick()
 {
-    if (BackupService::saveSettings(AppContext::current(), edtBackPath->text(), scheduleIndex()) == ServiceResult::Refused)
+    if (BackupService::saveSettings(AppContext::current(), edtBackPath->text(), scheduleIndex())
+        == ServiceResult::Refused)
         edtBackPath->setFocus();
 }
 
@@ -161,7 +162,8 @@ void TFrmDataBack::RecoverDataClick()
         this, AdminConfirm::promptTitle(), AdminConfirm::promptText(AdminConfirm::Purpose::Restore));
     if (!typed)
         return;
-    const AdminConfirm::Answer confirm = AdminConfirm::check(AppContext::current(), *typed, AdminConfirm::Purpose::Restore);
+    const AdminConfirm::Answer confirm
+        = AdminConfirm::check(AppContext::current(), *typed, AdminConfirm::Purpose::Restore);
     if (!confirm.confirmed()) {
         // A missing right is a refusal (kind 2), a wrong password an error (kind 3).
         if (!confirm.message.isEmpty())

@@ -257,7 +257,8 @@ void TfrmCltMan::tbDelClick()
             PartnerService::deleteQuestion(m_kind, r.value(QStringLiteral("F_Name")).toString()), Messenger::Question)
         != Messenger::Yes)
         return;
-    if (PartnerService::remove(AppContext::current(), r.value(QStringLiteral("F_ID")).toLongLong()) != ServiceResult::Done)
+    if (PartnerService::remove(AppContext::current(), r.value(QStringLiteral("F_ID")).toLongLong())
+        != ServiceResult::Done)
         return; // the refusal or failure has been shown
     search();
     setCurrentRow(qMin(row, rowCount() - 1));
@@ -282,7 +283,8 @@ void TfrmCltMan::tbPrintClick()
 
 void TfrmCltMan::tbSetClick()
 {
-    PrintServices::reportDesign(templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource(AppContext::current()));
+    PrintServices::reportDesign(
+        templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource(AppContext::current()));
 }
 
 void TfrmCltMan::tbExportClick()

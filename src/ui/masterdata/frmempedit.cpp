@@ -284,7 +284,8 @@ bool TfrmEmpEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn && (watched == m_dept || watched == m_duty)) {
         auto* box = static_cast<QComboBox*>(watched);
-        const QStringList values = watched == m_dept ? EmployeeService::departments(AppContext::current()) : EmployeeService::duties(AppContext::current());
+        const QStringList values = watched == m_dept ? EmployeeService::departments(AppContext::current())
+                                                     : EmployeeService::duties(AppContext::current());
         const QString text = box->currentText();
         const QSignalBlocker block(box);
         box->clear();

@@ -210,7 +210,8 @@ void TfrmEmpMan::tbDelClick()
     if (ShowMess(EmployeeService::deleteQuestion(r.value(QStringLiteral("F_Name")).toString()), Messenger::Question)
         != Messenger::Yes)
         return;
-    if (EmployeeService::remove(AppContext::current(), r.value(QStringLiteral("F_ID")).toLongLong()) != ServiceResult::Done)
+    if (EmployeeService::remove(AppContext::current(), r.value(QStringLiteral("F_ID")).toLongLong())
+        != ServiceResult::Done)
         return; // the refusal or failure has been shown
     search();
     setCurrentRow(qMin(row, rowCount() - 1));
@@ -224,14 +225,14 @@ void TfrmEmpMan::saveLayout()
 void TfrmEmpMan::tbPrintClick()
 {
     if (rowCount() > 0)
-        PrintServices::reportPrint(
-            EmployeeService::templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource(AppContext::current()));
+        PrintServices::reportPrint(EmployeeService::templateName(), GridRecords::dataSet(m_grid),
+            PrintServices::dataModuleValueSource(AppContext::current()));
 }
 
 void TfrmEmpMan::tbSetClick()
 {
-    PrintServices::reportDesign(
-        EmployeeService::templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource(AppContext::current()));
+    PrintServices::reportDesign(EmployeeService::templateName(), GridRecords::dataSet(m_grid),
+        PrintServices::dataModuleValueSource(AppContext::current()));
 }
 
 void TfrmEmpMan::tbExportClick()

@@ -550,7 +550,8 @@ bool TFrmGoodEdit::btnOKClick()
     if (!takeRecord(g) || !takeOpeningLines(lines))
         return false;
     GoodsService::Field bad = GoodsService::NoField;
-    if (!GoodsService::save(AppContext::current(), g, lines, m_mode == Edit ? m_previousCode : QString(), m_auto->isChecked(), &bad)) {
+    if (!GoodsService::save(
+            AppContext::current(), g, lines, m_mode == Edit ? m_previousCode : QString(), m_auto->isChecked(), &bad)) {
         switch (bad) {
         case GoodsService::CodeField:
             m_code->setFocus();

@@ -264,7 +264,8 @@ void TFrmGoodGl::tbDelClick()
             Messenger::Question)
         != Messenger::Yes)
         return;
-    if (GoodsService::remove(AppContext::current(), r.value(QStringLiteral("F_ID")).toLongLong(), code) != ServiceResult::Done)
+    if (GoodsService::remove(AppContext::current(), r.value(QStringLiteral("F_ID")).toLongLong(), code)
+        != ServiceResult::Done)
         return; // the refusal or failure has been shown
     search();
     setCurrentRow(qMin(row, rowCount() - 1));
@@ -304,12 +305,14 @@ void TFrmGoodGl::tbPrintClick()
 {
     if (rowCount() == 0)
         return;
-    PrintServices::reportPrint(templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource(AppContext::current()));
+    PrintServices::reportPrint(
+        templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource(AppContext::current()));
 }
 
 void TFrmGoodGl::tbSetClick()
 {
-    PrintServices::reportDesign(templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource(AppContext::current()));
+    PrintServices::reportDesign(
+        templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource(AppContext::current()));
 }
 
 void TFrmGoodGl::tbExportClick()
