@@ -108,7 +108,7 @@ void TestCategory::loadBuildsTreeAndPaths()
     insertNode(tdb, QStringLiteral("001002"), QStringLiteral("蔬菜"), QStringLiteral("\\\\食品\\蔬菜"));
     insertNode(tdb, QStringLiteral("002"), QStringLiteral("五金"), QStringLiteral("\\\\五金"));
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
+    QVERIFY(tree.load(testContext()));
     QCOMPARE(tree.node(0).name, QStringLiteral("商品类型"));
     QCOMPARE(tree.node(0).code, QStringLiteral("000"));
     QCOMPARE(tree.node(0).children.size(), 2);
@@ -137,7 +137,7 @@ void TestCategory::misplacedRowsShownUnderRoot()
     insertNode(tdb, QStringLiteral("005001"), QStringLiteral("孤儿"), QStringLiteral("\\\\旧\\孤儿"));
     insertNode(tdb, QStringLiteral("005001001"), QStringLiteral("孙"), QStringLiteral("\\\\旧\\孤儿\\孙"));
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
+    QVERIFY(tree.load(testContext()));
     const int bad = tree.findCode(QStringLiteral("0012"));
     const int orphan = tree.findCode(QStringLiteral("005001"));
     const int grandchild = tree.findCode(QStringLiteral("005001001"));
@@ -162,7 +162,7 @@ void TestCategory::addSiblingAndChild()
     KELMORA_REQUIRE_DB(tdb);
     ScriptedMessenger msg;
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
+    QVERIFY(tree.load(testContext()));
     QCOMPARE(CategoryService::add(testContext(), tree, 0, false, QStringLiteral("食品")), -1);
     QCOMPARE(msg.lastText(), QStringLiteral("不能增加根节点的同类节点，该节点只能增加子节点！"));
     QCOMPARE(msg.lastKind(), 0);
@@ -180,7 +180,7 @@ void TestCategory::addSiblingAndChild()
     QCOMPARE(tree.node(quoted).code, QStringLiteral("001002"));
 
     CategoryTree again(QStringLiteral("商品类型"));
-    QVERIFY(again.load());
+    QVERIFY(again.load(testContext()));
     const int q = again.findCode(QStringLiteral("001002"));
     QVERIFY(q > 0);
     QCOMPARE(again.node(q).name, QStringLiteral("O'Neil \"特价\""));
@@ -209,7 +209,7 @@ void TestCategory::addRefusesBadNames()
     insertNode(tdb, QStringLiteral("002"), QStringLiteral("abc"), QStringLiteral("\\\\abc"));
     ScriptedMessenger msg;
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
+    QVERIFY(tree.load(testContext()));
     QCOMPARE(CategoryService::add(testContext(), tree, 0, true, name), -1);
     QCOMPARE(msg.count(), messages);
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_treecode")), qint64(2));
@@ -223,7 +223,7 @@ void TestCategory::fullLevelRefusesNewCategory()
     insertNode(tdb, QStringLiteral("001999"), QStringLiteral("末"), QStringLiteral("\\\\食品\\末"));
     ScriptedMessenger msg;
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
+    QVERIFY(tree.load(testContext()));
     QCOMPARE(
         CategoryService::add(testContext(), tree, tree.findCode(QStringLiteral("001")), true, QStringLiteral("新")),
         -1);
@@ -252,7 +252,7 @@ void TestCategory::renameConfinedToSubtree()
 
     ScriptedMessenger msg;
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
+    QVERIFY(tree.load(testContext()));
     const int food = tree.findCode(QStringLiteral("001"));
     QCOMPARE(CategoryService::rename(testContext(), tree, food, QStringLiteral("粮油")), CategoryService::Renamed);
     QCOMPARE(msg.count(), 0);
@@ -268,7 +268,7 @@ void TestCategory::renameConfinedToSubtree()
         QStringLiteral("\\\\食品饮料"));
 
     CategoryTree again(QStringLiteral("商品类型"));
-    QVERIFY(again.load());
+    QVERIFY(again.load(testContext()));
     QCOMPARE(again.node(again.findCode(QStringLiteral("001"))).name, QStringLiteral("粮油"));
     QCOMPARE(again.node(again.findCode(QStringLiteral("001001001"))).path, QStringLiteral("\\\\粮油\\水果\\苹果"));
     QCOMPARE(again.node(again.findCode(QStringLiteral("002001"))).path, QStringLiteral("\\\\食品饮料\\食品"));
@@ -283,7 +283,7 @@ void TestCategory::renameCaseOnlyStoresNothing()
     insertNode(tdb, QStringLiteral("001"), QStringLiteral("abc"), QStringLiteral("\\\\abc"));
     addGood(tdb, QStringLiteral("G1"), QStringLiteral("\\\\abc"));
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
+    QVERIFY(tree.load(testContext()));
     QCOMPARE(CategoryService::rename(testContext(), tree, 1, QStringLiteral("ABC")), CategoryService::Unchanged);
     QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_name from t_treecode")), QStringLiteral("abc"));
     QCOMPARE(goodsType(tdb, QStringLiteral("G1")), QStringLiteral("\\\\abc"));
@@ -311,7 +311,7 @@ void TestCategory::renameFailureLeavesEveryPath()
     }
     ScriptedMessenger msg;
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
+    QVERIFY(tree.load(testContext()));
     QCOMPARE(CategoryService::rename(testContext(), tree, tree.findCode(QStringLiteral("001")), QStringLiteral("粮油")),
         CategoryService::Failed);
     QCOMPARE(msg.lastKind(), 3);
@@ -334,7 +334,7 @@ void TestCategory::deleteSubtree()
     ScriptedMessenger msg;
     msg.setDefaultAnswer(Messenger::Yes);
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
+    QVERIFY(tree.load(testContext()));
     QVERIFY(!CategoryService::remove(testContext(), tree, 0));
     QCOMPARE(msg.lastText(), QStringLiteral("不能删除根节点！"));
     const int tools = tree.findCode(QStringLiteral("002"));
@@ -359,7 +359,7 @@ void TestCategory::deleteAnsweredNoKeepsRows()
     ScriptedMessenger msg;
     msg.setNextAnswer(Messenger::No);
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
+    QVERIFY(tree.load(testContext()));
     QVERIFY(!CategoryService::remove(testContext(), tree, 1));
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_treecode")), qint64(1));
     QCOMPARE(tree.findCode(QStringLiteral("001")), 1);

@@ -1,3 +1,4 @@
+#include "support/testdatabase.h"
 #include "app/messenger.h"
 #include "print/printservices.h"
 #include "print/reportrenderer.h"
