@@ -1,6 +1,7 @@
 #include "printservices.h"
 
 #include "app/apppaths.h"
+#include "app/servicecontext.h"
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
@@ -107,13 +108,16 @@ QString variableCategory()
     return QStringLiteral("自定义变量");
 }
 
-ReportValueSource dataModuleValueSource()
+ReportValueSource dataModuleValueSource(const ServiceContext& ctx)
 {
-    return [](const QString& name) -> std::optional<QVariant> {
+    // The values are read when the report asks, from the context's own objects.
+    const Session* session = &ctx.who();
+    const SysOptions* options = &ctx.opts();
+    return [session, options](const QString& name) -> std::optional<QVariant> {
         if (name.compare(QLatin1String("PageMaxRow"), Qt::CaseInsensitive) == 0)
-            return QVariant(SysOptions::current().printNum);
+            return QVariant(options->printNum);
         if (name.compare(QLatin1String("sCurKHname"), Qt::CaseInsensitive) == 0)
-            return QVariant(Session::current().companyTitle);
+            return QVariant(session->companyTitle);
         return std::nullopt;
     };
 }
@@ -140,7 +144,8 @@ bool loadTemplate(const QString& name, ReportTemplate& out)
     return true;
 }
 
-bool documentEngine(const QString& name, const ReportDataSet& header, const ReportDataSet& lines, ReportEngine& engine)
+bool documentEngine(const ServiceContext& ctx, const QString& name, const ReportDataSet& header,
+    const ReportDataSet& lines, ReportEngine& engine)
 {
     ReportTemplate tpl;
     if (!loadTemplate(name, tpl))
@@ -149,16 +154,17 @@ bool documentEngine(const QString& name, const ReportDataSet& header, const Repo
     engine = ReportEngine(tpl);
     engine.setDataSet(ReportEngine::masterName(), header);
     engine.setDataSet(ReportEngine::detailName(), lines);
-    engine.setValueSource(dataModuleValueSource());
+    engine.setValueSource(dataModuleValueSource(ctx));
     return true;
 }
 
-bool documentPrint(const QString& name, const ReportDataSet& header, const ReportDataSet& lines)
+bool documentPrint(
+    const ServiceContext& ctx, const QString& name, const ReportDataSet& header, const ReportDataSet& lines)
 {
     if (header.isEmpty())
         return false;
     ReportEngine engine;
-    if (!documentEngine(name, header, lines, engine))
+    if (!documentEngine(ctx, name, header, lines, engine))
         return false;
     if (ReportPresenter* p = ReportPresenter::instance()) {
         p->preview(engine);
@@ -167,7 +173,8 @@ bool documentPrint(const QString& name, const ReportDataSet& header, const Repor
     return false;
 }
 
-bool documentDesign(const QString& name, const ReportDataSet& header, const ReportDataSet& lines)
+bool documentDesign(
+    const ServiceContext& ctx, const QString& name, const ReportDataSet& header, const ReportDataSet& lines)
 {
     ReportTemplate tpl;
     if (!servicesLoadForDesign(name, tpl))
@@ -179,7 +186,7 @@ bool documentDesign(const QString& name, const ReportDataSet& header, const Repo
     ReportEngine engine(tpl);
     engine.setDataSet(ReportEngine::masterName(), header);
     engine.setDataSet(ReportEngine::detailName(), lines);
-    engine.setValueSource(dataModuleValueSource());
+    engine.setValueSource(dataModuleValueSource(ctx));
     if (ReportPresenter* p = ReportPresenter::instance()) {
         p->design(engine, userTemplateFileName(name));
         return true;

@@ -15,6 +15,8 @@
 // in the user's template folder, which builds and installs never touch; the
 // shipped ones stay in Qr/ beside the program. Reading looks in the user's
 // folder first; the designer always saves there.
+struct ServiceContext;
+
 namespace PrintServices {
 // The shipped templates: Qr/ beside the program; KELMORA_QR_DIR or
 // setTemplateFolder() override it.
@@ -35,21 +37,24 @@ QString templateFileName(const QString& name);
 QString userTemplateFileName(const QString& name);
 QString variableCategory(); // "自定义变量"
 
-// The data module's value source: PageMaxRow (iPrintNum) and sCurKHname (company title).
-ReportValueSource dataModuleValueSource();
+// The context's value source: PageMaxRow (iPrintNum) and sCurKHname (company title).
+ReportValueSource dataModuleValueSource(const ServiceContext& ctx);
 
 // Loads a template; a missing or unreadable file is reported (naming the file) and gives false.
 bool loadTemplate(const QString& name, ReportTemplate& out);
 
 // The engine a document print would show, without showing it. False when the
 // template cannot be loaded.
-bool documentEngine(const QString& name, const ReportDataSet& header, const ReportDataSet& lines, ReportEngine& engine);
+bool documentEngine(const ServiceContext& ctx, const QString& name, const ReportDataSet& header,
+    const ReportDataSet& lines, ReportEngine& engine);
 // Document print: nothing on an empty header; else the preview with the data
 // module's value source. True when the preview was shown.
-bool documentPrint(const QString& name, const ReportDataSet& header, const ReportDataSet& lines);
+bool documentPrint(
+    const ServiceContext& ctx, const QString& name, const ReportDataSet& header, const ReportDataSet& lines);
 // Document designer: the variables PageMaxRow (5) and sCurKHname (empty) in the
 // category "自定义变量"; a missing template starts from a blank page.
-bool documentDesign(const QString& name, const ReportDataSet& header, const ReportDataSet& lines);
+bool documentDesign(
+    const ServiceContext& ctx, const QString& name, const ReportDataSet& header, const ReportDataSet& lines);
 
 // Report print with the calling window's value source: nothing on an empty result.
 bool reportEngine(

@@ -266,7 +266,7 @@ void TestBackup::adminConfirm()
         {{QStringLiteral("p"), SavePass(QStringLiteral("root pw"))}}));
     addBackupOperators();
     const Session s = code == QLatin1String("000") ? TestSession::admin() : backupOperatorSession(code, role);
-    const ServiceContext ctx {&dm(), &s, nullptr};
+    const ServiceContext ctx {&dm(), &s, &SysOptions::current()};
     for (const auto purpose : {AdminConfirm::Purpose::Restore, AdminConfirm::Purpose::ZeroStock}) {
         const AdminConfirm::Answer a = AdminConfirm::check(ctx, typed, purpose);
         QCOMPARE(int(a.result), result);
@@ -437,9 +437,9 @@ void TestBackup::failedBackupKeepsEarlierFile()
     writeText(file, "the earlier backup of the day");
     ScriptedMessenger messenger;
     messenger.setNextAnswer(Messenger::Yes); // replace it
-    const ServiceContext ctx {&broken, nullptr, nullptr};
+    const ServiceContext ctx {&broken, &Session::current(), &SysOptions::current()};
     QString written, detail;
-    QCOMPARE(BackupService::backupNow(folder, ctx, &written, &detail), ServiceResult::Failed);
+    QCOMPARE(BackupService::backupNow(ctx, folder, &written, &detail), ServiceResult::Failed);
     QCOMPARE(messenger.texts(), QStringList({BackupService::overwriteText(), BackupService::failedText()}));
     QVERIFY(!detail.isEmpty());
     QVERIFY(written.isEmpty());
@@ -481,7 +481,7 @@ void TestBackup::backupNowAsksBeforeReplacing()
     for (int a : answers)
         messenger.setNextAnswer(a);
     QString written;
-    QCOMPARE(int(BackupService::backupNow(folder, ServiceContext(), &written)), result);
+    QCOMPARE(int(BackupService::backupNow(testContext(), folder, &written)), result);
     QCOMPARE(messenger.texts().contains(BackupService::doneText()), replaced);
     QCOMPARE(messenger.texts().contains(BackupService::overwriteText()), earlier);
     QCOMPARE(messenger.texts().contains(BackupService::folderMissingText(folder)), !folderExists);
@@ -532,7 +532,7 @@ void TestBackup::exitBackup()
     ScriptedMessenger messenger;
     if (answer)
         messenger.setNextAnswer(answer);
-    QCOMPARE(int(BackupService::exitBackup()), result);
+    QCOMPARE(int(BackupService::exitBackup(testContext())), result);
     QCOMPARE(messenger.count(), messages);
     if (earlier)
         QCOMPARE(fileContent(file), QStringLiteral("made this morning"));
@@ -545,11 +545,11 @@ void TestBackup::saveSettings()
     const QString config = m_db->configPath();
     DataModule withConfig;
     QVERIFY(withConfig.connectFromConfig(config));
-    const ServiceContext ctx {&withConfig, nullptr, nullptr};
+    const ServiceContext ctx {&withConfig, &Session::current(), &SysOptions::current()};
     const QString folder = QDir(m_db->dir()).filePath(QStringLiteral("it's \"here\""));
     ScriptedMessenger messenger;
     messenger.setNextAnswer(Messenger::Yes);
-    QCOMPARE(BackupService::saveSettings(folder, 3, ctx), ServiceResult::Done);
+    QCOMPARE(BackupService::saveSettings(ctx, folder, 3), ServiceResult::Done);
     QCOMPARE(
         messenger.texts(), QStringList({BackupService::folderMissingText(folder), BackupService::settingsSavedText()}));
     QVERIFY(QFileInfo(folder).isDir());

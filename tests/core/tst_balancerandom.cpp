@@ -72,7 +72,7 @@ void TestBalanceRandom::interleavedWrites()
             {{u8("c"), brGood(i)}, {u8("n"), u8("货品%1").arg(i)},
                 {u8("s"), i % 3 == 0 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(u8("规格"))}}));
     ScriptedMessenger mess;
-    DocumentStore store;
+    DocumentStore store(testContext());
     QStringList codes;
     int posted = 0;
     auto line = [&](int good, int flag = 0) {

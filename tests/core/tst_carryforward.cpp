@@ -122,7 +122,7 @@ CfMeasure cfMeasure(Connection& c, const QList<Pair>& pairs)
         if (!err.isEmpty())
             qWarning() << err;
         if (master.contains(p.second) && p.first.trimmed() == p.first && p.second.trimmed() == p.second)
-            m.value[p] = StockLookup::costTotals(p.first, p.second, {}, &err).value;
+            m.value[p] = StockLookup::costTotals(testContext(), p.first, p.second, {}, &err).value;
     }
     return m;
 }

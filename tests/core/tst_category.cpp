@@ -94,7 +94,7 @@ void TestCategory::nextCode()
     for (const QString& c : codes)
         insertNode(tdb, c, c, QStringLiteral("\\\\") + c);
     QString why;
-    QCOMPARE(CategoryService::nextCode(base, CategoryTree::treeName(), mode, &why), expected);
+    QCOMPARE(CategoryService::nextCode(testContext(), base, CategoryTree::treeName(), mode, &why), expected);
     if (expected.isEmpty())
         QCOMPARE(why, CategoryService::fullText());
 }
@@ -109,7 +109,7 @@ void TestCategory::loadBuildsTreeAndPaths()
     insertNode(tdb, QStringLiteral("001002"), QStringLiteral("蔬菜"), QStringLiteral("\\\\食品\\蔬菜"));
     insertNode(tdb, QStringLiteral("002"), QStringLiteral("五金"), QStringLiteral("\\\\五金"));
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
+    QVERIFY(tree.load(testContext()));
     QCOMPARE(tree.node(0).name, QStringLiteral("商品类型"));
     QCOMPARE(tree.node(0).code, QStringLiteral("000"));
     QCOMPARE(tree.node(0).children.size(), 2);
@@ -138,7 +138,7 @@ void TestCategory::misplacedRowsShownUnderRoot()
     insertNode(tdb, QStringLiteral("005001"), QStringLiteral("孤儿"), QStringLiteral("\\\\旧\\孤儿"));
     insertNode(tdb, QStringLiteral("005001001"), QStringLiteral("孙"), QStringLiteral("\\\\旧\\孤儿\\孙"));
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
+    QVERIFY(tree.load(testContext()));
     const int bad = tree.findCode(QStringLiteral("0012"));
     const int orphan = tree.findCode(QStringLiteral("005001"));
     const int grandchild = tree.findCode(QStringLiteral("005001001"));
@@ -153,7 +153,7 @@ void TestCategory::misplacedRowsShownUnderRoot()
     QCOMPARE(tree.path(grandchild, 1), QStringLiteral("\\\\旧\\孤儿\\孙"));
 
     ScriptedMessenger msg;
-    QCOMPARE(CategoryService::add(tree, bad, true, QStringLiteral("x")), -1);
+    QCOMPARE(CategoryService::add(testContext(), tree, bad, true, QStringLiteral("x")), -1);
     QCOMPARE(msg.count(), 1);
 }
 
@@ -163,25 +163,25 @@ void TestCategory::addSiblingAndChild()
     KELMORA_REQUIRE_DB(tdb);
     ScriptedMessenger msg;
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
-    QCOMPARE(CategoryService::add(tree, 0, false, QStringLiteral("食品")), -1);
+    QVERIFY(tree.load(testContext()));
+    QCOMPARE(CategoryService::add(testContext(), tree, 0, false, QStringLiteral("食品")), -1);
     QCOMPARE(msg.lastText(), QStringLiteral("不能增加根节点的同类节点，该节点只能增加子节点！"));
     QCOMPARE(msg.lastKind(), 0);
 
-    const int food = CategoryService::add(tree, 0, true, QStringLiteral("  食品 "));
+    const int food = CategoryService::add(testContext(), tree, 0, true, QStringLiteral("  食品 "));
     QVERIFY(food > 0);
     QCOMPARE(tree.node(food).code, QStringLiteral("001"));
     QCOMPARE(tree.node(food).path, QStringLiteral("\\\\食品"));
-    const int tools = CategoryService::add(tree, food, false, QStringLiteral("五金"));
+    const int tools = CategoryService::add(testContext(), tree, food, false, QStringLiteral("五金"));
     QCOMPARE(tree.node(tools).code, QStringLiteral("002"));
-    const int fruit = CategoryService::add(tree, food, true, QStringLiteral("水果"));
+    const int fruit = CategoryService::add(testContext(), tree, food, true, QStringLiteral("水果"));
     QCOMPARE(tree.node(fruit).code, QStringLiteral("001001"));
     QCOMPARE(tree.node(fruit).path, QStringLiteral("\\\\食品\\水果"));
-    const int quoted = CategoryService::add(tree, fruit, false, QStringLiteral("O'Neil \"特价\""));
+    const int quoted = CategoryService::add(testContext(), tree, fruit, false, QStringLiteral("O'Neil \"特价\""));
     QCOMPARE(tree.node(quoted).code, QStringLiteral("001002"));
 
     CategoryTree again(QStringLiteral("商品类型"));
-    QVERIFY(again.load());
+    QVERIFY(again.load(testContext()));
     const int q = again.findCode(QStringLiteral("001002"));
     QVERIFY(q > 0);
     QCOMPARE(again.node(q).name, QStringLiteral("O'Neil \"特价\""));
@@ -210,8 +210,8 @@ void TestCategory::addRefusesBadNames()
     insertNode(tdb, QStringLiteral("002"), QStringLiteral("abc"), QStringLiteral("\\\\abc"));
     ScriptedMessenger msg;
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
-    QCOMPARE(CategoryService::add(tree, 0, true, name), -1);
+    QVERIFY(tree.load(testContext()));
+    QCOMPARE(CategoryService::add(testContext(), tree, 0, true, name), -1);
     QCOMPARE(msg.count(), messages);
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_treecode")), qint64(2));
 }
@@ -224,10 +224,14 @@ void TestCategory::fullLevelRefusesNewCategory()
     insertNode(tdb, QStringLiteral("001999"), QStringLiteral("末"), QStringLiteral("\\\\食品\\末"));
     ScriptedMessenger msg;
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
-    QCOMPARE(CategoryService::add(tree, tree.findCode(QStringLiteral("001")), true, QStringLiteral("新")), -1);
+    QVERIFY(tree.load(testContext()));
+    QCOMPARE(
+        CategoryService::add(testContext(), tree, tree.findCode(QStringLiteral("001")), true, QStringLiteral("新")),
+        -1);
     QCOMPARE(msg.lastText(), CategoryService::fullText());
-    QCOMPARE(CategoryService::add(tree, tree.findCode(QStringLiteral("001999")), false, QStringLiteral("新")), -1);
+    QCOMPARE(
+        CategoryService::add(testContext(), tree, tree.findCode(QStringLiteral("001999")), false, QStringLiteral("新")),
+        -1);
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_treecode where F_code = '001000'")),
         qint64(0));
 }
@@ -249,9 +253,9 @@ void TestCategory::renameConfinedToSubtree()
 
     ScriptedMessenger msg;
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
+    QVERIFY(tree.load(testContext()));
     const int food = tree.findCode(QStringLiteral("001"));
-    QCOMPARE(CategoryService::rename(tree, food, QStringLiteral("粮油")), CategoryService::Renamed);
+    QCOMPARE(CategoryService::rename(testContext(), tree, food, QStringLiteral("粮油")), CategoryService::Renamed);
     QCOMPARE(msg.count(), 0);
 
     QCOMPARE(goodsType(tdb, QStringLiteral("G1")), QStringLiteral("\\\\粮油"));
@@ -265,7 +269,7 @@ void TestCategory::renameConfinedToSubtree()
         QStringLiteral("\\\\食品饮料"));
 
     CategoryTree again(QStringLiteral("商品类型"));
-    QVERIFY(again.load());
+    QVERIFY(again.load(testContext()));
     QCOMPARE(again.node(again.findCode(QStringLiteral("001"))).name, QStringLiteral("粮油"));
     QCOMPARE(again.node(again.findCode(QStringLiteral("001001001"))).path, QStringLiteral("\\\\粮油\\水果\\苹果"));
     QCOMPARE(again.node(again.findCode(QStringLiteral("002001"))).path, QStringLiteral("\\\\食品饮料\\食品"));
@@ -280,8 +284,8 @@ void TestCategory::renameCaseOnlyStoresNothing()
     insertNode(tdb, QStringLiteral("001"), QStringLiteral("abc"), QStringLiteral("\\\\abc"));
     addGood(tdb, QStringLiteral("G1"), QStringLiteral("\\\\abc"));
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
-    QCOMPARE(CategoryService::rename(tree, 1, QStringLiteral("ABC")), CategoryService::Unchanged);
+    QVERIFY(tree.load(testContext()));
+    QCOMPARE(CategoryService::rename(testContext(), tree, 1, QStringLiteral("ABC")), CategoryService::Unchanged);
     QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_name from t_treecode")), QStringLiteral("abc"));
     QCOMPARE(goodsType(tdb, QStringLiteral("G1")), QStringLiteral("\\\\abc"));
     QCOMPARE(tree.node(1).name, QStringLiteral("abc"));
@@ -308,8 +312,8 @@ void TestCategory::renameFailureLeavesEveryPath()
     }
     ScriptedMessenger msg;
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
-    QCOMPARE(CategoryService::rename(tree, tree.findCode(QStringLiteral("001")), QStringLiteral("粮油")),
+    QVERIFY(tree.load(testContext()));
+    QCOMPARE(CategoryService::rename(testContext(), tree, tree.findCode(QStringLiteral("001")), QStringLiteral("粮油")),
         CategoryService::Failed);
     QCOMPARE(msg.lastKind(), 3);
     QCOMPARE(goodsType(tdb, QStringLiteral("G1")), QStringLiteral("\\\\食品\\水果"));
@@ -331,11 +335,11 @@ void TestCategory::deleteSubtree()
     ScriptedMessenger msg;
     msg.setDefaultAnswer(Messenger::Yes);
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
-    QVERIFY(!CategoryService::remove(tree, 0));
+    QVERIFY(tree.load(testContext()));
+    QVERIFY(!CategoryService::remove(testContext(), tree, 0));
     QCOMPARE(msg.lastText(), QStringLiteral("不能删除根节点！"));
     const int tools = tree.findCode(QStringLiteral("002"));
-    QVERIFY(CategoryService::remove(tree, tools));
+    QVERIFY(CategoryService::remove(testContext(), tree, tools));
     QCOMPARE(msg.lastText(), QStringLiteral("此节点包含有子节点，真的要删除所有的子节点吗？"));
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_treecode where F_code like '002%'")),
         qint64(0));
@@ -344,7 +348,7 @@ void TestCategory::deleteSubtree()
     QCOMPARE(tree.node(0).children.size(), 2);
     // Goods keep the path of a deleted category.
     QCOMPARE(goodsType(tdb, QStringLiteral("G1")), QStringLiteral("\\\\五金\\工具"));
-    QVERIFY(CategoryService::remove(tree, tree.findCode(QStringLiteral("003"))));
+    QVERIFY(CategoryService::remove(testContext(), tree, tree.findCode(QStringLiteral("003"))));
     QCOMPARE(msg.lastText(), QStringLiteral("真的要删除当前节点 “003办公” 吗？"));
 }
 
@@ -356,8 +360,8 @@ void TestCategory::deleteAnsweredNoKeepsRows()
     ScriptedMessenger msg;
     msg.setNextAnswer(Messenger::No);
     CategoryTree tree(QStringLiteral("商品类型"));
-    QVERIFY(tree.load());
-    QVERIFY(!CategoryService::remove(tree, 1));
+    QVERIFY(tree.load(testContext()));
+    QVERIFY(!CategoryService::remove(testContext(), tree, 1));
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_treecode")), qint64(1));
     QCOMPARE(tree.findCode(QStringLiteral("001")), 1);
 }

@@ -347,7 +347,7 @@ private slots:
         operators(c);
         Session s = TestSession::admin();
         if (oper != QLatin1String("000"))
-            QVERIFY(LoginService::loadSession(oper, s));
+            QVERIFY(LoginService::loadSession(testContext(), oper, s));
         const QString before = tableSnapshot(c);
         ScriptedMessenger messenger;
         messenger.setNextAnswer(Messenger::Yes);

@@ -366,7 +366,7 @@ bool TestCliReport::setUp(TestDatabase& tdb)
         return false;
 
     const Session admin = TestSession::admin();
-    const ServiceContext adminCtx {&tdb.dataModule(), &admin, nullptr};
+    const ServiceContext adminCtx {&tdb.dataModule(), &admin, &SysOptions::current()};
     auto line
         = [](const char* code, const char* name, const char* type, const char* spec, double amount, double price) {
               DocumentLine l;
@@ -428,7 +428,7 @@ ReportResult TestCliReport::expected(const QString& key, const QString& oper, co
     SysOptions o;
     ReportResult r;
     QString error;
-    if (!LoginService::loadSession(oper, s) || !SysOptionsService::load(o, dm().config())
+    if (!LoginService::loadSession(testContext(), oper, s) || !SysOptionsService::load(testContext(), o, dm().config())
         || !ReportRegistry::run(key, dm().connection(), s, o, filter, r, &error))
         qWarning() << "cannot build the expected report" << key << error;
     return r;

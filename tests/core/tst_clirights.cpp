@@ -115,7 +115,7 @@ bool TestCliRights::setUp(TestDatabase& tdb)
     if (!ok)
         return false;
     const Session admin = TestSession::admin();
-    const ServiceContext adminCtx {&tdb.dataModule(), &admin, nullptr};
+    const ServiceContext adminCtx {&tdb.dataModule(), &admin, &SysOptions::current()};
     const struct
     {
         const char* name;

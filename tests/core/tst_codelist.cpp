@@ -40,17 +40,18 @@ void TestCodeList::saveListInsertsUpdatesDeletes()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     QList<CodeEntry> original;
-    QVERIFY(CodeListService::load(QStringLiteral("goodunit"), original));
+    QVERIFY(CodeListService::load(testContext(), QStringLiteral("goodunit"), original));
     QVERIFY(original.size() >= 3);
     QList<CodeEntry> edited = original;
     edited[0].name = QStringLiteral("只");
     edited.removeAt(1);
     edited << CodeEntry {0, QStringLiteral("打"), QString()};
     QString why;
-    QVERIFY2(CodeListService::saveList(QStringLiteral("goodunit"), edited, original, &why), qPrintable(why));
+    QVERIFY2(
+        CodeListService::saveList(testContext(), QStringLiteral("goodunit"), edited, original, &why), qPrintable(why));
     QVERIFY(edited.last().id > 0);
     QList<CodeEntry> back;
-    QVERIFY(CodeListService::load(QStringLiteral("goodunit"), back));
+    QVERIFY(CodeListService::load(testContext(), QStringLiteral("goodunit"), back));
     QCOMPARE(back.size(), original.size());
     QCOMPARE(back.first().name, QStringLiteral("只"));
     QCOMPARE(back.last().name, QStringLiteral("打"));
@@ -58,7 +59,7 @@ void TestCodeList::saveListInsertsUpdatesDeletes()
     for (const CodeEntry& e : back)
         QVERIFY(e.id != original.at(1).id);
     // Other kinds are untouched.
-    QCOMPARE(CodeListService::names(QStringLiteral("depot")), QStringList {QStringLiteral("总仓库")});
+    QCOMPARE(CodeListService::names(testContext(), QStringLiteral("depot")), QStringList {QStringLiteral("总仓库")});
 }
 
 void TestCodeList::saveFailureWritesNothing()
@@ -66,7 +67,7 @@ void TestCodeList::saveFailureWritesNothing()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     QList<CodeEntry> original;
-    QVERIFY(CodeListService::load(QStringLiteral("goodunit"), original));
+    QVERIFY(CodeListService::load(testContext(), QStringLiteral("goodunit"), original));
     QList<CodeEntry> edited = original;
     edited[0].name = QStringLiteral("改");
     edited << CodeEntry {0, QStringLiteral("新"), QString()};
@@ -76,7 +77,7 @@ void TestCodeList::saveFailureWritesNothing()
     QVERIFY(tdb.connection().exec(QStringLiteral("insert into t_code values (:id, '个', 'goodunit')"),
         {{QStringLiteral("id"), original.at(0).id}}));
     QString why;
-    QVERIFY(!CodeListService::saveList(QStringLiteral("goodunit"), edited, {original.at(0)}, &why));
+    QVERIFY(!CodeListService::saveList(testContext(), QStringLiteral("goodunit"), edited, {original.at(0)}, &why));
     QVERIFY(!why.isEmpty());
     QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_Name from t_code")), QStringLiteral("个"));
 }
@@ -87,11 +88,11 @@ void TestCodeList::emptyAndDuplicateNamesStored()
     KELMORA_REQUIRE_DB(tdb);
     QList<CodeEntry> edited
         = {{0, QString(), QString()}, {0, QStringLiteral("经理"), QString()}, {0, QStringLiteral("经理"), QString()}};
-    QVERIFY(CodeListService::saveList(QStringLiteral("empduty"), edited, {}, nullptr));
+    QVERIFY(CodeListService::saveList(testContext(), QStringLiteral("empduty"), edited, {}, nullptr));
     QCOMPARE(
         tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_code where F_type = 'empduty'")), qint64(3));
     // Drop-down lists skip the empty entry.
-    QCOMPARE(CodeListService::names(QStringLiteral("empduty")),
+    QCOMPARE(CodeListService::names(testContext(), QStringLiteral("empduty")),
         (QStringList {QStringLiteral("经理"), QStringLiteral("经理")}));
 }
 
@@ -100,12 +101,12 @@ void TestCodeList::addAndContains()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     ScriptedMessenger msg;
-    QVERIFY(!CodeListService::contains(QStringLiteral("goodunit"), QStringLiteral("桶'")));
-    QVERIFY(CodeListService::add(QStringLiteral("goodunit"), QStringLiteral("桶'")));
-    QVERIFY(CodeListService::contains(QStringLiteral("goodunit"), QStringLiteral("桶'")));
-    QVERIFY(!CodeListService::contains(QStringLiteral("depot"), QStringLiteral("桶'")));
-    QVERIFY(CodeListService::add(CodeListService::symbolKind(), QStringLiteral("Φ")));
-    QCOMPARE(CodeListService::names(QStringLiteral("abSheet1")), QStringList {QStringLiteral("Φ")});
+    QVERIFY(!CodeListService::contains(testContext(), QStringLiteral("goodunit"), QStringLiteral("桶'")));
+    QVERIFY(CodeListService::add(testContext(), QStringLiteral("goodunit"), QStringLiteral("桶'")));
+    QVERIFY(CodeListService::contains(testContext(), QStringLiteral("goodunit"), QStringLiteral("桶'")));
+    QVERIFY(!CodeListService::contains(testContext(), QStringLiteral("depot"), QStringLiteral("桶'")));
+    QVERIFY(CodeListService::add(testContext(), CodeListService::symbolKind(), QStringLiteral("Φ")));
+    QCOMPARE(CodeListService::names(testContext(), QStringLiteral("abSheet1")), QStringList {QStringLiteral("Φ")});
     QCOMPARE(msg.count(), 0);
 }
 

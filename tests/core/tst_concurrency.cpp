@@ -142,8 +142,8 @@ void TestConcurrency::staleAudit()
     auto b = otherWorkstation(tdb);
     QVERIFY(b);
     ScriptedMessenger mess;
-    DocumentStore mine;
-    DocumentStore theirs(b.get());
+    DocumentStore mine(testContext());
+    DocumentStore theirs(ServiceContext {b.get(), &Session::current(), &SysOptions::current()});
     Document doc = receipt(QStringLiteral("甲仓"), QStringLiteral("G1"), 5);
     QCOMPARE(mine.save(doc, negativeStock(false)), DocumentStore::Done);
     if (auditedFirst)
@@ -186,8 +186,8 @@ void TestConcurrency::deleteOrEditAfterAnotherWorkstation()
     auto b = otherWorkstation(tdb);
     QVERIFY(b);
     ScriptedMessenger mess;
-    DocumentStore mine;
-    DocumentStore theirs(b.get());
+    DocumentStore mine(testContext());
+    DocumentStore theirs(ServiceContext {b.get(), &Session::current(), &SysOptions::current()});
     Document doc = receipt(QStringLiteral("甲仓"), QStringLiteral("G1"), 5);
     doc.lines << DocFixture::line(QStringLiteral("G2"), 2);
     QCOMPARE(mine.save(doc, negativeStock(false)), DocumentStore::Done);
@@ -305,13 +305,13 @@ void TestConcurrency::changeThatWouldGoNegative()
     ScriptedMessenger mess;
     mess.setDefaultAnswer(Messenger::Yes);
     // This workstation enters the documents...
-    DocumentStore mine;
+    DocumentStore mine(testContext());
     for (Document& d : setup)
         QCOMPARE(mine.save(d, negativeStock(true)), DocumentStore::Done);
     const QStringList before = documentRows(tdb.dataModule());
     mess.clear();
     // ...the other one changes one of them.
-    DocumentStore theirs(b.get());
+    DocumentStore theirs(ServiceContext {b.get(), &Session::current(), &SysOptions::current()});
     DocumentStore::Result r;
     if (remove) {
         r = theirs.remove(setup[target].code, negativeStock(negative));
@@ -402,12 +402,12 @@ void TestConcurrency::racingDeletesIssuesAndAudits()
         }
         return statuses;
     };
-    auto stock = [&] { return StockLookup::GetStockAmount(QStringLiteral("A"), QStringLiteral("G1")); };
+    auto stock = [&] { return StockLookup::GetStockAmount(testContext(), QStringLiteral("A"), QStringLiteral("G1")); };
     ScriptedMessenger mess;
     for (int round = 0; round < 3; ++round) {
         // A receipt of 10 deleted while three issues of 5 want its goods.
         Document r = receipt(QStringLiteral("A"), QStringLiteral("G1"), 10);
-        QCOMPARE(DocumentStore().save(r, negativeStock(false)), DocumentStore::Done);
+        QCOMPARE(DocumentStore(testContext()).save(r, negativeStock(false)), DocumentStore::Done);
         const double start = stock();
         const QString issueFile = json.fileName();
         const QList<int> st = race({{QStringLiteral("delete"), r.code}, {QStringLiteral("post"), issueFile},
@@ -432,7 +432,7 @@ void TestConcurrency::racingDeletesIssuesAndAudits()
     for (int round = 0; round < 3; ++round) {
         // Audited and deleted at once: an audited document is never deleted.
         Document r = receipt(QStringLiteral("A"), QStringLiteral("G1"), 1);
-        QCOMPARE(DocumentStore().save(r, negativeStock(false)), DocumentStore::Done);
+        QCOMPARE(DocumentStore(testContext()).save(r, negativeStock(false)), DocumentStore::Done);
         const QList<int> st = race({{QStringLiteral("audit"), r.code}, {QStringLiteral("delete"), r.code}});
         QCOMPARE(st.count(0), 1);
         QCOMPARE(st.count(2), 1);

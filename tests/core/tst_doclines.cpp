@@ -54,7 +54,7 @@ void TestDocLines::typedCodeCopiesTheGood()
     linesFixture(tdb.connection());
     ScriptedMessenger mess;
     DocumentLine l;
-    QVERIFY(LineEditing::fillByCode(linesDoc(1), l, QStringLiteral("G1")));
+    QVERIFY(LineEditing::fillByCode(testContext(), linesDoc(1), l, QStringLiteral("G1")));
     QCOMPARE(l.goodName, QStringLiteral("扳手"));
     QCOMPARE(l.type, QStringLiteral("\\\\五金"));
     QCOMPARE(l.spec, QStringLiteral("10寸"));
@@ -67,15 +67,15 @@ void TestDocLines::typedCodeCopiesTheGood()
     QCOMPARE(l.price, 10.0); // cost price: 70 / 7
     // A stopped good can be typed by code.
     DocumentLine s;
-    QVERIFY(LineEditing::fillByCode(linesDoc(-2), s, QStringLiteral("G9")));
+    QVERIFY(LineEditing::fillByCode(testContext(), linesDoc(-2), s, QStringLiteral("G9")));
     QCOMPARE(s.price, 4.0); // its sale price
     QCOMPARE(mess.count(), 0);
     // Assembly components: the other wording, no barcode, factor 1.
     DocumentLine comp;
-    QVERIFY(LineEditing::fillByCode(linesDoc(12), comp, QStringLiteral("G1")));
+    QVERIFY(LineEditing::fillByCode(testContext(), linesDoc(12), comp, QStringLiteral("G1")));
     QCOMPARE(comp.tmCode, QString());
     QCOMPARE(comp.rate, std::optional<double>(1.0));
-    QVERIFY(!LineEditing::fillByCode(linesDoc(12), comp, QStringLiteral("X")));
+    QVERIFY(!LineEditing::fillByCode(testContext(), linesDoc(12), comp, QStringLiteral("X")));
     QCOMPARE(mess.lastText(), QStringLiteral("商品\"X\"不存在，请检查输入？"));
 }
 
@@ -105,7 +105,7 @@ void TestDocLines::barcode()
     KELMORA_REQUIRE_DB(tdb);
     linesFixture(tdb.connection());
     ScriptedMessenger mess;
-    const std::optional<DocumentLine> l = LineEditing::lineFromBarcode(linesDoc(kind), barcode, 2);
+    const std::optional<DocumentLine> l = LineEditing::lineFromBarcode(testContext(), linesDoc(kind), barcode, 2);
     QCOMPARE(l.has_value(), !goods.isEmpty());
     if (l) {
         QCOMPARE(l->goodCode, goods);
@@ -128,7 +128,7 @@ void TestDocLines::pickerLines()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     linesFixture(tdb.connection());
-    std::optional<DocumentLine> l = LineEditing::lineFromPicker(linesDoc(-2), QStringLiteral("G1"));
+    std::optional<DocumentLine> l = LineEditing::lineFromPicker(testContext(), linesDoc(-2), QStringLiteral("G1"));
     QVERIFY(l);
     QCOMPARE(l->amount, 1.0);
     QCOMPARE(l->price, 25.0);
@@ -137,7 +137,7 @@ void TestDocLines::pickerLines()
     QCOMPARE(l->mem, QStringLiteral("常用"));
     QCOMPARE(l->tmCode, QString()); // the picker does not copy the barcode
     // Component lines start without a quantity.
-    l = LineEditing::lineFromPicker(linesDoc(13), QStringLiteral("G1"));
+    l = LineEditing::lineFromPicker(testContext(), linesDoc(13), QStringLiteral("G1"));
     QCOMPARE(l->amount, 0.0);
     QCOMPARE(l->zf[0], QString());
 }
@@ -150,19 +150,19 @@ void TestDocLines::stocktakingCounts()
     ScriptedMessenger mess;
     Document doc = linesDoc(11);
     doc.code.clear();
-    std::optional<DocumentLine> l = LineEditing::lineFromPicker(doc, QStringLiteral("G1"));
+    std::optional<DocumentLine> l = LineEditing::lineFromPicker(testContext(), doc, QStringLiteral("G1"));
     QCOMPARE(l->curAmount, std::optional<double>(7.0));
     QCOMPARE(l->sjAmount, std::optional<double>(7.0));
     QCOMPARE(l->amount, 0.0);
     l->sjAmount = 5;
-    QVERIFY(LineEditing::countChanged(doc, *l));
+    QVERIFY(LineEditing::countChanged(testContext(), doc, *l));
     QCOMPARE(l->amount, -2.0);
     QCOMPARE(l->cbPrice, -20.0);
     doc.lines << *l;
-    QCOMPARE(DocumentStore().save(doc, {}), DocumentStore::Done);
+    QCOMPARE(DocumentStore(testContext()).save(doc, {}), DocumentStore::Done);
     // The depot now holds the counted quantity.
     DocumentLine again;
-    QVERIFY(LineEditing::fillByCode(linesDoc(11), again, QStringLiteral("G1")));
+    QVERIFY(LineEditing::fillByCode(testContext(), linesDoc(11), again, QStringLiteral("G1")));
     QCOMPARE(again.curAmount, std::optional<double>(5.0));
 }
 
@@ -175,21 +175,21 @@ void TestDocLines::emptyFirstLineIsDropped()
     Document doc = linesDoc(-2);
     doc.code.clear();
     DocumentLine filled;
-    QVERIFY(LineEditing::fillByCode(doc, filled, QStringLiteral("G1")));
+    QVERIFY(LineEditing::fillByCode(testContext(), doc, filled, QStringLiteral("G1")));
     filled.amount = 2;
-    QVERIFY(LineEditing::amountChanged(doc, filled));
+    QVERIFY(LineEditing::amountChanged(testContext(), doc, filled));
     doc.lines = {DocumentLine(), filled};
-    QCOMPARE(DocumentStore().save(doc, {}), DocumentStore::Done);
-    const std::optional<Document> back = DocumentStore().load(doc.code);
+    QCOMPARE(DocumentStore(testContext()).save(doc, {}), DocumentStore::Done);
+    const std::optional<Document> back = DocumentStore(testContext()).load(doc.code);
     QCOMPARE(back->lines.size(), 1);
     QCOMPARE(back->lines[0].code, doc.code);
     QCOMPARE(back->lines[0].goodCode, QStringLiteral("G1"));
     // Removing the only line leaves a document without lines, which still saves.
     Document edited = *back;
     edited.lines.clear();
-    QCOMPARE(DocumentStore().save(edited, {}), DocumentStore::Done);
-    QCOMPARE(DocumentStore().load(doc.code)->lines.size(), 0);
-    QCOMPARE(DocumentStore().load(doc.code)->amount, 0.0);
+    QCOMPARE(DocumentStore(testContext()).save(edited, {}), DocumentStore::Done);
+    QCOMPARE(DocumentStore(testContext()).load(doc.code)->lines.size(), 0);
+    QCOMPARE(DocumentStore(testContext()).load(doc.code)->amount, 0.0);
 }
 
 QTEST_GUILESS_MAIN(TestDocLines)

@@ -66,7 +66,7 @@ void TestDocManyLines::storedInOrder()
     doc.maker = QStringLiteral("系统管理员");
     for (int i = 0; i < lines; ++i)
         doc.lines << manyLine(i);
-    DocumentStore store;
+    DocumentStore store(testContext());
     QCOMPARE(int(store.save(doc, {})), int(DocumentStore::Done));
     QCOMPARE(doc.lines.size(), lines);
 

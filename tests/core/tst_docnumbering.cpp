@@ -106,7 +106,7 @@ void TestDocNumbering::nextCode()
     }
     ScriptedMessenger mess;
     QString err;
-    QCOMPARE(Numbering::nextCodeFor(kind, &err), expected);
+    QCOMPARE(Numbering::nextCodeFor(testContext(), kind, &err), expected);
     QVERIFY(err.isEmpty());
     QCOMPARE(mess.count(), 0);
 }
@@ -118,7 +118,7 @@ void TestDocNumbering::nonDigitTailStopsSave()
     addHeader(tdb.connection(), QStringLiteral("CGD20240115X1Z"), 1);
     ScriptedMessenger mess;
     QString err;
-    QCOMPARE(Numbering::nextCodeFor(1, &err), QString());
+    QCOMPARE(Numbering::nextCodeFor(testContext(), 1, &err), QString());
     QCOMPARE(err, QStringLiteral("'1X1Z' is not a valid integer value"));
     QCOMPARE(mess.lastKind(), int(Messenger::Error));
 
@@ -127,7 +127,7 @@ void TestDocNumbering::nonDigitTailStopsSave()
     doc.kind = 1;
     doc.depot = QStringLiteral("A");
     doc.client = QStringLiteral("S");
-    QCOMPARE(DocumentStore().save(doc, {}), DocumentStore::Failed);
+    QCOMPARE(DocumentStore(testContext()).save(doc, {}), DocumentStore::Failed);
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from DepotM")), 1);
 }
 
@@ -136,7 +136,7 @@ void TestDocNumbering::thousandthCodeSortsLast()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     addHeader(tdb.connection(), QStringLiteral("CGD20240115999"), 1);
-    const QString next = Numbering::nextCodeFor(1);
+    const QString next = Numbering::nextCodeFor(testContext(), 1);
     addHeader(tdb.connection(), next, 1);
     QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select max(F_Code) from DepotM")), next);
     QVERIFY(next > QStringLiteral("CGD20240115999"));
@@ -147,9 +147,9 @@ void TestDocNumbering::seqCode()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     const QString sql = QStringLiteral("select max(F_code) from t_goods");
-    QCOMPARE(Numbering::GetNextSeqCode(sql, 6), QStringLiteral("000001"));
+    QCOMPARE(Numbering::GetNextSeqCode(testContext(), sql, 6), QStringLiteral("000001"));
     QVERIFY(tdb.connection().exec(QStringLiteral("insert into t_goods(F_Code,F_Name) values('000041','x')")));
-    QCOMPARE(Numbering::GetNextSeqCode(sql, 6), QStringLiteral("000042"));
+    QCOMPARE(Numbering::GetNextSeqCode(testContext(), sql, 6), QStringLiteral("000042"));
 }
 
 void TestDocNumbering::takenCodeAtSaveGetsFreshOne()
@@ -159,13 +159,13 @@ void TestDocNumbering::takenCodeAtSaveGetsFreshOne()
     ScriptedMessenger mess;
     Document doc;
     doc.kind = 1;
-    doc.code = Numbering::nextCodeFor(1);
+    doc.code = Numbering::nextCodeFor(testContext(), 1);
     QCOMPARE(doc.code, QStringLiteral("CGD20240115001"));
     doc.depot = QStringLiteral("A");
     doc.client = QStringLiteral("S");
     doc.makeDate = QDate(2023, 6, 1); // a past document date still gets today's code
     addHeader(tdb.connection(), QStringLiteral("CGD20240115001"), 1); // another workstation was faster
-    QCOMPARE(DocumentStore().save(doc, {}), DocumentStore::Done);
+    QCOMPARE(DocumentStore(testContext()).save(doc, {}), DocumentStore::Done);
     QCOMPARE(doc.code, QStringLiteral("CGD20240115002"));
     QCOMPARE(tdb.dataModule().GetSqlInt(
                  QStringLiteral("select count(*) from DepotM where F_Code = :c"), {{QStringLiteral("c"), doc.code}}),

@@ -33,7 +33,7 @@ qint64 countRows(TestDatabase& tdb, const QString& table)
 
 double stockNow(const QString& depot, const QString& goods)
 {
-    return StockLookup::GetStockAmount(depot, goods);
+    return StockLookup::GetStockAmount(testContext(), depot, goods);
 }
 } // namespace
 
@@ -116,7 +116,7 @@ void TestDocStore::shortfall()
         mess.setNextAnswer(answer);
     Document doc = storeDoc(
         kind, QStringLiteral("甲仓"), QStringLiteral("某客户"), {DocFixture::line(QStringLiteral("G1"), amount)});
-    DocumentStore store;
+    DocumentStore store(testContext());
     QCOMPARE(int(store.save(doc, {})), result);
     if (message.isEmpty()) {
         QCOMPARE(mess.count(), 0);
@@ -142,7 +142,7 @@ void TestDocStore::linesOfOneGoodCountTogether()
     Document doc = storeDoc(-2, QStringLiteral("A"), QStringLiteral("K"),
         {DocFixture::line(QStringLiteral("G1"), 3), DocFixture::line(QStringLiteral("G2"), 0),
             DocFixture::line(QStringLiteral("G1"), 3)});
-    QCOMPARE(DocumentStore().save(doc, {}), DocumentStore::Refused);
+    QCOMPARE(DocumentStore(testContext()).save(doc, {}), DocumentStore::Refused);
     QCOMPARE(mess.lastText(),
         QStringLiteral("货品 \"G1\" 在仓库 \"A\" 中已经不足，操作会造成库存为 \"-1\"，当前操作不能继续！"));
     QCOMPARE(countRows(tdb, QStringLiteral("DepotM")), 0);
@@ -174,7 +174,7 @@ void TestDocStore::checkDepotPerKind()
         = storeDoc(kind, QStringLiteral("A"), QStringLiteral("B"), {DocFixture::line(QStringLiteral("G1"), 2)});
     if (kind == 12 || kind == 13)
         doc.product = DocFixture::line(QStringLiteral("PR"), 2);
-    QCOMPARE(DocumentStore().save(doc, {}), DocumentStore::Refused);
+    QCOMPARE(DocumentStore(testContext()).save(doc, {}), DocumentStore::Refused);
     const QString goods = kind == 13 ? QStringLiteral("PR") : QStringLiteral("G1");
     QCOMPARE(mess.lastText(),
         QStringLiteral("货品 \"%1\" 在仓库 \"%2\" 中已经不足，操作会造成库存为 \"-1\"，当前操作不能继续！")
@@ -210,7 +210,7 @@ void TestDocStore::headerChecks()
     KELMORA_REQUIRE_DB(tdb);
     ScriptedMessenger mess;
     Document doc = storeDoc(kind, depot, client, {});
-    const auto r = DocumentStore().save(doc, {});
+    const auto r = DocumentStore(testContext()).save(doc, {});
     if (message.isEmpty()) {
         QCOMPARE(r, DocumentStore::Done);
         QCOMPARE(mess.count(), 0);
@@ -235,13 +235,13 @@ void TestDocStore::saveNewWritesHeaderAndLines()
         {DocumentLine(), filled, DocFixture::line(QStringLiteral("G3"), 1, 7)});
     doc.makeDate = QDate(2024, 1, 10);
     doc.oldCode = QStringLiteral(" X-1 ");
-    QCOMPARE(DocumentStore().save(doc, {}), DocumentStore::Done);
+    QCOMPARE(DocumentStore(testContext()).save(doc, {}), DocumentStore::Done);
     QCOMPARE(doc.code, QStringLiteral("CGD20240115001"));
     QCOMPARE(doc.lines.size(), 2); // the empty line is gone
     QVERIFY(doc.id > 0);
     QVERIFY(doc.lines[0].id > 0 && doc.lines[1].id > doc.lines[0].id);
 
-    const std::optional<Document> back = DocumentStore().load(doc.code);
+    const std::optional<Document> back = DocumentStore(testContext()).load(doc.code);
     QVERIFY(back);
     QCOMPARE(back->kind, 1);
     QCOMPARE(back->depot, QStringLiteral("A"));
@@ -271,7 +271,7 @@ void TestDocStore::editLeavesItselfOutAndRewritesLines()
     ScriptedMessenger mess;
     Document doc = storeDoc(-2, QStringLiteral("A"), QStringLiteral("K"),
         {DocFixture::line(QStringLiteral("G1"), 4), DocFixture::line(QStringLiteral("G2"), 0)});
-    DocumentStore store;
+    DocumentStore store(testContext());
     QCOMPARE(store.save(doc, {}), DocumentStore::Done);
     QCOMPARE(stockNow(QStringLiteral("A"), QStringLiteral("G1")), 1.0);
     const qint64 firstId = doc.lines[0].id;
@@ -321,7 +321,7 @@ void TestDocStore::failingLineWriteLeavesNothing()
     ScriptedMessenger mess;
     Document doc = storeDoc(1, QStringLiteral("A"), QStringLiteral("S"),
         {DocFixture::line(QStringLiteral("G1"), 1), DocFixture::line(QStringLiteral("BAD"), 1)});
-    DocumentStore store;
+    DocumentStore store(testContext());
     QCOMPARE(store.save(doc, {}), DocumentStore::Failed);
     // The fixed text, and under it what the database said.
     const QStringList said = mess.lastText().split(QLatin1Char('\n'));
@@ -344,7 +344,7 @@ void TestDocStore::deleteAuditUnaudit()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     ScriptedMessenger mess;
-    DocumentStore store;
+    DocumentStore store(testContext());
     Document doc = storeDoc(1, QStringLiteral("A"), QStringLiteral("S"),
         {DocFixture::line(QStringLiteral("G1"), 1), DocFixture::line(QStringLiteral("G2"), 1)});
     QCOMPARE(store.save(doc, {}), DocumentStore::Done);
@@ -374,7 +374,7 @@ void TestDocStore::assemblyWritesProductLine()
     KELMORA_REQUIRE_DB(tdb);
     openingStock(tdb.connection(), QStringLiteral("G1"), QStringLiteral("物料库"), 10);
     ScriptedMessenger mess;
-    DocumentStore store;
+    DocumentStore store(testContext());
     Document doc = storeDoc(
         12, QStringLiteral("成品库"), QStringLiteral("物料库"), {DocFixture::line(QStringLiteral("G1"), 6, 2)});
     doc.empName = QStringLiteral("不写");
@@ -467,7 +467,7 @@ void TestDocStore::valuesOutOfRangeRefused()
         doc.mem = QStringLiteral("第一行\r\n\t第二行");
     else if (what == QLatin1String("largest"))
         quantity(999999999999.0);
-    DocumentStore store;
+    DocumentStore store(testContext());
     const int result = store.save(doc, {});
     if (message.isEmpty()) {
         QCOMPARE(result, int(DocumentStore::Done));
@@ -497,7 +497,7 @@ void TestDocStore::largestQuantityKeepsSmallFiguresExact()
     openingStock(c, QStringLiteral("G1"), QStringLiteral("A"), 51);
     openingStock(c, QStringLiteral("G2"), QStringLiteral("A"), 0.3);
     ScriptedMessenger mess;
-    DocumentStore store;
+    DocumentStore store(testContext());
     Document doc = storeDoc(1, QStringLiteral("A"), QStringLiteral("S"),
         {DocFixture::line(QStringLiteral("G1"), 999999999999.0, 1000),
             DocFixture::line(QStringLiteral("G2"), 999999999999.9999, 0)});
@@ -525,7 +525,7 @@ void TestDocStore::deleteFailureNamesTheReason()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     ScriptedMessenger mess;
-    DocumentStore store;
+    DocumentStore store(testContext());
     Document doc = storeDoc(1, QStringLiteral("A"), QStringLiteral("S"), {DocFixture::line(QStringLiteral("G1"), 1)});
     QCOMPARE(store.save(doc, {}), DocumentStore::Done);
     QString error;

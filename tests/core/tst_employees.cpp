@@ -161,7 +161,7 @@ void TestEmployees::saveRules()
     e.code = code;
     e.name = name;
     EmployeeService::Field bad = EmployeeService::NoField;
-    QCOMPARE(EmployeeService::save(e, &bad), ok);
+    QCOMPARE(EmployeeService::save(testContext(), e, &bad), ok);
     QCOMPARE(msg.lastText(), message);
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_employee")), qint64(ok ? 5 : 4));
     if (!ok) {
@@ -196,7 +196,7 @@ void TestEmployees::editKeepsCodeAndWritesFields()
     e.phone = QStringLiteral(" 138 ");
     e.mem = QStringLiteral("  两行\n备注  ");
     e.flag = true;
-    QVERIFY(EmployeeService::save(e));
+    QVERIFY(EmployeeService::save(testContext(), e));
     QCOMPARE(msg.count(), 0);
     const EmployeeRecord back = stored(tdb, QStringLiteral("E02"));
     QCOMPARE(back.id, e.id);
@@ -213,7 +213,7 @@ void TestEmployees::editKeepsCodeAndWritesFields()
     // Deleted meanwhile at another workstation: refused, nothing written.
     QVERIFY(tdb.connection().exec(QStringLiteral("delete from t_employee where F_Code = 'E02'")));
     e.name = QStringLiteral("幽灵");
-    QVERIFY(!EmployeeService::save(e));
+    QVERIFY(!EmployeeService::save(testContext(), e));
     QCOMPARE(msg.lastKind(), int(Messenger::Warning));
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_employee")), qint64(3));
 }
@@ -243,7 +243,7 @@ void TestEmployees::pictureBytesStored()
     e.code = QStringLiteral("P1");
     e.imagePath = path;
     e.image = bytes;
-    QVERIFY(EmployeeService::save(e));
+    QVERIFY(EmployeeService::save(testContext(), e));
     EmployeeRecord back = stored(tdb, QStringLiteral("P1"));
     QCOMPARE(back.image, bytes);
     QCOMPARE(back.imagePath, EmployeePicture::fileNamePart(path));
@@ -252,7 +252,7 @@ void TestEmployees::pictureBytesStored()
     // The same bytes written again through an update stay exact too.
     back.imagePath = path;
     back.imageChanged = true;
-    QVERIFY(EmployeeService::save(back));
+    QVERIFY(EmployeeService::save(testContext(), back));
     QCOMPARE(stored(tdb, QStringLiteral("P1")).image, bytes);
     QCOMPARE(msg.count(), 0);
 }
@@ -276,7 +276,7 @@ void TestEmployees::untouchedPictureKept()
         {{QStringLiteral("img"), newer}}));
     e.name = QStringLiteral("甲二");
     e.image.clear(); // not touched: what the record holds does not matter
-    QVERIFY(EmployeeService::save(e));
+    QVERIFY(EmployeeService::save(testContext(), e));
     const EmployeeRecord back = stored(tdb, QStringLiteral("E1"));
     QCOMPARE(back.name, QStringLiteral("甲二"));
     QCOMPARE(back.image, newer);
@@ -292,11 +292,11 @@ void TestEmployees::pictureClearedAndReplaced()
     e.code = QStringLiteral("E1");
     e.imagePath = QStringLiteral("/p/a.jpg");
     e.image = QByteArray("\xFF\xD8\xFF\x01", 4);
-    QVERIFY(EmployeeService::save(e));
+    QVERIFY(EmployeeService::save(testContext(), e));
     e.imagePath.clear();
     e.image.clear();
     e.imageChanged = true;
-    QVERIFY(EmployeeService::save(e));
+    QVERIFY(EmployeeService::save(testContext(), e));
     QSqlQuery q(tdb.connection().db());
     QVERIFY(q.exec(QStringLiteral("select F_imagePath, F_EmpImage from t_employee where F_Code = 'E1'")) && q.next());
     QCOMPARE(q.value(0).toString(), QString());
@@ -315,17 +315,17 @@ void TestEmployees::saveNeedsEmployeeRight()
     clerk.operCode = QStringLiteral("001");
     clerk.rYGedit = false;
     clerk.rKHedit = clerk.rHPedit = true;
-    const ServiceContext ctx {&tdb.dataModule(), &clerk, nullptr};
+    const ServiceContext ctx {&tdb.dataModule(), &clerk, &SysOptions::current()};
     EmployeeRecord e = stored(tdb, QStringLiteral("E01"));
     e.name = QStringLiteral("改名");
     EmployeeService::Field bad = EmployeeService::NoField;
-    QVERIFY(!EmployeeService::save(e, &bad, ctx));
+    QVERIFY(!EmployeeService::save(ctx, e, &bad));
     QCOMPARE(bad, EmployeeService::Forbidden);
     QCOMPARE(msg.lastText(), QStringLiteral("您没有编辑员工资料的权限！"));
     QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_Name from t_employee where F_Code = 'E01'")),
         QStringLiteral("张伟"));
     clerk.rYGedit = true;
-    QVERIFY(EmployeeService::save(e, &bad, ctx));
+    QVERIFY(EmployeeService::save(ctx, e, &bad));
     QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_Name from t_employee where F_Code = 'E01'")),
         QStringLiteral("改名"));
 }
@@ -340,7 +340,7 @@ void TestEmployees::deleteKeepsNames()
         "insert into t_client (F_Code, F_Name, F_empName, F_operFlag) values ('K1', '华联', '张伟', 1)")));
     QVERIFY(tdb.connection().exec(QStringLiteral("insert into DepotM (F_Code, F_EmpName) values ('XSD1', '张伟')")));
     const qint64 id = stored(tdb, QStringLiteral("E01")).id;
-    QCOMPARE(EmployeeService::remove(id), ServiceResult::Done);
+    QCOMPARE(EmployeeService::remove(testContext(), id), ServiceResult::Done);
     QCOMPARE(msg.count(), 0);
     QCOMPARE(
         tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_employee where F_Code = 'E01'")), qint64(0));
@@ -364,13 +364,13 @@ void TestEmployees::deleteNeedsTheList()
     clerk.operCode = QStringLiteral("001");
     clerk.partCode = QStringLiteral("01");
     clerk.rYGedit = clerk.rDel = true;
-    const ServiceContext ctx {&tdb.dataModule(), &clerk, nullptr};
+    const ServiceContext ctx {&tdb.dataModule(), &clerk, &SysOptions::current()};
     const qint64 id = stored(tdb, QStringLiteral("E01")).id;
-    QCOMPARE(EmployeeService::remove(id, ctx), ServiceResult::Forbidden);
+    QCOMPARE(EmployeeService::remove(ctx, id), ServiceResult::Forbidden);
     QCOMPARE(msg.lastText(), QStringLiteral("您没有使用“员工档案管理”的权限！"));
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_employee")), qint64(4));
     QVERIFY(c.exec(QStringLiteral("insert into PartLimit (F_PartCode, F_LmtCode) values ('01', '201')")));
-    QCOMPARE(EmployeeService::remove(id, ctx), ServiceResult::Done);
+    QCOMPARE(EmployeeService::remove(ctx, id), ServiceResult::Done);
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_employee")), qint64(3));
 }
 
@@ -422,15 +422,15 @@ void TestEmployees::choices()
     seedEmployees(tdb);
     QVERIFY(tdb.connection().exec(QStringLiteral("insert into t_code (F_Name, F_type) values ('财务部', 'department'), "
                                                  "('', 'department'), ('出纳', 'empduty'), ('批发', 'clttype')")));
-    QCOMPARE(EmployeeService::searchChoices(EmployeeService::BySex), (empTexts({"男", "女"})));
-    QCOMPARE(EmployeeService::searchChoices(EmployeeService::ByDept), (empTexts({"采购部", "销售部"})));
-    QCOMPARE(EmployeeService::searchChoices(EmployeeService::ByDuty), (empTexts({"业务员", "经理"})));
-    QVERIFY(EmployeeService::searchChoices(EmployeeService::ByName).isEmpty());
-    QVERIFY(EmployeeService::departments().contains(QStringLiteral("财务部")));
-    QVERIFY(!EmployeeService::departments().contains(QString()));
-    QVERIFY(!EmployeeService::departments().contains(QStringLiteral("批发")));
-    QVERIFY(EmployeeService::duties().contains(QStringLiteral("出纳")));
-    QVERIFY(!EmployeeService::duties().contains(QStringLiteral("财务部")));
+    QCOMPARE(EmployeeService::searchChoices(testContext(), EmployeeService::BySex), (empTexts({"男", "女"})));
+    QCOMPARE(EmployeeService::searchChoices(testContext(), EmployeeService::ByDept), (empTexts({"采购部", "销售部"})));
+    QCOMPARE(EmployeeService::searchChoices(testContext(), EmployeeService::ByDuty), (empTexts({"业务员", "经理"})));
+    QVERIFY(EmployeeService::searchChoices(testContext(), EmployeeService::ByName).isEmpty());
+    QVERIFY(EmployeeService::departments(testContext()).contains(QStringLiteral("财务部")));
+    QVERIFY(!EmployeeService::departments(testContext()).contains(QString()));
+    QVERIFY(!EmployeeService::departments(testContext()).contains(QStringLiteral("批发")));
+    QVERIFY(EmployeeService::duties(testContext()).contains(QStringLiteral("出纳")));
+    QVERIFY(!EmployeeService::duties(testContext()).contains(QStringLiteral("财务部")));
 }
 
 QTEST_GUILESS_MAIN(TestEmployees)

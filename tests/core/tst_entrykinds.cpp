@@ -211,7 +211,8 @@ void TstEntryKinds::gridSeedAndLayout()
         qint64(EntryLineFields::defaultColumns(11).size()));
     const QList<GridColumnDef> designed = EntryLineFields::gridColumns(EntryLineFields::defaultColumns(11));
     QList<GridColumnDef> stored;
-    QCOMPARE(GridLayout::load(QStringLiteral("inpandiandeptgl"), stored), GridLayout::LoadResult::Loaded);
+    QCOMPARE(
+        GridLayout::load(testContext(), QStringLiteral("inpandiandeptgl"), stored), GridLayout::LoadResult::Loaded);
     QList<GridColumnDef> cols = EntryLineFields::layoutOver(designed, stored);
     QCOMPARE(cols.first().fieldName, QStringLiteral("F_Amount"));
     QCOMPARE(cols.first().caption, QStringLiteral("数量X"));
@@ -219,8 +220,9 @@ void TstEntryKinds::gridSeedAndLayout()
     // Saving writes order and visibility back.
     cols.move(0, 3);
     cols[0].visible = false;
-    QCOMPARE(GridLayout::save(QStringLiteral("inpandiandeptgl"), cols), 0);
-    QVERIFY(GridLayout::load(QStringLiteral("inpandiandeptgl"), stored) == GridLayout::LoadResult::Loaded);
+    QCOMPARE(GridLayout::save(testContext(), QStringLiteral("inpandiandeptgl"), cols), 0);
+    QVERIFY(
+        GridLayout::load(testContext(), QStringLiteral("inpandiandeptgl"), stored) == GridLayout::LoadResult::Loaded);
     const QList<GridColumnDef> again = EntryLineFields::layoutOver(designed, stored);
     QCOMPARE(again.at(3).fieldName, QStringLiteral("F_Amount"));
     QCOMPARE(again.at(0).fieldName, cols.at(0).fieldName);

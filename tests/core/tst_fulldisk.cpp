@@ -93,7 +93,7 @@ void TestFullDisk::loginAndReadsWork()
     if (!tdb.isPostgres())
         QVERIFY2(fillDisk(data.connection()), qPrintable(data.connection().errorString()));
     const Installed installed(&data);
-    QCOMPARE(LoginService::check(QStringLiteral("000"), QString()), LoginService::Ok);
+    QCOMPARE(LoginService::check(testContext(), QStringLiteral("000"), QString()), LoginService::Ok);
     QCOMPARE(
         data.GetSqlStr(QStringLiteral("select F_Name from t_goods where F_Code = 'G001'")), QStringLiteral("螺丝"));
     QString error;

@@ -205,7 +205,7 @@ void TestGoods::proposeCode()
     KELMORA_REQUIRE_DB(tdb);
     for (const QString& c : codes)
         QVERIFY(insertGood(tdb, c) > 0);
-    QCOMPARE(GoodsService::proposeCode(), expected);
+    QCOMPARE(GoodsService::proposeCode(testContext()), expected);
 }
 
 void TestGoods::validate_data()
@@ -248,7 +248,7 @@ void TestGoods::validate()
     GoodsRecord g;
     g.code = code;
     g.name = name;
-    QCOMPARE(int(GoodsService::validate(g, editingExisting ? id : 0)), field);
+    QCOMPARE(int(GoodsService::validate(testContext(), g, editingExisting ? id : 0)), field);
     QCOMPARE(msg.lastText(), message);
 }
 
@@ -265,12 +265,12 @@ void TestGoods::saveNewWithOpeningStock()
     g.enterPrice = 2.5;
     g.mem = QStringLiteral(" as typed ");
     QList<OpeningStockLine> lines;
-    QVERIFY(GoodsService::openingLines(g.code.trimmed(), lines));
+    QVERIFY(GoodsService::openingLines(testContext(), g.code.trimmed(), lines));
     QCOMPARE(lines.size(), 2);
     lines[0].amount = 10; // 总仓库, unit cost from the cost price
     lines[1].amount = 4;
     lines[1].price = 3;
-    QVERIFY(GoodsService::save(g, lines, QString(), true));
+    QVERIFY(GoodsService::save(testContext(), g, lines, QString(), true));
     QCOMPARE(msg.count(), 0);
     QVERIFY(g.id > 0);
     QCOMPARE(g.begAmount, 14.0);
@@ -300,10 +300,10 @@ void TestGoods::editRewritesLinesAndOpeningStock()
     g.name = QStringLiteral("矿泉水");
     g.enterPrice = 2;
     QList<OpeningStockLine> lines;
-    QVERIFY(GoodsService::openingLines(g.code, lines));
+    QVERIFY(GoodsService::openingLines(testContext(), g.code, lines));
     lines[0].amount = 5;
     lines[1].amount = 7;
-    QVERIFY(GoodsService::save(g, lines, QString(), false));
+    QVERIFY(GoodsService::save(testContext(), g, lines, QString(), false));
     // Two document lines of the good, one of another.
     QVERIFY(c.exec(QStringLiteral("insert into DepotD (F_Code, F_GoodCode, F_GoodName) values ('CGD1', 'HP0001', "
                                   "'矿泉水'), ('CGD2', 'HP0001', '矿泉水'), ('CGD2', 'HP0002', '别的')")));
@@ -311,7 +311,7 @@ void TestGoods::editRewritesLinesAndOpeningStock()
     // A restricted operator sees only 总仓库; the 门市仓 line must follow the code anyway.
     Session::current().ckFlag = 1;
     Session::current().permittedDepots = {QStringLiteral("总仓库")};
-    QVERIFY(GoodsService::openingLines(g.code, lines));
+    QVERIFY(GoodsService::openingLines(testContext(), g.code, lines));
     QCOMPARE(lines.size(), 1);
     lines[0].amount = 6;
     const QString previous = g.code;
@@ -319,7 +319,7 @@ void TestGoods::editRewritesLinesAndOpeningStock()
     g.name = QStringLiteral("纯净水");
     g.spec = QStringLiteral("550ml");
     g.type = QStringLiteral("\\\\饮料");
-    QVERIFY(GoodsService::save(g, lines, previous, false));
+    QVERIFY(GoodsService::save(testContext(), g, lines, previous, false));
     QCOMPARE(msg.count(), 0);
     DataModule& d = tdb.dataModule();
     QCOMPARE(d.GetSqlInt(QStringLiteral("select count(*) from DepotD where F_GoodCode = 'HP0001'")), qint64(0));
@@ -346,22 +346,22 @@ void TestGoods::zeroQuantityDeletesOpeningLine()
     g.code = QStringLiteral("0001");
     g.name = QStringLiteral("n");
     QList<OpeningStockLine> lines;
-    QVERIFY(GoodsService::openingLines(g.code, lines));
+    QVERIFY(GoodsService::openingLines(testContext(), g.code, lines));
     lines[0].amount = 3;
     lines[1].amount = 8;
-    QVERIFY(GoodsService::save(g, lines, QString(), false));
-    QVERIFY(GoodsService::openingLines(g.code, lines));
+    QVERIFY(GoodsService::save(testContext(), g, lines, QString(), false));
+    QVERIFY(GoodsService::openingLines(testContext(), g.code, lines));
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines[0].id > 0 && lines[1].id > 0);
     lines[1].amount = 0;
-    QVERIFY(GoodsService::save(g, lines, g.code, false));
+    QVERIFY(GoodsService::save(testContext(), g, lines, g.code, false));
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_begDept")), qint64(1));
     QCOMPARE(tdb.dataModule().GetSqlFloat(QStringLiteral("select F_BegAmount from t_goods")), 3.0);
     // Two lines for one depot would break the one-line-per-depot rule.
-    QVERIFY(GoodsService::openingLines(g.code, lines));
+    QVERIFY(GoodsService::openingLines(testContext(), g.code, lines));
     lines[1].amount = 2;
     lines[1].depot = lines[0].depot;
-    QVERIFY(!GoodsService::save(g, lines, g.code, false));
+    QVERIFY(!GoodsService::save(testContext(), g, lines, g.code, false));
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_begDept")), qint64(1));
     KELMORA_CHECK_BALANCE(tdb.connection());
 }
@@ -375,9 +375,9 @@ void TestGoods::saveFailureWritesNothing()
     g.code = QStringLiteral("0001");
     g.name = QStringLiteral("old");
     QList<OpeningStockLine> lines;
-    QVERIFY(GoodsService::openingLines(g.code, lines));
+    QVERIFY(GoodsService::openingLines(testContext(), g.code, lines));
     lines[0].amount = 3;
-    QVERIFY(GoodsService::save(g, lines, QString(), false));
+    QVERIFY(GoodsService::save(testContext(), g, lines, QString(), false));
     QVERIFY(tdb.connection().exec(QStringLiteral("insert into DepotD (F_Code, F_GoodCode, F_GoodName) values ('C', "
                                                  "'0001', 'old')")));
     // The document line copy is the last step: make it fail.
@@ -391,12 +391,12 @@ void TestGoods::saveFailureWritesNothing()
         QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER kelmora_fail BEFORE UPDATE ON DepotD BEGIN SELECT "
                                       "RAISE(ABORT, 'injected'); END")));
     }
-    QVERIFY(GoodsService::openingLines(g.code, lines));
+    QVERIFY(GoodsService::openingLines(testContext(), g.code, lines));
     lines[0].amount = 9;
     const QString previous = g.code;
     g.code = QStringLiteral("0002");
     g.name = QStringLiteral("new");
-    QVERIFY(!GoodsService::save(g, lines, previous, false));
+    QVERIFY(!GoodsService::save(testContext(), g, lines, previous, false));
     // The fixed text, and under it what the database said.
     const QStringList said = msg.lastText().split(QLatin1Char('\n'));
     QCOMPARE(said.value(0), GoodsService::saveFailText());
@@ -449,7 +449,7 @@ void TestGoods::valuesOutOfRangeRefused()
     g.code = QStringLiteral("HP0001");
     g.name = QStringLiteral("矿泉水");
     QList<OpeningStockLine> lines;
-    QVERIFY(GoodsService::openingLines(g.code, lines));
+    QVERIFY(GoodsService::openingLines(testContext(), g.code, lines));
     QVERIFY(!lines.isEmpty());
     QCOMPARE(lines[0].depot, QStringLiteral("总仓库"));
     lines[0].amount = 2;
@@ -471,7 +471,7 @@ void TestGoods::valuesOutOfRangeRefused()
     else if (what == QLatin1String("name"))
         g.name = QStringLiteral("矿\t泉水");
     GoodsService::Field bad = GoodsService::NoField;
-    QVERIFY(!GoodsService::save(g, lines, QString(), false, &bad));
+    QVERIFY(!GoodsService::save(testContext(), g, lines, QString(), false, &bad));
     QCOMPARE(int(bad), field);
     QCOMPARE(msg.lastText(), message);
     QCOMPARE(msg.lastKind(), int(Messenger::Error));
@@ -491,10 +491,10 @@ void TestGoods::deleteOnlyWhenUnused()
     QVERIFY(c.exec(QStringLiteral("insert into t_begDept (F_Depot, F_GoodCode, F_Amount) values ('总仓库', '0001', 1), "
                                   "('总仓库', '0002', 2)")));
     ScriptedMessenger msg;
-    QCOMPARE(GoodsService::remove(used, QStringLiteral("0001")), ServiceResult::Refused);
+    QCOMPARE(GoodsService::remove(testContext(), used, QStringLiteral("0001")), ServiceResult::Refused);
     QCOMPARE(msg.lastText(), QStringLiteral("该货品资料已经被使用，不能被删除！"));
     QCOMPARE(msg.lastKind(), 2);
-    QCOMPARE(GoodsService::remove(unused, QStringLiteral("0002")), ServiceResult::Done);
+    QCOMPARE(GoodsService::remove(testContext(), unused, QStringLiteral("0002")), ServiceResult::Done);
     DataModule& d = tdb.dataModule();
     QCOMPARE(d.GetSqlStr(QStringLiteral("select F_Code from t_goods")), QStringLiteral("0001"));
     QCOMPARE(d.GetSqlStr(QStringLiteral("select F_GoodCode from t_begDept")), QStringLiteral("0001"));
@@ -510,7 +510,7 @@ void TestGoods::batchCategoryChange()
     QVERIFY(tdb.connection().exec(QStringLiteral("insert into DepotD (F_Code, F_GoodCode, F_Type) values ('C', '0001', "
                                                  "'old')")));
     ScriptedMessenger msg;
-    QCOMPARE(GoodsService::changeCategory({a, b}, QStringLiteral("\\\\新类")), ServiceResult::Done);
+    QCOMPARE(GoodsService::changeCategory(testContext(), {a, b}, QStringLiteral("\\\\新类")), ServiceResult::Done);
     DataModule& d = tdb.dataModule();
     QCOMPARE(d.GetSqlInt(QStringLiteral("select count(*) from t_goods where F_Type = :t"),
                  {{QStringLiteral("t"), QStringLiteral("\\\\新类")}}),
@@ -529,7 +529,7 @@ void TestGoods::openingLinesCoverEveryDepot()
     QVERIFY(c.exec(QStringLiteral("insert into t_begDept (F_Depot, F_GoodCode, F_Amount, F_Price) values ('门市仓', "
                                   "'0001', 4, 2)")));
     QList<OpeningStockLine> lines;
-    QVERIFY(GoodsService::openingLines(QStringLiteral("0001"), lines));
+    QVERIFY(GoodsService::openingLines(testContext(), QStringLiteral("0001"), lines));
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0].depot, QStringLiteral("门市仓"));
     QCOMPARE(lines[0].total(), 8.0);
@@ -547,7 +547,7 @@ void TestGoods::openingLinesHonourDepotRestriction()
     Session::current().ckFlag = 1;
     Session::current().permittedDepots = {QStringLiteral("门市仓")};
     QList<OpeningStockLine> lines;
-    QVERIFY(GoodsService::openingLines(QStringLiteral("0001"), lines));
+    QVERIFY(GoodsService::openingLines(testContext(), QStringLiteral("0001"), lines));
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines[0].depot, QStringLiteral("门市仓"));
 }
@@ -620,7 +620,7 @@ void TestGoods::emptyDatesRoundTrip()
     g.rq[1] = QDate(2026, 3, 5);
     g.sz[2] = 1.5;
     g.zf[4] = QStringLiteral("z5");
-    QVERIFY(GoodsService::save(g, {}, QString(), false));
+    QVERIFY(GoodsService::save(testContext(), g, {}, QString(), false));
     QSqlQuery q(tdb.connection().db());
     QVERIFY(tdb.dataModule().OpenQry(q, QStringLiteral("select * from t_goods")));
     QVERIFY(q.next());
@@ -658,10 +658,10 @@ void TestGoods::untouchedSaveWritesNoNumber()
     QVERIFY(!g.deptDown.has_value());
     QVERIFY(!g.sz[1].has_value());
     QList<OpeningStockLine> lines;
-    QVERIFY(GoodsService::openingLines(g.code, lines));
+    QVERIFY(GoodsService::openingLines(testContext(), g.code, lines));
     ScriptedMessenger msg;
     g.name = QStringLiteral("只改名称");
-    QVERIFY(GoodsService::save(g, lines, g.code, false));
+    QVERIFY(GoodsService::save(testContext(), g, lines, g.code, false));
     QCOMPARE(msg.count(), 0);
     QCOMPARE(goodsNumbers(tdb), goodsBefore);
     QCOMPARE(openingNumbers(tdb), linesBefore);
@@ -685,12 +685,12 @@ void TestGoods::changedLineAloneIsWritten()
     GoodsRecord g = GoodsRecord::fromRecord(q.record());
     q.finish();
     QList<OpeningStockLine> lines;
-    QVERIFY(GoodsService::openingLines(g.code, lines));
+    QVERIFY(GoodsService::openingLines(testContext(), g.code, lines));
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[1].depot, QStringLiteral("门市仓"));
     lines[1].amount = 0.7; // unit cost 0: takes the cost price
     ScriptedMessenger msg;
-    QVERIFY(GoodsService::save(g, lines, g.code, false));
+    QVERIFY(GoodsService::save(testContext(), g, lines, g.code, false));
     QCOMPARE(msg.count(), 0);
     const QStringList linesAfter = openingNumbers(tdb);
     QCOMPARE(linesAfter.size(), 2);
@@ -727,7 +727,7 @@ void TestGoods::duplicateTestInsideTheSave()
     g.code = QStringLiteral("HP0099");
     g.name = QStringLiteral("这里");
     GoodsService::Field bad = GoodsService::NoField;
-    QVERIFY(!GoodsService::save(g, {}, QString(), false, &bad));
+    QVERIFY(!GoodsService::save(testContext(), g, {}, QString(), false, &bad));
     QVERIFY(other.finish());
     QCOMPARE(msg.lastText(), QStringLiteral("货品编号重复，请重新输入！"));
     QCOMPARE(msg.lastKind(), 0);
@@ -760,10 +760,10 @@ void TestGoods::uniqueIndexFailureReadsAsDuplicate()
     g.code = QStringLiteral("HP0001");
     g.name = QStringLiteral("race");
     QList<OpeningStockLine> lines;
-    QVERIFY(GoodsService::openingLines(g.code, lines));
+    QVERIFY(GoodsService::openingLines(testContext(), g.code, lines));
     lines[0].amount = 5;
     GoodsService::Field bad = GoodsService::NoField;
-    QVERIFY(!GoodsService::save(g, lines, QString(), true, &bad));
+    QVERIFY(!GoodsService::save(testContext(), g, lines, QString(), true, &bad));
     QCOMPARE(msg.texts(), QStringList {QStringLiteral("货品编号重复，请重新输入！")});
     QCOMPARE(msg.lastKind(), 0);
     QCOMPARE(int(bad), int(GoodsService::CodeField));
@@ -787,7 +787,7 @@ void TestGoods::deleteWaitsForDocumentSave()
     });
     QVERIFY(other.ready());
     ScriptedMessenger msg;
-    QCOMPARE(GoodsService::remove(id, QStringLiteral("0002")), ServiceResult::Refused);
+    QCOMPARE(GoodsService::remove(testContext(), id, QStringLiteral("0002")), ServiceResult::Refused);
     QVERIFY(other.finish());
     QCOMPARE(msg.lastText(), QStringLiteral("该货品资料已经被使用，不能被删除！"));
     QCOMPARE(msg.lastKind(), 2);
@@ -805,14 +805,14 @@ void TestGoods::deleteUsesTheRowsOwnCode()
     const qint64 id = insertGood(tdb, QStringLiteral("0003"));
     QVERIFY(c.exec(QStringLiteral("insert into DepotD (F_Code, F_GoodCode) values ('C', '0003')")));
     ScriptedMessenger msg;
-    QCOMPARE(GoodsService::remove(id, QStringLiteral("0001")), ServiceResult::Refused);
+    QCOMPARE(GoodsService::remove(testContext(), id, QStringLiteral("0001")), ServiceResult::Refused);
     QCOMPARE(msg.lastText(), QStringLiteral("该货品资料已经被使用，不能被删除！"));
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_goods")), qint64(1));
     // Unused under its own code: it goes with its opening stock, and only that.
     const qint64 other = insertGood(tdb, QStringLiteral("0004"));
     QVERIFY(c.exec(QStringLiteral("insert into t_begDept (F_Depot, F_GoodCode, F_Amount) values ('总仓库', '0004', 1), "
                                   "('总仓库', '0001', 1)")));
-    QCOMPARE(GoodsService::remove(other, QStringLiteral("0001")), ServiceResult::Done);
+    QCOMPARE(GoodsService::remove(testContext(), other, QStringLiteral("0001")), ServiceResult::Done);
     QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_GoodCode from t_begDept")), QStringLiteral("0001"));
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_goods")), qint64(1));
     KELMORA_CHECK_BALANCE(tdb.connection());

@@ -36,12 +36,12 @@ private slots:
         addRow(QStringLiteral("other"), QStringLiteral("F_X"), 0, QStringLiteral("别的"));
         QList<GridColumnDef> cols;
         // The key is matched in lower case, however a window spells it.
-        QCOMPARE(GridLayout::load(QStringLiteral("GoodGl"), cols), GridLayout::LoadResult::Loaded);
+        QCOMPARE(GridLayout::load(testContext(), QStringLiteral("GoodGl"), cols), GridLayout::LoadResult::Loaded);
         QCOMPARE(cols.size(), 2);
         QCOMPARE(cols.at(0).fieldName, QStringLiteral("F_Code"));
         QCOMPARE(cols.at(1).caption, QStringLiteral("名称"));
         QVERIFY(cols.at(0).cfgId > 0);
-        QCOMPARE(GridLayout::load(QStringLiteral("nosuchgrid"), cols), GridLayout::LoadResult::NoRows);
+        QCOMPARE(GridLayout::load(testContext(), QStringLiteral("nosuchgrid"), cols), GridLayout::LoadResult::NoRows);
         QVERIFY(cols.isEmpty());
     }
 
@@ -53,7 +53,7 @@ private slots:
         addRow(QStringLiteral("empman"), QStringLiteral("F_Code"), 0, QStringLiteral("编号"));
         addRow(QStringLiteral("empman"), QStringLiteral("F_Name"), 1, QStringLiteral("姓名"));
         QList<GridColumnDef> cols;
-        QCOMPARE(GridLayout::load(QStringLiteral("empman"), cols), GridLayout::LoadResult::Loaded);
+        QCOMPARE(GridLayout::load(testContext(), QStringLiteral("empman"), cols), GridLayout::LoadResult::Loaded);
         std::swap(cols[0], cols[1]);
         cols[0].caption = QStringLiteral("员工's 姓名"); // a quote no longer breaks the statement
         cols[0].width = 133;
@@ -65,10 +65,10 @@ private slots:
         cols[0].footerValue = QStringLiteral("合    计");
         cols[1].footerType = GridColumnDef::FooterSum;
         ScriptedMessenger msg;
-        QCOMPARE(GridLayout::save(QStringLiteral("EmpMan"), cols), 0);
+        QCOMPARE(GridLayout::save(testContext(), QStringLiteral("EmpMan"), cols), 0);
         QCOMPARE(msg.count(), 0);
         QList<GridColumnDef> back;
-        QCOMPARE(GridLayout::load(QStringLiteral("empman"), back), GridLayout::LoadResult::Loaded);
+        QCOMPARE(GridLayout::load(testContext(), QStringLiteral("empman"), back), GridLayout::LoadResult::Loaded);
         QCOMPARE(back.size(), 2);
         QCOMPARE(back.at(0).fieldName, QStringLiteral("F_Name"));
         QCOMPARE(back.at(0).caption, QStringLiteral("员工's 姓名"));
@@ -95,13 +95,13 @@ private slots:
         code.caption = QStringLiteral("代码");
         GridColumnDef extra;
         extra.fieldName = QStringLiteral("F_Extra");
-        QCOMPARE(GridLayout::save(QStringLiteral("cltman"), {extra, code}), 0);
+        QCOMPARE(GridLayout::save(testContext(), QStringLiteral("cltman"), {extra, code}), 0);
         QCOMPARE(dm().GetSqlInt(QStringLiteral("select count(*) from cfg_grid")), 2);
         QCOMPARE(dm().GetSqlInt(QStringLiteral("select F_Order from cfg_grid where F_fieldname = 'F_Extra'")), 0);
         QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_name from cfg_grid where F_fieldname = 'F_Extra'")),
             QStringLiteral("cltman"));
         // Saved again, it is updated, not doubled.
-        QCOMPARE(GridLayout::save(QStringLiteral("cltman"), {code, extra}), 0);
+        QCOMPARE(GridLayout::save(testContext(), QStringLiteral("cltman"), {code, extra}), 0);
         QCOMPARE(dm().GetSqlInt(QStringLiteral("select count(*) from cfg_grid")), 2);
         QCOMPARE(dm().GetSqlInt(QStringLiteral("select F_Order from cfg_grid where F_fieldname = 'F_Extra'")), 1);
         QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_Caption from cfg_grid where F_fieldname = 'F_Code'")),
@@ -129,11 +129,11 @@ private slots:
                                             "new.F_fieldname = 'F_Bad' begin select raise(abort, 'refused'); end")));
         }
         QList<GridColumnDef> cols;
-        QCOMPARE(GridLayout::load(QStringLiteral("supman"), cols), GridLayout::LoadResult::Loaded);
+        QCOMPARE(GridLayout::load(testContext(), QStringLiteral("supman"), cols), GridLayout::LoadResult::Loaded);
         cols[0].caption = QStringLiteral("坏2");
         cols[1].caption = QStringLiteral("好2");
         ScriptedMessenger msg;
-        QCOMPARE(GridLayout::save(QStringLiteral("supman"), cols), 1);
+        QCOMPARE(GridLayout::save(testContext(), QStringLiteral("supman"), cols), 1);
         QCOMPARE(msg.texts(), QStringList {DataModule::execFailText()});
         QCOMPARE(msg.lastKind(), 3);
         QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_Caption from cfg_grid where F_fieldname = 'F_Good'")),
@@ -172,15 +172,17 @@ private slots:
         dm().ExecSql(QStringLiteral("delete from cfg_grid"));
         addRow(QStringLiteral("depotchangefx"), QStringLiteral("F_Begin"), 0, QStringLiteral("旧标题"));
         QList<GridColumnDef> cols;
-        QCOMPARE(GridLayout::load(QStringLiteral("depotchangefx"), cols), GridLayout::LoadResult::Loaded);
+        QCOMPARE(
+            GridLayout::load(testContext(), QStringLiteral("depotchangefx"), cols), GridLayout::LoadResult::Loaded);
         QCOMPARE(cols.at(0).upperTitle, QString());
         cols[0].upperTitle = upper;
         cols[0].caption = title;
-        QCOMPARE(GridLayout::save(QStringLiteral("depotchangefx"), cols), 0);
+        QCOMPARE(GridLayout::save(testContext(), QStringLiteral("depotchangefx"), cols), 0);
         QCOMPARE(
             dm().GetSqlStr(QStringLiteral("select F_Caption from cfg_grid where F_fieldname = 'F_Begin'")), stored);
         QList<GridColumnDef> back;
-        QCOMPARE(GridLayout::load(QStringLiteral("depotchangefx"), back), GridLayout::LoadResult::Loaded);
+        QCOMPARE(
+            GridLayout::load(testContext(), QStringLiteral("depotchangefx"), back), GridLayout::LoadResult::Loaded);
         QCOMPARE(back.at(0).upperTitle, upperBack);
         QCOMPARE(back.at(0).caption, title);
     }
@@ -243,7 +245,7 @@ private slots:
         dm().ExecSql(QStringLiteral("drop table cfg_grid"));
         ScriptedMessenger msg;
         QList<GridColumnDef> cols;
-        QCOMPARE(GridLayout::load(QStringLiteral("goodgl"), cols), GridLayout::LoadResult::Failed);
+        QCOMPARE(GridLayout::load(testContext(), QStringLiteral("goodgl"), cols), GridLayout::LoadResult::Failed);
         QCOMPARE(msg.texts(), QStringList {QStringLiteral("操作失败，请检查数据连接... ")});
         QCOMPARE(msg.lastKind(), 3);
     }

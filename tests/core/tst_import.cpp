@@ -106,7 +106,7 @@ bool previewOf(const QString& path, const QString& table, ImportPreview* preview
     if (!ImportService::readSheet(path, 0, &sheet, &err))
         return false;
     ImportMapping m;
-    if (!ImportMapping::load(table, &m))
+    if (!ImportMapping::load(testContext(), table, &m))
         return false;
     if (mapping)
         m = *mapping;
@@ -207,7 +207,7 @@ void TestImport::goodsWithOpeningStock()
     ImportPreview preview;
     QVERIFY(previewOf(path, QStringLiteral("t_goods"), &preview));
     QCOMPARE(preview.rows.size(), 3);
-    const ImportOutcome o = ImportService::importMaster(2, preview, QStringLiteral("总仓库"));
+    const ImportOutcome o = ImportService::importMaster(testContext(), 2, preview, QStringLiteral("总仓库"));
     QVERIFY2(o.done(), qPrintable(o.message));
     QCOMPARE(o.imported, 3);
     const QSqlDatabase db = tdb.connection().db();
@@ -262,7 +262,7 @@ void TestImport::partners()
     const QString path = writeBook(dir.path(), format, partnerTitles, partnerRows());
     ImportPreview preview;
     QVERIFY(previewOf(path, QStringLiteral("t_client"), &preview));
-    const ImportOutcome o = ImportService::importMaster(type, preview, QString());
+    const ImportOutcome o = ImportService::importMaster(testContext(), type, preview, QString());
     QVERIFY2(o.done(), qPrintable(o.message));
     QCOMPARE(o.imported, 2);
     QCOMPARE(rowsText(tdb.connection().db(),
@@ -279,7 +279,7 @@ void TestImport::partners()
             .join(QLatin1Char('\n')));
     QCOMPARE(dm().GetSqlFloat(QStringLiteral("select F_BegPrice from t_client where F_Code = 'K001'")), 1200.5);
     // The same codes for the other kind are no duplicates.
-    const ImportOutcome other = ImportService::importMaster(1 - type, preview, QString());
+    const ImportOutcome other = ImportService::importMaster(testContext(), 1 - type, preview, QString());
     QVERIFY2(other.done(), qPrintable(other.message));
     QCOMPARE(countOf(QStringLiteral("select count(*) from t_client")), 4);
 }
@@ -295,7 +295,7 @@ void TestImport::mappingChangeIsNotStored()
     const QStringList before = rawRows(tdb.connection().db(), QStringLiteral("select * from cfg_import order by F_ID"));
 
     ImportMapping m;
-    QVERIFY(ImportMapping::load(QStringLiteral("t_goods"), &m));
+    QVERIFY(ImportMapping::load(testContext(), QStringLiteral("t_goods"), &m));
     // With the stored mapping the renamed column is missing.
     ImportPreview preview;
     ImportSheet sheet;
@@ -306,14 +306,14 @@ void TestImport::mappingChangeIsNotStored()
     QVERIFY(m.setExcelColumn(QStringLiteral("货品名称"), QStringLiteral("品名")));
     QVERIFY(m.setExcelColumn(QStringLiteral("f_spec"), QString())); // by column name, not imported
     QCOMPARE(ImportService::buildPreview(sheet, m, &preview, &bad), ImportService::PreviewResult::Done);
-    QVERIFY(ImportService::importMaster(2, preview, QStringLiteral("总仓库")).done());
+    QVERIFY(ImportService::importMaster(testContext(), 2, preview, QStringLiteral("总仓库")).done());
     QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_Name from t_goods where F_Code = 'HP0002'")),
         QStringLiteral("老干妈风味豆豉"));
     QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_Spec from t_goods where F_Code = 'HP0001'")), QString());
 
     QCOMPARE(rawRows(tdb.connection().db(), QStringLiteral("select * from cfg_import order by F_ID")), before);
     ImportMapping again;
-    QVERIFY(ImportMapping::load(QStringLiteral("t_goods"), &again));
+    QVERIFY(ImportMapping::load(testContext(), QStringLiteral("t_goods"), &again));
     QCOMPARE(again.rows()[again.indexOfField(QStringLiteral("F_Name"))].excelColumn, QStringLiteral("货品名称"));
 }
 
@@ -329,7 +329,7 @@ void TestImport::badMappingRowIsLeftOut()
                                                  "F_Field) values ('t_client', 1, 'F_ID', '标识', '编号')")));
     ImportMapping m;
     QStringList skipped;
-    QVERIFY(ImportMapping::load(QStringLiteral("t_client"), &m, &skipped));
+    QVERIFY(ImportMapping::load(testContext(), QStringLiteral("t_client"), &m, &skipped));
     QCOMPARE(skipped, QStringList({evil, QStringLiteral("F_ID")}));
     QCOMPARE(m.indexOfField(QStringLiteral("F_ID")), -1);
     QTemporaryDir dir;
@@ -339,8 +339,8 @@ void TestImport::badMappingRowIsLeftOut()
     // A preview naming a column the table lacks is refused before any statement.
     ImportPreview forged = preview;
     forged.fields[0] = evil;
-    QCOMPARE(ImportService::importMaster(1, forged, QString()).result, ServiceResult::Refused);
-    QVERIFY(ImportService::importMaster(1, preview, QString()).done());
+    QCOMPARE(ImportService::importMaster(testContext(), 1, forged, QString()).result, ServiceResult::Refused);
+    QVERIFY(ImportService::importMaster(testContext(), 1, preview, QString()).done());
     QCOMPARE(countOf(QStringLiteral("select count(*) from t_client")), 2);
 }
 
@@ -386,8 +386,8 @@ void TestImport::duplicatesRefused()
     const QString table = type == 2 ? QStringLiteral("t_goods") : QStringLiteral("t_client");
     const QString before
         = rawRows(tdb.connection().db(), QStringLiteral("select count(*) from ") + table).join(QLatin1Char(','));
-    const ImportOutcome o = ImportService::importMaster(
-        type, previewFromRows({QStringLiteral("F_Code"), QStringLiteral("F_Name")}, rows), QStringLiteral("总仓库"));
+    const ImportOutcome o = ImportService::importMaster(testContext(), type,
+        previewFromRows({QStringLiteral("F_Code"), QStringLiteral("F_Name")}, rows), QStringLiteral("总仓库"));
     QCOMPARE(o.result, ServiceResult::Refused);
     QStringList got;
     for (const ImportRefusal& r : o.refusals)
@@ -465,7 +465,7 @@ void TestImport::rowsRefused()
     good[1] = QStringLiteral("好");
     p.rows.prepend(good);
     p.sheetRows.prepend(99);
-    const ImportOutcome o = ImportService::importMaster(type, p, QStringLiteral("总仓库"));
+    const ImportOutcome o = ImportService::importMaster(testContext(), type, p, QStringLiteral("总仓库"));
     QCOMPARE(o.result, ServiceResult::Refused);
     QStringList got;
     for (const ImportRefusal& r : o.refusals)
@@ -518,7 +518,7 @@ void TestImport::previewStopsAtBadColumn()
     QString err, badColumn;
     QVERIFY2(ImportService::readSheet(path, 0, &sheet, &err), qPrintable(err));
     ImportMapping m;
-    QVERIFY(ImportMapping::load(QStringLiteral("t_goods"), &m));
+    QVERIFY(ImportMapping::load(testContext(), QStringLiteral("t_goods"), &m));
     ImportPreview p;
     const auto r = ImportService::buildPreview(sheet, m, &p, &badColumn);
     if (bad.isEmpty()) {
@@ -553,7 +553,7 @@ void TestImport::failureMidwayLeavesNothing()
     ImportPreview preview;
     QVERIFY(previewOf(
         writeBook(dir.path(), QStringLiteral("xlsx"), goodsTitles, goodsRows()), QStringLiteral("t_goods"), &preview));
-    const ImportOutcome o = ImportService::importMaster(2, preview, QStringLiteral("总仓库"));
+    const ImportOutcome o = ImportService::importMaster(testContext(), 2, preview, QStringLiteral("总仓库"));
     QCOMPARE(o.result, ServiceResult::Failed);
     QVERIFY(o.message.startsWith(ImportService::failText()));
     QVERIFY(o.message.contains(QStringLiteral("第3行")));
@@ -566,14 +566,14 @@ void TestImport::failureMidwayLeavesNothing()
         + (tdb.isPostgres() ? QStringLiteral(" on t_begDept") : QString())));
     ImportService::Options dry;
     dry.dryRun = true;
-    const ImportOutcome d = ImportService::importMaster(2, preview, QStringLiteral("总仓库"), dry);
+    const ImportOutcome d = ImportService::importMaster(testContext(), 2, preview, QStringLiteral("总仓库"), dry);
     QVERIFY(d.done());
     QCOMPARE(d.imported, 3);
     QCOMPARE(countOf(QStringLiteral("select count(*) from t_goods")), 0);
     // Cancelled from the progress callback: rolled back.
     ImportService::Options cancel;
     cancel.progress = [](int, int) { return false; };
-    const ImportOutcome x = ImportService::importMaster(2, preview, QStringLiteral("总仓库"), cancel);
+    const ImportOutcome x = ImportService::importMaster(testContext(), 2, preview, QStringLiteral("总仓库"), cancel);
     QVERIFY(x.cancelled);
     QCOMPARE(countOf(QStringLiteral("select count(*) from t_goods")), 0);
     QCOMPARE(countOf(QStringLiteral("select count(*) from t_begDept")), 0);
@@ -620,11 +620,11 @@ void TestImport::rightsDecided()
         s.ckFlag = 1;
         s.permittedDepots = {QStringLiteral("门市仓")};
     }
-    const ServiceContext ctx {&tdb.dataModule(), &s, nullptr};
-    const ImportOutcome o = ImportService::importMaster(type,
+    const ServiceContext ctx {&tdb.dataModule(), &s, &SysOptions::current()};
+    const ImportOutcome o = ImportService::importMaster(ctx, type,
         previewFromRows(
             {QStringLiteral("F_Code"), QStringLiteral("F_Name")}, {{QStringLiteral("A0001"), QStringLiteral("甲")}}),
-        depot, {}, ctx);
+        depot, {});
     QCOMPARE(o.result, ServiceResult::Forbidden);
     QCOMPARE(o.message, refusal);
     QCOMPARE(countOf(QStringLiteral("select count(*) from t_goods")), 0);
@@ -695,7 +695,7 @@ void TestImport::documentLines()
     QVERIFY(previewOf(path, QStringLiteral("depotD"), &preview));
     const Document doc = linesDoc(kind);
     QList<DocumentLine> lines;
-    const ImportOutcome o = ImportService::documentLines(doc, preview, &lines);
+    const ImportOutcome o = ImportService::documentLines(testContext(), doc, preview, &lines);
     QVERIFY2(o.done(), qPrintable(o.message));
     QCOMPARE(lines.size(), 2);
     // Filled from the goods master as a typed code is.
@@ -717,7 +717,7 @@ void TestImport::documentLines()
     ScriptedMessenger mess;
     mess.setDefaultAnswer(Messenger::Yes); // G2 goes below zero
     SysOptions::current().negativeStock = true;
-    QCOMPARE(DocumentStore().save(saved, {}), DocumentStore::Done);
+    QCOMPARE(DocumentStore(testContext()).save(saved, {}), DocumentStore::Done);
     QCOMPARE(dm().GetSqlFloat(QStringLiteral("select sum(F_CBprice) from DepotD where F_GoodCode = 'G1'")), cost1);
 }
 
@@ -733,7 +733,7 @@ void TestImport::stocktakingLines()
         {{QStringLiteral("G1"), QString(), QStringLiteral("7")}, {QStringLiteral("G2"), QStringLiteral("2"), QString()},
             {QStringLiteral("G1"), QStringLiteral("-1"), QString()}});
     QList<DocumentLine> lines;
-    const ImportOutcome o = ImportService::documentLines(doc, p, &lines);
+    const ImportOutcome o = ImportService::documentLines(testContext(), doc, p, &lines);
     QVERIFY2(o.done(), qPrintable(o.message));
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0].curAmount, std::optional<double>(10.0));
@@ -748,7 +748,7 @@ void TestImport::stocktakingLines()
     // Without a depot to count there is no book quantity: refused.
     Document noDepot = doc;
     noDepot.depot.clear();
-    QCOMPARE(ImportService::documentLines(noDepot, p, &lines).result, ServiceResult::Refused);
+    QCOMPARE(ImportService::documentLines(testContext(), noDepot, p, &lines).result, ServiceResult::Refused);
 }
 
 void TestImport::linesRefused()
@@ -761,7 +761,7 @@ void TestImport::linesRefused()
         {{QStringLiteral("G1"), QStringLiteral("1")}, {QStringLiteral("NOPE"), QStringLiteral("1")},
             {QStringLiteral("G2"), QStringLiteral("两个")}, {QString(), QString()}});
     QList<DocumentLine> lines;
-    const ImportOutcome o = ImportService::documentLines(linesDoc(-2), p, &lines);
+    const ImportOutcome o = ImportService::documentLines(testContext(), linesDoc(-2), p, &lines);
     QCOMPARE(o.result, ServiceResult::Refused);
     QStringList got;
     for (const ImportRefusal& r : o.refusals)
@@ -775,7 +775,7 @@ void TestImport::linesRefused()
         {{QStringLiteral("G1"), QStringLiteral("100000000000000000"), QString()},
             {QStringLiteral("G1"), QStringLiteral("100000000000"), QStringLiteral("100000")},
             {QStringLiteral("G2"), QStringLiteral("1"), QStringLiteral("2")}});
-    const ImportOutcome big = ImportService::documentLines(linesDoc(-2), p, &lines);
+    const ImportOutcome big = ImportService::documentLines(testContext(), linesDoc(-2), p, &lines);
     QCOMPARE(big.result, ServiceResult::Refused);
     got.clear();
     for (const ImportRefusal& r : big.refusals)
@@ -875,7 +875,7 @@ void TestImport::samplesImportIntoDemo()
             : QStringLiteral("select count(*) from t_client where COALESCE(F_operFlag,0) = %1").arg(type);
         const qint64 before = countOf(countSql);
         QVERIFY(before > 0); // the demo's own rows are there
-        const ImportOutcome o = ImportService::importMaster(type, preview, QStringLiteral("总仓库"));
+        const ImportOutcome o = ImportService::importMaster(testContext(), type, preview, QStringLiteral("总仓库"));
         QVERIFY2(o.done(), qPrintable(o.message));
         QVERIFY(o.refusals.isEmpty());
         QCOMPARE(o.imported, int(sheet.rows.size()));
@@ -897,7 +897,7 @@ void TestImport::samplesImportIntoDemo()
     // Document lines name goods the demo holds; the sheet's names are theirs.
     Document doc = DocFixture::document(1, QStringLiteral("总仓库"), QStringLiteral("杭州清泉饮品有限公司"));
     QList<DocumentLine> made;
-    const ImportOutcome o = ImportService::documentLines(doc, preview, &made);
+    const ImportOutcome o = ImportService::documentLines(testContext(), doc, preview, &made);
     QVERIFY2(o.done(), qPrintable(o.message));
     QCOMPARE(made.size(), int(sheet.rows.size()));
     for (int r = 0; r < made.size(); ++r) {
@@ -907,7 +907,7 @@ void TestImport::samplesImportIntoDemo()
     }
     doc.lines = made;
     ScriptedMessenger mess;
-    QCOMPARE(DocumentStore().save(doc, {}), DocumentStore::Done);
+    QCOMPARE(DocumentStore(testContext()).save(doc, {}), DocumentStore::Done);
     QVERIFY2(mess.count() == 0, qPrintable(mess.texts().join(QLatin1Char('|'))));
 }
 

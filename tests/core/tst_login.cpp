@@ -110,14 +110,14 @@ void TestLogin::check()
     QFETCH(QString, password);
     QFETCH(int, expected);
     ScriptedMessenger messenger;
-    QCOMPARE(int(LoginService::check(code, password)), expected);
+    QCOMPARE(int(LoginService::check(testContext(), code, password)), expected);
     QCOMPARE(messenger.count(), 0);
 }
 
 void TestLogin::adminSessionHasEveryRight()
 {
     Session s;
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), s));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), s));
     QCOMPARE(s.operCode, QStringLiteral("000"));
     QCOMPARE(s.operName, QStringLiteral("系统管理员"));
     QCOMPARE(s.partCode, QStringLiteral("000"));
@@ -128,7 +128,7 @@ void TestLogin::adminSessionHasEveryRight()
     QCOMPARE(s.templateSuffix(), QString());
     // Whatever the PartLimit table says.
     QVERIFY(dm().ExecSql(QStringLiteral("delete from PartLimit")));
-    QVERIFY(LoginService::sessionHasRight(s, 703));
+    QVERIFY(LoginService::sessionHasRight(testContext(), s, 703));
 }
 
 void TestLogin::operatorSessionFromRow()
@@ -137,7 +137,7 @@ void TestLogin::operatorSessionFromRow()
         QStringLiteral("'主仓库','O''Neil'"));
     QVERIFY(dm().ExecSql(QStringLiteral("update OperList set F_edit = 1 where F_Code = '201'")));
     Session s;
-    QVERIFY(LoginService::loadSession(QStringLiteral(" 201 "), s));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral(" 201 "), s));
     QCOMPARE(s.operCode, QStringLiteral("201"));
     QCOMPARE(s.operName, QStringLiteral("赵六"));
     QCOMPARE(s.partCode, QStringLiteral("R2"));
@@ -172,11 +172,11 @@ void TestLogin::failedLoadLeavesSessionUntouched()
     QVERIFY(dm().ExecSql(QStringLiteral("update SysInfo set F_Code = :c, F_Phone = ''"),
         {{QStringLiteral("c"), QStringLiteral("杭州商贸")}}));
     Session s;
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), s));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), s));
     if (!breakage.isEmpty())
         QVERIFY(dm().ExecSql(breakage));
     ScriptedMessenger messenger;
-    QVERIFY(!LoginService::loadSession(code, s));
+    QVERIFY(!LoginService::loadSession(testContext(), code, s));
     // Nothing of the new operator, everything of the previous one.
     QCOMPARE(s.operCode, QStringLiteral("000"));
     QCOMPARE(s.operName, QStringLiteral("系统管理员"));
@@ -194,11 +194,11 @@ void TestLogin::nextOperatorInheritsNothing()
     QVERIFY(dm().ExecSql(QStringLiteral("update KeyValue set F_Value = :v, F_Flag = 1 where F_ID = 1"),
         {{QStringLiteral("v"), QStringLiteral("产地")}}));
     Session s;
-    QVERIFY(LoginService::loadSession(QStringLiteral("201"), s));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("201"), s));
     QCOMPARE(s.permittedDepots, QStringList({QStringLiteral("主仓库")}));
     // The captions change between the two logins: the second session reads them anew.
     QVERIFY(dm().ExecSql(QStringLiteral("update KeyValue set F_Value = '', F_Flag = 0 where F_ID = 1")));
-    QVERIFY(LoginService::loadSession(QStringLiteral("101"), s));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("101"), s));
     QCOMPARE(s.operCode, QStringLiteral("101"));
     QCOMPARE(s.ckFlag, 0);
     QVERIFY(s.depotListText.isEmpty());
@@ -229,7 +229,7 @@ void TestLogin::companyTitle()
     QVERIFY(dm().ExecSql(QStringLiteral("update SysInfo set F_Code = :c, F_Phone = :p"),
         {{QStringLiteral("c"), name}, {QStringLiteral("p"), phone}}));
     Session s;
-    QVERIFY(LoginService::loadSession(QStringLiteral("101"), s));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("101"), s));
     QCOMPARE(s.companyTitle, title);
 }
 
@@ -240,7 +240,7 @@ void TestLogin::userFieldCaptions()
     QVERIFY(dm().ExecSql(QStringLiteral("update KeyValue set F_Value = :v, F_Flag = 1 where F_ID = 11"),
         {{QStringLiteral("v"), QStringLiteral("保质期")}}));
     Session s;
-    QVERIFY(LoginService::loadSession(QStringLiteral("101"), s));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("101"), s));
     QCOMPARE(s.zfCaptions[1], QStringLiteral("产地"));
     QVERIFY(s.zfShown[1]);
     QVERIFY(!s.zfShown[0]);
@@ -253,16 +253,16 @@ void TestLogin::rolesRights()
     for (const char* code : {"203", "301", "710"})
         QVERIFY(dm().ExecSql(QStringLiteral("insert into PartLimit (F_PartCode, F_LmtCode) values ('R1', :c)"),
             {{QStringLiteral("c"), QString::fromLatin1(code)}}));
-    QVERIFY(LoginService::hasRight(QStringLiteral("R1"), 203));
-    QVERIFY(!LoginService::hasRight(QStringLiteral("R1"), 204));
-    QVERIFY(!LoginService::hasRight(QStringLiteral("R9"), 203));
+    QVERIFY(LoginService::hasRight(testContext(), QStringLiteral("R1"), 203));
+    QVERIFY(!LoginService::hasRight(testContext(), QStringLiteral("R1"), 204));
+    QVERIFY(!LoginService::hasRight(testContext(), QStringLiteral("R9"), 203));
     bool ok = false;
-    QCOMPARE(LoginService::grantedActions(QStringLiteral("R1"), &ok), QSet<int>({203, 301, 710}));
+    QCOMPARE(LoginService::grantedActions(testContext(), QStringLiteral("R1"), &ok), QSet<int>({203, 301, 710}));
     QVERIFY(ok);
-    QVERIFY(LoginService::grantedActions(QStringLiteral("R9"), &ok).isEmpty());
+    QVERIFY(LoginService::grantedActions(testContext(), QStringLiteral("R9"), &ok).isEmpty());
     QVERIFY(ok);
     // A role code that would break a pasted statement is only a value.
-    QVERIFY(LoginService::grantedActions(QStringLiteral("R1' or '1'='1"), &ok).isEmpty());
+    QVERIFY(LoginService::grantedActions(testContext(), QStringLiteral("R1' or '1'='1"), &ok).isEmpty());
     QVERIFY(ok);
 }
 
@@ -293,7 +293,7 @@ void TestLogin::depotClausesAreBoundLists()
     addOperator(
         QStringLiteral("301"), QStringLiteral("仓管"), QString(), QStringLiteral("R1"), 0, true, ckFlag, depots);
     Session s;
-    QVERIFY(LoginService::loadSession(QStringLiteral("301"), s));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("301"), s));
     ScriptedMessenger messenger;
     QSqlQuery q(dm().db());
     QVERIFY(dm().OpenQry(q,

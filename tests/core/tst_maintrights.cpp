@@ -229,8 +229,8 @@ void TestMaintRights::confirm()
     KELMORA_REQUIRE_DB(tdb);
     QVERIFY(setUp(tdb));
     Session s;
-    QVERIFY(LoginService::loadSession(oper, s));
-    const ServiceContext ctx {&tdb.dataModule(), &s, nullptr};
+    QVERIFY(LoginService::loadSession(testContext(), oper, s));
+    const ServiceContext ctx {&tdb.dataModule(), &s, &SysOptions::current()};
     const QString typed = rightPassword ? mrPasswordOf(qPrintable(oper)) : QStringLiteral("pw999");
     const AdminConfirm::Answer a = AdminConfirm::check(ctx, typed, AdminConfirm::Purpose(purpose));
     QCOMPARE(int(a.result), result);
@@ -341,7 +341,7 @@ void TestMaintRights::services()
     QVERIFY(setUp(tdb, service == QLatin1String("restore")));
     DataModule& d = tdb.dataModule();
     Session s;
-    QVERIFY(LoginService::loadSession(oper, s));
+    QVERIFY(LoginService::loadSession(testContext(), oper, s));
     const ServiceContext ctx {&d, &s, &SysOptions::current()};
     const QString before = rowSnapshot(d);
     const QString otherFolder = QDir(tdb.dir()).filePath(u8("elsewhere"));
@@ -350,11 +350,11 @@ void TestMaintRights::services()
 
     ServiceResult r = ServiceResult::Failed;
     if (service == QLatin1String("backupNow"))
-        r = BackupService::backupNow(m_outFolder, ctx);
+        r = BackupService::backupNow(ctx, m_outFolder);
     else if (service == QLatin1String("saveSettings"))
-        r = BackupService::saveSettings(otherFolder, 2, ctx);
+        r = BackupService::saveSettings(ctx, otherFolder, 2);
     else if (service == QLatin1String("restore"))
-        r = BackupService::restore(m_seed, nullptr, ctx);
+        r = BackupService::restore(ctx, m_seed, nullptr);
     else if (service == QLatin1String("clear"))
         r = DataClearing(ctx).clear({0, 7, 13});
     else if (service == QLatin1String("zeroStock"))
@@ -405,7 +405,7 @@ void TestMaintRights::settingsRightCannotTakeOver()
         c, u8("update OperList set F_PassWord = :p where F_Code = '000'"), {{u8("p"), SavePass(u8("root pw"))}}));
     const QString before = rowSnapshot(d);
     Session s;
-    QVERIFY(LoginService::loadSession(u8("021"), s));
+    QVERIFY(LoginService::loadSession(testContext(), u8("021"), s));
     QVERIFY(s.has(Session::Right::Design));
 
     MrRun r = mrCli(tdb, u8("021"), u8("pw021"), {u8("backup"), m_outFolder});
@@ -418,8 +418,8 @@ void TestMaintRights::settingsRightCannotTakeOver()
     QCOMPARE(r.err, Rights::actionText(104));
     QVERIFY(!r.err.contains(AdminConfirm::refusalText(AdminConfirm::Purpose::Restore)));
     QCOMPARE(rowSnapshot(d), before);
-    QCOMPARE(LoginService::check(u8("000"), QString()), LoginService::WrongPassword);
-    QCOMPARE(LoginService::check(u8("000"), u8("root pw")), LoginService::Ok);
+    QCOMPARE(LoginService::check(testContext(), u8("000"), QString()), LoginService::WrongPassword);
+    QCOMPARE(LoginService::check(testContext(), u8("000"), u8("root pw")), LoginService::Ok);
 }
 
 void TestMaintRights::checkBalancesWithoutPrices()

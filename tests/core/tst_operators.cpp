@@ -3,6 +3,7 @@
 #include "app/messenger.h"
 #include "app/operatorservice.h"
 #include "app/password.h"
+#include "app/rights.h"
 #include "app/session.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
@@ -106,6 +107,18 @@ Session adminSession()
     s.operCode = QStringLiteral("000");
     return s;
 }
+
+// The operators window acts for the administrator unless a test says otherwise.
+ServiceContext actingAs(const Session& s)
+{
+    return ServiceContext {DataModule::instance(), &s, &SysOptions::current()};
+}
+
+ServiceContext adminCtx()
+{
+    static const Session admin = adminSession();
+    return actingAs(admin);
+}
 } // namespace
 
 class TestOperators : public QObject
@@ -124,6 +137,8 @@ private slots:
     void editOfDeletedOperatorIsRefused();
     void concurrentNewOperatorsWithOneCode();
     void deleteOperator();
+    void savesNeedTheOperatorsRight_data();
+    void savesNeedTheOperatorsRight();
     void roleSaveAndRights();
     void badRoleInput_data();
     void badRoleInput();
@@ -175,7 +190,7 @@ void TestOperators::newOperatorIsStored()
     op.rPrice = false;
     op.ckFlag = 1;
     op.depot = QStringLiteral(" 'A','O''Neil' ");
-    QVERIFY(OperatorService::saveOperator(op));
+    QVERIFY(OperatorService::saveOperator(adminCtx(), op) == ServiceResult::Done);
     QCOMPARE(messenger.count(), 0);
     QSqlQuery q(dm().db());
     QVERIFY(q.exec(QStringLiteral("select F_Code, F_Name, F_PartCode, F_Mem, F_Flag, F_new, F_del, F_price, F_ckFlag, "
@@ -192,15 +207,15 @@ void TestOperators::newOperatorIsStored()
     QCOMPARE(q.value(8).toInt(), 1);
     QCOMPARE(q.value(9).toString(), QStringLiteral("'A','O''Neil'"));
     QVERIFY(!q.next());
-    QCOMPARE(LoginService::check(QStringLiteral("105"), QStringLiteral("pw9")), LoginService::Ok);
+    QCOMPARE(LoginService::check(testContext(), QStringLiteral("105"), QStringLiteral("pw9")), LoginService::Ok);
     Session s;
-    QVERIFY(LoginService::loadSession(QStringLiteral("105"), s));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("105"), s));
     QCOMPARE(s.permittedDepots, QStringList({QStringLiteral("A"), QStringLiteral("O'Neil")}));
 
     // The depot list is kept only with the restriction.
     Op open = newOperator(QStringLiteral("106"), QStringLiteral("仓管员"));
     open.depot = QStringLiteral("'A'");
-    QVERIFY(OperatorService::saveOperator(open));
+    QVERIFY(OperatorService::saveOperator(adminCtx(), open) == ServiceResult::Done);
     QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_depot from OperList where F_Code = '106'")), QString());
 }
 
@@ -250,7 +265,7 @@ void TestOperators::badOperatorInput()
     op.ckFlag = ckFlag;
     op.depot = depot;
     OperatorService::Field bad = OperatorService::NoField;
-    QVERIFY(!OperatorService::saveOperator(op, &bad));
+    QVERIFY(OperatorService::saveOperator(adminCtx(), op, &bad) != ServiceResult::Done);
     QCOMPARE(messenger.messages(), QList<Message>({message}));
     QCOMPARE(int(bad), field);
     QCOMPARE(operatorsDump(), before);
@@ -259,7 +274,7 @@ void TestOperators::badOperatorInput()
     if (code.trimmed() == QLatin1String("101") || code.trimmed() == QLatin1String("000"))
         return;
     Op stored;
-    QCOMPARE(OperatorService::loadOperator(QStringLiteral("101"), stored), OperatorService::Loaded);
+    QCOMPARE(OperatorService::loadOperator(testContext(), QStringLiteral("101"), stored), OperatorService::Loaded);
     if (!code.trimmed().isEmpty())
         stored.code = QStringLiteral("101");
     else
@@ -269,7 +284,7 @@ void TestOperators::badOperatorInput()
     stored.depot = depot;
     stored.name = QStringLiteral("改名");
     messenger.clear();
-    QVERIFY(!OperatorService::saveOperator(stored, &bad));
+    QVERIFY(OperatorService::saveOperator(adminCtx(), stored, &bad) != ServiceResult::Done);
     QCOMPARE(messenger.messages(), QList<Message>({message}));
     QCOMPARE(operatorsDump(), before);
 }
@@ -295,23 +310,23 @@ void TestOperators::editKeepsPasswordUnlessTyped()
     const QString before = storedPassword(QStringLiteral("101"));
     ScriptedMessenger messenger;
     Op op;
-    QCOMPARE(OperatorService::loadOperator(QStringLiteral("101"), op), OperatorService::Loaded);
+    QCOMPARE(OperatorService::loadOperator(testContext(), QStringLiteral("101"), op), OperatorService::Loaded);
     op.password = typed;
     op.name = QStringLiteral("张三丰");
-    QVERIFY(OperatorService::saveOperator(op));
+    QVERIFY(OperatorService::saveOperator(adminCtx(), op) == ServiceResult::Done);
     // Saved twice: a second save must not hash the stored form again.
     op.password.clear();
-    QVERIFY(OperatorService::saveOperator(op));
+    QVERIFY(OperatorService::saveOperator(adminCtx(), op) == ServiceResult::Done);
     QCOMPARE(messenger.count(), 0);
     QCOMPARE(storedPassword(QStringLiteral("101")) == before, unchanged);
-    QCOMPARE(LoginService::check(QStringLiteral("101"), loginWith), LoginService::Ok);
-    QCOMPARE(LoginService::operatorName(QStringLiteral("101")), QStringLiteral("张三丰"));
+    QCOMPARE(LoginService::check(testContext(), QStringLiteral("101"), loginWith), LoginService::Ok);
+    QCOMPARE(LoginService::operatorName(testContext(), QStringLiteral("101")), QStringLiteral("张三丰"));
 }
 
 void TestOperators::loadNeverReturnsThePassword()
 {
     Op op;
-    QCOMPARE(OperatorService::loadOperator(QStringLiteral("101"), op), OperatorService::Loaded);
+    QCOMPARE(OperatorService::loadOperator(testContext(), QStringLiteral("101"), op), OperatorService::Loaded);
     QVERIFY(op.password.isEmpty());
     QCOMPARE(op.roleName, QStringLiteral("仓管员"));
     QCOMPARE(op.ckFlag, 1);
@@ -319,7 +334,7 @@ void TestOperators::loadNeverReturnsThePassword()
     QVERIFY(op.rNew && !op.rEdit && op.rDel && !op.rCheck && op.rSet && !op.rYGedit && op.rHPedit && !op.rKHedit
         && op.rPrice);
     Op none;
-    QCOMPARE(OperatorService::loadOperator(QStringLiteral("999"), none), OperatorService::NotFound);
+    QCOMPARE(OperatorService::loadOperator(testContext(), QStringLiteral("999"), none), OperatorService::NotFound);
 }
 
 void TestOperators::builtInIsNeverEditedOrDeleted()
@@ -327,12 +342,12 @@ void TestOperators::builtInIsNeverEditedOrDeleted()
     const QString before = operatorsDump();
     ScriptedMessenger messenger;
     Op admin;
-    QCOMPARE(OperatorService::loadOperator(QStringLiteral("000"), admin), OperatorService::Loaded);
+    QCOMPARE(OperatorService::loadOperator(testContext(), QStringLiteral("000"), admin), OperatorService::Loaded);
     admin.name = QStringLiteral("改");
     admin.roleName = QStringLiteral("仓管员");
     admin.rPrice = false;
-    QVERIFY(!OperatorService::saveOperator(admin));
-    QVERIFY(!OperatorService::deleteOperator(QStringLiteral("000"), adminSession()));
+    QVERIFY(OperatorService::saveOperator(adminCtx(), admin) != ServiceResult::Done);
+    QVERIFY(!OperatorService::deleteOperator(actingAs(adminSession()), QStringLiteral("000")));
     QCOMPARE(messenger.messages(),
         QList<Message>(
             {Message(OperatorService::builtInEditText(), 2), Message(OperatorService::builtInDeleteText(), 2)}));
@@ -343,11 +358,11 @@ void TestOperators::editOfDeletedOperatorIsRefused()
 {
     ScriptedMessenger messenger;
     Op op;
-    QCOMPARE(OperatorService::loadOperator(QStringLiteral("101"), op), OperatorService::Loaded);
+    QCOMPARE(OperatorService::loadOperator(testContext(), QStringLiteral("101"), op), OperatorService::Loaded);
     // Another workstation deletes it while the editor is open.
     QVERIFY(dm().ExecSql(QStringLiteral("delete from OperList where F_Code = '101'")));
     op.name = QStringLiteral("张三丰");
-    QVERIFY(!OperatorService::saveOperator(op));
+    QVERIFY(OperatorService::saveOperator(adminCtx(), op) != ServiceResult::Done);
     QCOMPARE(messenger.messages(), QList<Message>({Message(OperatorService::operatorGoneText(), 2)}));
     QCOMPARE(countOf(QStringLiteral("OperList"), QStringLiteral("F_Code"), QStringLiteral("101")), qint64(0));
 }
@@ -379,7 +394,9 @@ void TestOperators::concurrentNewOperatorsWithOneCode()
     });
     const bool otherInTransaction = lockedFuture.get();
     ScriptedMessenger messenger;
-    const bool saved = OperatorService::saveOperator(newOperator(QStringLiteral("105"), QStringLiteral("仓管员")));
+    const bool saved
+        = OperatorService::saveOperator(adminCtx(), newOperator(QStringLiteral("105"), QStringLiteral("仓管员")))
+        == ServiceResult::Done;
     other.join();
     QVERIFY(otherInTransaction);
     QVERIFY(!saved);
@@ -389,10 +406,50 @@ void TestOperators::concurrentNewOperatorsWithOneCode()
         dm().GetSqlStr(QStringLiteral("select F_Name from OperList where F_Code = '105'")), QStringLiteral("other"));
 }
 
+void TestOperators::savesNeedTheOperatorsRight_data()
+{
+    QTest::addColumn<bool>("role");
+    QTest::newRow("operator") << false;
+    QTest::newRow("role") << true;
+}
+
+void TestOperators::savesNeedTheOperatorsRight()
+{
+    QFETCH(bool, role);
+    // R1 grants 203 and 301, not the operators window (103).
+    Session clerk;
+    clerk.operCode = QStringLiteral("101");
+    clerk.partCode = QStringLiteral("R1");
+    const Op op = newOperator(QStringLiteral("105"), QStringLiteral("仓管员"));
+    OperatorService::Role r;
+    r.code = QStringLiteral("R9");
+    r.name = QStringLiteral("新角色");
+    r.rightCodes = {QStringLiteral("103")};
+    auto save = [&] {
+        return role ? OperatorService::saveRole(actingAs(clerk), r)
+                    : OperatorService::saveOperator(actingAs(clerk), op);
+    };
+    const QString operators = operatorsDump();
+    const QString roles = rolesDump();
+    {
+        ScriptedMessenger messenger;
+        QCOMPARE(save(), ServiceResult::Forbidden);
+        QCOMPARE(messenger.messages(), QList<Message>({Message(Rights::actionText(103), 2)}));
+    }
+    QCOMPARE(operatorsDump(), operators);
+    QCOMPARE(rolesDump(), roles);
+    // Granted to the role, the same save goes through.
+    QVERIFY(dm().ExecSql(QStringLiteral("insert into PartLimit (F_PartCode, F_LmtCode) values ('R1', '103')")));
+    QCOMPARE(save(), ServiceResult::Done);
+    QCOMPARE(countOf(role ? QStringLiteral("PartList") : QStringLiteral("OperList"), QStringLiteral("F_Code"),
+                 role ? QStringLiteral("R9") : QStringLiteral("105")),
+        1);
+}
+
 void TestOperators::deleteOperator()
 {
     ScriptedMessenger messenger;
-    QVERIFY(OperatorService::deleteOperator(QStringLiteral("101"), adminSession()));
+    QVERIFY(OperatorService::deleteOperator(actingAs(adminSession()), QStringLiteral("101")));
     QCOMPARE(messenger.count(), 0);
     QCOMPARE(countOf(QStringLiteral("OperList"), QStringLiteral("F_Code"), QStringLiteral("101")), qint64(0));
     QCOMPARE(countOf(QStringLiteral("OperList"), QStringLiteral("F_Code"), QStringLiteral("000")), qint64(1));
@@ -406,12 +463,12 @@ void TestOperators::roleSaveAndRights()
     role.name = QStringLiteral(" 会计 ");
     role.mem = QStringLiteral(" 月末 ");
     role.rightCodes = {QStringLiteral("601"), QStringLiteral("203"), QStringLiteral("601")};
-    QVERIFY(OperatorService::saveRole(role));
+    QVERIFY(OperatorService::saveRole(adminCtx(), role) == ServiceResult::Done);
     QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_Name from PartList where F_Code = 'R3'")), QStringLiteral("会计"));
-    QCOMPARE(LoginService::grantedActions(QStringLiteral("R3")), QSet<int>({203, 601}));
+    QCOMPARE(LoginService::grantedActions(testContext(), QStringLiteral("R3")), QSet<int>({203, 601}));
 
     OperatorService::Role stored;
-    QCOMPARE(OperatorService::loadRole(QStringLiteral("R3"), stored), OperatorService::Loaded);
+    QCOMPARE(OperatorService::loadRole(testContext(), QStringLiteral("R3"), stored), OperatorService::Loaded);
     QCOMPARE(stored.mem, QStringLiteral("月末"));
     QCOMPARE(QSet<QString>(stored.rightCodes.cbegin(), stored.rightCodes.cend()),
         QSet<QString>({QStringLiteral("203"), QStringLiteral("601")}));
@@ -419,13 +476,13 @@ void TestOperators::roleSaveAndRights()
     stored.code = QStringLiteral("R9");
     stored.rightCodes = {QStringLiteral("109")};
     stored.disabled = true;
-    QVERIFY(OperatorService::saveRole(stored));
+    QVERIFY(OperatorService::saveRole(adminCtx(), stored) == ServiceResult::Done);
     QCOMPARE(messenger.count(), 0);
     QCOMPARE(countOf(QStringLiteral("PartList"), QStringLiteral("F_Code"), QStringLiteral("R9")), qint64(0));
     QCOMPARE(countOf(QStringLiteral("PartLimit"), QStringLiteral("F_PartCode"), QStringLiteral("R3")), qint64(1));
     QCOMPARE(dm().GetSqlInt(QStringLiteral("select F_Flag from PartList where F_Code = 'R3'")), qint64(1));
     QStringList offered;
-    QVERIFY(OperatorService::roleNames(offered));
+    QVERIFY(OperatorService::roleNames(testContext(), offered));
     QVERIFY(!offered.contains(QStringLiteral("会计")));
     QVERIFY(offered.contains(QStringLiteral("仓管员")));
 }
@@ -465,12 +522,12 @@ void TestOperators::badRoleInput()
     ScriptedMessenger messenger;
     OperatorService::Role role;
     if (edit)
-        QCOMPARE(OperatorService::loadRole(code, role), OperatorService::Loaded);
+        QCOMPARE(OperatorService::loadRole(testContext(), code, role), OperatorService::Loaded);
     role.code = code;
     role.name = name;
     role.rightCodes = {QStringLiteral("101")};
     OperatorService::Field bad = OperatorService::NoField;
-    QVERIFY(!OperatorService::saveRole(role, &bad));
+    QVERIFY(OperatorService::saveRole(adminCtx(), role, &bad) != ServiceResult::Done);
     QCOMPARE(messenger.messages(), QList<Message>({message}));
     QCOMPARE(int(bad), field);
     QCOMPARE(rolesDump(), before);
@@ -479,17 +536,17 @@ void TestOperators::badRoleInput()
 void TestOperators::roleSaveIsAllOrNothing()
 {
     OperatorService::Role role;
-    QCOMPARE(OperatorService::loadRole(QStringLiteral("R1"), role), OperatorService::Loaded);
+    QCOMPARE(OperatorService::loadRole(testContext(), QStringLiteral("R1"), role), OperatorService::Loaded);
     // The rights cannot be written: neither the role's new values nor the removal of its old rights may stay.
     QVERIFY(dm().ExecSql(QStringLiteral("alter table PartLimit rename to PartLimit_gone")));
     ScriptedMessenger messenger;
     role.name = QStringLiteral("改名");
     role.rightCodes = {QStringLiteral("101")};
-    QVERIFY(!OperatorService::saveRole(role));
+    QVERIFY(OperatorService::saveRole(adminCtx(), role) != ServiceResult::Done);
     OperatorService::Role fresh;
     fresh.code = QStringLiteral("R7");
     fresh.name = QStringLiteral("新");
-    QVERIFY(!OperatorService::saveRole(fresh));
+    QVERIFY(OperatorService::saveRole(adminCtx(), fresh) != ServiceResult::Done);
     // The fixed text, and under it what the database said: the table is gone.
     QCOMPARE(messenger.count(), 2);
     for (const Message& m : messenger.messages()) {
@@ -502,7 +559,7 @@ void TestOperators::roleSaveIsAllOrNothing()
     QCOMPARE(
         dm().GetSqlStr(QStringLiteral("select F_Name from PartList where F_Code = 'R1'")), QStringLiteral("仓管员"));
     QCOMPARE(countOf(QStringLiteral("PartList"), QStringLiteral("F_Code"), QStringLiteral("R7")), qint64(0));
-    QCOMPARE(LoginService::grantedActions(QStringLiteral("R1")), QSet<int>({203, 301}));
+    QCOMPARE(LoginService::grantedActions(testContext(), QStringLiteral("R1")), QSet<int>({203, 301}));
 }
 
 void TestOperators::deleteRoleClearsItsOperators()
@@ -510,7 +567,7 @@ void TestOperators::deleteRoleClearsItsOperators()
     ScriptedMessenger messenger;
     // The administrator's row keeps its role: it is never edited.
     QVERIFY(dm().ExecSql(QStringLiteral("update OperList set F_PartCode = 'R1' where F_Code = '000'")));
-    QVERIFY(OperatorService::deleteRole(QStringLiteral("R1"), adminSession()));
+    QVERIFY(OperatorService::deleteRole(actingAs(adminSession()), QStringLiteral("R1")));
     QCOMPARE(messenger.count(), 0);
     QCOMPARE(countOf(QStringLiteral("PartList"), QStringLiteral("F_Code"), QStringLiteral("R1")), qint64(0));
     QCOMPARE(countOf(QStringLiteral("PartLimit"), QStringLiteral("F_PartCode"), QStringLiteral("R1")), qint64(0));
@@ -523,11 +580,11 @@ void TestOperators::deleteRoleClearsItsOperators()
     again.code = QStringLiteral("R1");
     again.name = QStringLiteral("新仓管员");
     again.rightCodes = {QStringLiteral("105")};
-    QVERIFY(OperatorService::saveRole(again));
+    QVERIFY(OperatorService::saveRole(adminCtx(), again) == ServiceResult::Done);
     Session s;
-    QVERIFY(LoginService::loadSession(QStringLiteral("101"), s));
-    QVERIFY(!LoginService::sessionHasRight(s, 105));
-    QVERIFY(LoginService::grantedActions(s.partCode).isEmpty());
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("101"), s));
+    QVERIFY(!LoginService::sessionHasRight(testContext(), s, 105));
+    QVERIFY(LoginService::grantedActions(testContext(), s.partCode).isEmpty());
 }
 
 void TestOperators::deleteRoleIsAllOrNothing()
@@ -535,36 +592,36 @@ void TestOperators::deleteRoleIsAllOrNothing()
     // Operators cannot be updated: the role and its rights must stay.
     QVERIFY(dm().ExecSql(QStringLiteral("alter table OperList rename to OperList_gone")));
     ScriptedMessenger messenger;
-    QVERIFY(!OperatorService::deleteRole(QStringLiteral("R1"), adminSession()));
+    QVERIFY(!OperatorService::deleteRole(actingAs(adminSession()), QStringLiteral("R1")));
     QCOMPARE(messenger.lastKind(), int(Messenger::Error));
     QVERIFY(dm().ExecSql(QStringLiteral("alter table OperList_gone rename to OperList")));
     QCOMPARE(countOf(QStringLiteral("PartList"), QStringLiteral("F_Code"), QStringLiteral("R1")), qint64(1));
-    QCOMPARE(LoginService::grantedActions(QStringLiteral("R1")), QSet<int>({203, 301}));
+    QCOMPARE(LoginService::grantedActions(testContext(), QStringLiteral("R1")), QSet<int>({203, 301}));
     QCOMPARE(roleOf(QStringLiteral("101")), QStringLiteral("R1"));
 }
 
 void TestOperators::disabledRoleGrantsNothing()
 {
-    QVERIFY(LoginService::hasRight(QStringLiteral("R1"), 203));
-    QVERIFY(!LoginService::hasRight(QStringLiteral("R2"), 401));
-    QVERIFY(LoginService::grantedActions(QStringLiteral("R2")).isEmpty());
+    QVERIFY(LoginService::hasRight(testContext(), QStringLiteral("R1"), 203));
+    QVERIFY(!LoginService::hasRight(testContext(), QStringLiteral("R2"), 401));
+    QVERIFY(LoginService::grantedActions(testContext(), QStringLiteral("R2")).isEmpty());
     // Disabling a role through its editor takes its rights away at the next login.
     OperatorService::Role role;
-    QCOMPARE(OperatorService::loadRole(QStringLiteral("R1"), role), OperatorService::Loaded);
+    QCOMPARE(OperatorService::loadRole(testContext(), QStringLiteral("R1"), role), OperatorService::Loaded);
     role.disabled = true;
     ScriptedMessenger messenger;
-    QVERIFY(OperatorService::saveRole(role));
+    QVERIFY(OperatorService::saveRole(adminCtx(), role) == ServiceResult::Done);
     Session s;
-    QVERIFY(LoginService::loadSession(QStringLiteral("101"), s));
-    QVERIFY(!LoginService::sessionHasRight(s, 203));
-    QVERIFY(LoginService::grantedActions(s.partCode).isEmpty());
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("101"), s));
+    QVERIFY(!LoginService::sessionHasRight(testContext(), s, 203));
+    QVERIFY(LoginService::grantedActions(testContext(), s.partCode).isEmpty());
     // Enabled again, the role grants its rights again.
     role.disabled = false;
-    QVERIFY(OperatorService::saveRole(role));
-    QVERIFY(LoginService::hasRight(QStringLiteral("R1"), 203));
-    QCOMPARE(LoginService::grantedActions(QStringLiteral("R1")), QSet<int>({203, 301}));
+    QVERIFY(OperatorService::saveRole(adminCtx(), role) == ServiceResult::Done);
+    QVERIFY(LoginService::hasRight(testContext(), QStringLiteral("R1"), 203));
+    QCOMPARE(LoginService::grantedActions(testContext(), QStringLiteral("R1")), QSet<int>({203, 301}));
     // The administrator keeps everything.
-    QVERIFY(LoginService::sessionHasRight(adminSession(), 203));
+    QVERIFY(LoginService::sessionHasRight(testContext(), adminSession(), 203));
 }
 
 void TestOperators::deleteNeedsTheAdministrator()
@@ -574,8 +631,8 @@ void TestOperators::deleteNeedsTheAdministrator()
     ScriptedMessenger messenger;
     Session clerk;
     clerk.operCode = QStringLiteral("101");
-    QVERIFY(!OperatorService::deleteOperator(QStringLiteral("101"), clerk));
-    QVERIFY(!OperatorService::deleteRole(QStringLiteral("R1"), clerk));
+    QVERIFY(!OperatorService::deleteOperator(actingAs(clerk), QStringLiteral("101")));
+    QVERIFY(!OperatorService::deleteRole(actingAs(clerk), QStringLiteral("R1")));
     QCOMPARE(messenger.messages(),
         QList<Message>({Message(OperatorService::adminOnlyText(), 2), Message(OperatorService::adminOnlyText(), 2)}));
     QCOMPARE(operatorsDump(), operators);
@@ -635,24 +692,24 @@ void TestOperators::changePassword()
     QFETCH(QString, loginWith);
     const QString before = operatorsDump();
     ScriptedMessenger messenger;
-    QCOMPARE(int(OperatorService::changePassword(code, oldPass, newPass, repeated)), result);
+    QCOMPARE(int(OperatorService::changePassword(testContext(), code, oldPass, newPass, repeated)), result);
     QCOMPARE(messenger.messages(), QList<Message>({message}));
     if (result != OperatorService::PasswordChanged)
         QCOMPARE(operatorsDump(), before);
     if (code == QLatin1String("101"))
-        QCOMPARE(LoginService::check(code, loginWith), LoginService::Ok);
+        QCOMPARE(LoginService::check(testContext(), code, loginWith), LoginService::Ok);
 }
 
 void TestOperators::builtInChangesOwnPassword()
 {
-    QVERIFY(LoginService::adminPasswordEmpty());
+    QVERIFY(LoginService::adminPasswordEmpty(testContext()));
     ScriptedMessenger messenger;
     QCOMPARE(OperatorService::changePassword(
-                 QStringLiteral("000"), QString(), QStringLiteral("root!"), QStringLiteral("root!")),
+                 testContext(), QStringLiteral("000"), QString(), QStringLiteral("root!"), QStringLiteral("root!")),
         OperatorService::PasswordChanged);
-    QVERIFY(!LoginService::adminPasswordEmpty());
-    QCOMPARE(LoginService::check(QStringLiteral("000"), QString()), LoginService::WrongPassword);
-    QCOMPARE(LoginService::check(QStringLiteral("000"), QStringLiteral("root!")), LoginService::Ok);
+    QVERIFY(!LoginService::adminPasswordEmpty(testContext()));
+    QCOMPARE(LoginService::check(testContext(), QStringLiteral("000"), QString()), LoginService::WrongPassword);
+    QCOMPARE(LoginService::check(testContext(), QStringLiteral("000"), QStringLiteral("root!")), LoginService::Ok);
 }
 
 void TestOperators::depotTicksByExactName_data()
@@ -672,7 +729,7 @@ void TestOperators::depotTicksByExactName()
     QFETCH(QString, stored);
     QFETCH(QList<bool>, ticks);
     QStringList names;
-    QVERIFY(OperatorService::depotNames(names));
+    QVERIFY(OperatorService::depotNames(testContext(), names));
     QCOMPARE(
         names, QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("AB"), QStringLiteral("O'Neil")}));
     QCOMPARE(OperatorService::depotTicks(names, stored), ticks);

@@ -97,7 +97,7 @@ void TestPartner::saveRules()
     PartnerRecord p;
     p.code = code;
     p.name = name;
-    QCOMPARE(PartnerService::save(p, kind), ok);
+    QCOMPARE(PartnerService::save(testContext(), p, kind), ok);
     QCOMPARE(msg.lastText(), message);
     const qint64 rows = tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_client"));
     QCOMPARE(rows, qint64(ok ? 6 : 5));
@@ -122,13 +122,13 @@ void TestPartner::openingBalanceOutOfRange()
     p.name = QStringLiteral("新客户");
     p.begPrice = 1e15; // NUMERIC(19,4) on one backend, a float on the other: refused on both
     PartnerService::Field bad = PartnerService::NoField;
-    QVERIFY(!PartnerService::save(p, PartnerService::Client, &bad));
+    QVERIFY(!PartnerService::save(testContext(), p, PartnerService::Client, &bad));
     QCOMPARE(msg.lastText(), QStringLiteral("期初欠款超出允许范围，绝对值须小于1,000,000,000,000,000！"));
     QCOMPARE(msg.lastKind(), int(Messenger::Error));
     QCOMPARE(int(bad), int(PartnerService::OtherField));
     QCOMPARE(tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_client")), qint64(5));
     p.begPrice = 999999999999999.0;
-    QVERIFY(PartnerService::save(p, PartnerService::Client, &bad));
+    QVERIFY(PartnerService::save(testContext(), p, PartnerService::Client, &bad));
     QCOMPARE(tdb.dataModule().GetSqlFloat(QStringLiteral("select F_BegPrice from t_client where F_Code = 'K09'")),
         999999999999999.0);
 }
@@ -145,7 +145,7 @@ void TestPartner::saveFailureNamesTheReason()
     PartnerRecord p;
     p.code = QStringLiteral("K09");
     p.name = QStringLiteral("新客户");
-    QVERIFY(!PartnerService::save(p, PartnerService::Client));
+    QVERIFY(!PartnerService::save(testContext(), p, PartnerService::Client));
     const QStringList said = msg.lastText().split(QLatin1Char('\n'));
     QCOMPARE(said.value(0), QStringLiteral("保存失败，请检测数据库连接！"));
     QVERIFY2(said.value(1).contains(QStringLiteral("injected failure")), qPrintable(msg.lastText()));
@@ -169,7 +169,7 @@ void TestPartner::editKeepsCodeAndWritesFields()
     p.linkMan = QStringLiteral(" 王五 ");
     p.begPrice = 120.5;
     p.useFlag = true;
-    QVERIFY(PartnerService::save(p, PartnerService::Client));
+    QVERIFY(PartnerService::save(testContext(), p, PartnerService::Client));
     QSqlQuery r(tdb.connection().db());
     QVERIFY(tdb.dataModule().OpenQry(
         r, QStringLiteral("select * from t_client where F_ID = :id"), {{QStringLiteral("id"), p.id}}));
@@ -190,7 +190,7 @@ void TestPartner::deleteLeavesDocuments()
     QVERIFY(tdb.connection().exec(QStringLiteral("insert into DepotM (F_Code, F_Client) values ('XSD1', '华联超市')")));
     const qint64 id = tdb.dataModule().GetSqlInt(QStringLiteral("select F_ID from t_client where F_Code = 'K01' and "
                                                                 "F_operFlag = 1"));
-    QCOMPARE(PartnerService::remove(id), ServiceResult::Done);
+    QCOMPARE(PartnerService::remove(testContext(), id), ServiceResult::Done);
     QCOMPARE(
         tdb.dataModule().GetSqlInt(QStringLiteral("select count(*) from t_client where F_Code = 'K01'")), qint64(1));
     QCOMPARE(tdb.dataModule().GetSqlStr(QStringLiteral("select F_Client from DepotM")), QStringLiteral("华联超市"));
@@ -293,11 +293,12 @@ void TestPartner::leftListValues()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
-    const QStringList clientTypes = PartnerService::leftValues(1, PartnerLeftFilter::Type);
+    const QStringList clientTypes = PartnerService::leftValues(testContext(), 1, PartnerLeftFilter::Type);
     QVERIFY(clientTypes.contains(QStringLiteral("批发客户")));
     QVERIFY(!clientTypes.contains(QStringLiteral("原料供应商")));
-    QVERIFY(PartnerService::leftValues(0, PartnerLeftFilter::Type).contains(QStringLiteral("原料供应商")));
-    const QStringList salesmen = PartnerService::leftValues(1, PartnerLeftFilter::Salesman);
+    QVERIFY(
+        PartnerService::leftValues(testContext(), 0, PartnerLeftFilter::Type).contains(QStringLiteral("原料供应商")));
+    const QStringList salesmen = PartnerService::leftValues(testContext(), 1, PartnerLeftFilter::Salesman);
     QVERIFY(!salesmen.isEmpty());
     QCOMPARE(salesmen.size(), QSet<QString>(salesmen.begin(), salesmen.end()).size());
 }

@@ -41,7 +41,7 @@ Document rightsDoc(int kind, const QString& depot, const QString& client)
 Session clerkWithout(const QString& missing)
 {
     Session s;
-    if (!LoginService::loadSession(QStringLiteral("001"), s))
+    if (!LoginService::loadSession(testContext(), QStringLiteral("001"), s))
         return s;
     if (missing == QLatin1String("new"))
         s.rNew = false;
@@ -113,7 +113,7 @@ bool TestRights::setUp(TestDatabase& tdb)
         return false;
     // The documents the cases act on, made by the administrator.
     const Session admin = TestSession::admin();
-    const ServiceContext adminCtx {&tdb.dataModule(), &admin, nullptr};
+    const ServiceContext adminCtx {&tdb.dataModule(), &admin, &SysOptions::current()};
     const struct
     {
         const char* name;
@@ -274,7 +274,7 @@ void TestRights::documents()
     QVERIFY(setUp(tdb));
     const Session clerk = clerkWithout(missing);
     QCOMPARE(clerk.operCode, QStringLiteral("001"));
-    const ServiceContext ctx {&tdb.dataModule(), &clerk, nullptr};
+    const ServiceContext ctx {&tdb.dataModule(), &clerk, &SysOptions::current()};
     const QString before = rowSnapshot(tdb.dataModule());
     ScriptedMessenger mess;
     DocumentStore store(ctx);
@@ -287,8 +287,8 @@ void TestRights::documents()
         const QStringList parts = target.split(QLatin1Char('>'));
         // The document as the administrator sees it, moved to another depot or given another price.
         const Session admin = TestSession::admin();
-        std::optional<Document> doc
-            = DocumentStore(ServiceContext {&tdb.dataModule(), &admin, nullptr}).load(m_codes.value(parts[0]));
+        std::optional<Document> doc = DocumentStore(ServiceContext {&tdb.dataModule(), &admin, &SysOptions::current()})
+                                          .load(m_codes.value(parts[0]));
         QVERIFY(doc);
         if (parts.size() > 1)
             doc->depot = parts[1];
@@ -330,7 +330,7 @@ void TestRights::transferFromAnyDepot()
     KELMORA_REQUIRE_DB(tdb);
     QVERIFY(setUp(tdb));
     const Session clerk = clerkWithout(QString());
-    const ServiceContext ctx {&tdb.dataModule(), &clerk, nullptr};
+    const ServiceContext ctx {&tdb.dataModule(), &clerk, &SysOptions::current()};
     ScriptedMessenger mess;
     Document in = rightsDoc(10, kOwnDepot, kOtherDepot);
     QCOMPARE(DocumentStore(ctx).save(in, {}), DocumentStore::Done);
@@ -407,25 +407,24 @@ void TestRights::masterData()
         line.amount = 3;
         line.price = 2;
         GoodsService::Field bad = GoodsService::NoField;
-        const bool ok = GoodsService::save(g, {line}, QString(), false, &bad, ctx);
+        const bool ok = GoodsService::save(ctx, g, {line}, QString(), false, &bad);
         r = fromBool(ok, bad == GoodsService::Forbidden);
     } else if (op == QLatin1String("goods delete")) {
-        r = GoodsService::remove(goodId, QStringLiteral("G1"), ctx);
+        r = GoodsService::remove(ctx, goodId, QStringLiteral("G1"));
     } else if (op == QLatin1String("goods category")) {
-        r = GoodsService::changeCategory({goodId}, QStringLiteral("\\\\新类"), ctx);
+        r = GoodsService::changeCategory(ctx, {goodId}, QStringLiteral("\\\\新类"));
     } else if (op == QLatin1String("partner save")) {
         PartnerRecord p;
         p.code = QStringLiteral("K2");
         p.name = QStringLiteral("客户乙");
         PartnerService::Field bad = PartnerService::NoField;
-        const bool ok = PartnerService::save(p, PartnerService::Client, &bad, ctx);
+        const bool ok = PartnerService::save(ctx, p, PartnerService::Client, &bad);
         r = fromBool(ok, bad == PartnerService::Forbidden);
     } else if (op.endsWith(QLatin1String(" delete"))) {
         const QString code = op.startsWith(QLatin1String("client")) ? QStringLiteral("K1") : QStringLiteral("S1");
-        r = PartnerService::remove(
+        r = PartnerService::remove(ctx,
             tdb.dataModule().GetSqlInt(
-                QStringLiteral("select F_ID from t_client where F_Code = :c"), {{QStringLiteral("c"), code}}),
-            ctx);
+                QStringLiteral("select F_ID from t_client where F_Code = :c"), {{QStringLiteral("c"), code}}));
     } else if (op == QLatin1String("options")) {
         SysOptions o;
         o.costingMode = 2;
@@ -433,17 +432,17 @@ void TestRights::masterData()
         bool shown[11] = {};
         captions[0] = QStringLiteral("颜色");
         const QString captionBefore = clerk.zfCaptions[0];
-        const bool ok = SysOptionsService::save(o, captions, shown, nullptr, options, clerk, ctx);
+        const bool ok = SysOptionsService::save(ctx, o, captions, shown, nullptr, options, clerk);
         r = fromBool(ok, mess.lastText() == message);
         QCOMPARE(clerk.zfCaptions[0], captionBefore); // nothing taken into memory either
         QCOMPARE(options.costingMode, SysOptions().costingMode);
     } else if (op == QLatin1String("stock options")) {
-        r = SysOptionsService::saveStockOptions(2, true, 3, options, ctx);
+        r = SysOptionsService::saveStockOptions(ctx, 2, true, 3, options);
         QCOMPARE(options.costingMode, SysOptions().costingMode);
     } else if (op == QLatin1String("company")) {
         SysOptionsService::Company c;
         c.code = QStringLiteral("新公司");
-        const bool ok = SysOptionsService::saveCompany(c, clerk, ctx);
+        const bool ok = SysOptionsService::saveCompany(ctx, c, clerk);
         r = fromBool(ok, mess.lastText() == message);
     } else if (op == QLatin1String("cost")) {
         double price = -1;
@@ -456,7 +455,7 @@ void TestRights::masterData()
         r = StockLookup::shownLastPrice(ctx, QStringLiteral("G1"), QString(), 1, 2, &price);
         QCOMPARE(price, 0.0);
     } else if (op == QLatin1String("password")) {
-        r = OwnPassword::change(QString(), QStringLiteral("neu1"), ctx);
+        r = OwnPassword::change(ctx, QString(), QStringLiteral("neu1"));
     }
     if (message.isEmpty()) {
         QVERIFY2(r == ServiceResult::Done, qPrintable(mess.texts().join(QLatin1Char('\n'))));
@@ -480,13 +479,14 @@ void TestRights::defaultContextIsTheLoggedInOperator()
     QVERIFY(setUp(tdb));
     Session::current() = clerkWithout(QStringLiteral("delete"));
     ScriptedMessenger mess;
-    QCOMPARE(DocumentStore().remove(m_codes.value(QStringLiteral("own"))), DocumentStore::Forbidden);
+    QCOMPARE(DocumentStore(testContext()).remove(m_codes.value(QStringLiteral("own"))), DocumentStore::Forbidden);
     QCOMPARE(mess.lastText(), Rights::rightText(Session::Right::Delete));
     Session::current() = TestSession::admin();
-    QCOMPARE(DocumentStore().remove(m_codes.value(QStringLiteral("own"))), DocumentStore::Done);
+    QCOMPARE(DocumentStore(testContext()).remove(m_codes.value(QStringLiteral("own"))), DocumentStore::Done);
     // Nobody logged in may do nothing.
     Session::current() = Session();
-    QCOMPARE(DocumentStore().audit(m_codes.value(QStringLiteral("other")), QString()), DocumentStore::Forbidden);
+    QCOMPARE(DocumentStore(testContext()).audit(m_codes.value(QStringLiteral("other")), QString()),
+        DocumentStore::Forbidden);
 }
 
 QTEST_GUILESS_MAIN(TestRights)

@@ -175,7 +175,7 @@ void TestStockBalance::keptByPlainWrites()
     }
     KELMORA_CHECK_BALANCE(c);
     QCOMPARE(sbStored(tdb, depot, goods), stock);
-    QCOMPARE(StockLookup::GetStockAmount(depot, goods), stock);
+    QCOMPARE(StockLookup::GetStockAmount(testContext(), depot, goods), stock);
 }
 
 void TestStockBalance::classesAndNullKeys()
@@ -410,10 +410,11 @@ void TestStockBalance::hugeFigureLeavesSmallFiguresExact()
            "values('H1','G1','甲',1e17,0,0,0)")));
     KELMORA_CHECK_BALANCE(c);
     ScriptedMessenger mess;
-    DocumentStore store;
+    DocumentStore store(testContext());
     QCOMPARE(store.remove(u8("H1")), DocumentStore::Done);
-    QVERIFY2(sbStored(tdb, u8("A"), u8("G1")) == 51.0, qPrintable(QString::number(sbStored(tdb, u8("A"), u8("G1")))));
-    QVERIFY(StockLookup::GetStockAmount(u8("A"), u8("G1")) == 51.0);
+    QVERIFY2(
+        sbStored(tdb, u8("A"), u8("G1")) == 51.0, qPrintable(QString::number(sbStored(tdb, u8("A"), u8("G1")))));
+    QVERIFY(StockLookup::GetStockAmount(testContext(), u8("A"), u8("G1")) == 51.0);
     KELMORA_CHECK_BALANCE(c);
     // The same written by an edit of a line, and edited back.
     QVERIFY(sbRun(c,
@@ -460,7 +461,7 @@ void TestStockBalance::infiniteFigureCanBeDeleted()
     QVERIFY2(StockBalance::rebuild(c, &error), qPrintable(error));
     KELMORA_CHECK_BALANCE(c);
     ScriptedMessenger mess;
-    DocumentStore store;
+    DocumentStore store(testContext());
     QCOMPARE(store.remove(u8("H1")), DocumentStore::Done);
     QVERIFY(sbStored(tdb, u8("A"), u8("G1")) == 7.0);
     QCOMPARE(tdb.dataModule().GetSqlFloat(u8("select F_BegPrice from StockBalance where F_GoodCode = 'G1'")), 14.0);
@@ -478,7 +479,7 @@ void TestStockBalance::cliPostRefusesHugeQuantity()
     // A depot and a supplier the post accepts, so only the quantity is refused.
     QVERIFY(sbRun(c,
         u8("insert into t_code(F_Name,F_type) values('A','depot');"
-           "insert into t_client(F_Code,F_Name,F_operFlag) values('S','S',0)")));
+            "insert into t_client(F_Code,F_Name,F_operFlag) values('S','S',0)")));
     const qint64 before = tdb.dataModule().GetSqlInt(u8("select count(*) from DepotM"));
     QFile file(QDir(tdb.dir()).filePath(u8("huge.json")));
     QVERIFY(file.open(QIODevice::WriteOnly));

@@ -60,7 +60,7 @@ void good(Connection& c, const QString& code, double enterPrice, double salePric
 double stockOf(const QString& depot, const QString& goods, const QString& leaveOut = {})
 {
     QString err;
-    const double v = StockLookup::GetStockAmount(depot, goods, leaveOut, &err);
+    const double v = StockLookup::GetStockAmount(testContext(), depot, goods, leaveOut, &err);
     if (!err.isEmpty())
         qWarning() << err;
     return v;
@@ -206,12 +206,13 @@ void TestStockLookup::costPrice()
             {{QStringLiteral("G1"), 10, 260, 300}});
     }
     QString err;
-    QCOMPARE(StockLookup::GetCostPrice(mode, QString(), QStringLiteral("G1"), QString(), &err), expected);
+    QCOMPARE(
+        StockLookup::GetCostPrice(testContext(), mode, QString(), QStringLiteral("G1"), QString(), &err), expected);
     QVERIFY(err.isEmpty());
     SysOptions::current().costingMode = mode;
-    QCOMPARE(StockLookup::GetCostPrice(QStringLiteral("A"), QStringLiteral("G1")), expected);
+    QCOMPARE(StockLookup::GetCostPrice(testContext(), QStringLiteral("A"), QStringLiteral("G1")), expected);
     // An unknown good without stock costs nothing.
-    QCOMPARE(StockLookup::GetCostPrice(QString(), QStringLiteral("none")), 0.0);
+    QCOMPARE(StockLookup::GetCostPrice(testContext(), QString(), QStringLiteral("none")), 0.0);
 }
 
 void TestStockLookup::costPriceOfDepotAndLeaveOut()
@@ -225,16 +226,17 @@ void TestStockLookup::costPriceOfDepotAndLeaveOut()
     opening(c, QStringLiteral("G1"), QStringLiteral("B"), 10, 300);
     rawDocument(c, QStringLiteral("CGD20240101001"), 1, QStringLiteral("B"), QStringLiteral("S"),
         {{QStringLiteral("G1"), 10, 500, 500}});
-    QCOMPARE(StockLookup::GetCostPrice(1, QStringLiteral("A"), QStringLiteral("G1"), QString()), 10.0);
-    QCOMPARE(StockLookup::GetCostPrice(1, QStringLiteral("B"), QStringLiteral("G1"), QString()), 40.0);
-    QCOMPARE(StockLookup::GetCostPrice(1, QString(), QStringLiteral("G1"), QString()), 30.0);
-    QCOMPARE(StockLookup::GetCostPrice(1, QStringLiteral("B"), QStringLiteral("G1"), QStringLiteral("CGD20240101001")),
+    QCOMPARE(StockLookup::GetCostPrice(testContext(), 1, QStringLiteral("A"), QStringLiteral("G1"), QString()), 10.0);
+    QCOMPARE(StockLookup::GetCostPrice(testContext(), 1, QStringLiteral("B"), QStringLiteral("G1"), QString()), 40.0);
+    QCOMPARE(StockLookup::GetCostPrice(testContext(), 1, QString(), QStringLiteral("G1"), QString()), 30.0);
+    QCOMPARE(StockLookup::GetCostPrice(
+                 testContext(), 1, QStringLiteral("B"), QStringLiteral("G1"), QStringLiteral("CGD20240101001")),
         30.0);
     // A transfer carries its cost from the sending to the receiving depot.
     rawDocument(c, QStringLiteral("DBD20240101001"), 10, QStringLiteral("A"), QStringLiteral("B"),
         {{QStringLiteral("G1"), 10, 400, 400}});
-    QCOMPARE(StockLookup::GetCostPrice(1, QStringLiteral("A"), QStringLiteral("G1"), QString()), 25.0);
-    QCOMPARE(StockLookup::GetCostPrice(1, QStringLiteral("B"), QStringLiteral("G1"), QString()), 40.0);
+    QCOMPARE(StockLookup::GetCostPrice(testContext(), 1, QStringLiteral("A"), QStringLiteral("G1"), QString()), 25.0);
+    QCOMPARE(StockLookup::GetCostPrice(testContext(), 1, QStringLiteral("B"), QStringLiteral("G1"), QString()), 40.0);
 }
 
 void TestStockLookup::lastPrice_data()
@@ -266,7 +268,7 @@ void TestStockLookup::lastPrice()
     rawDocument(c, QStringLiteral("XSD20240101002"), -2, QStringLiteral("A"), QStringLiteral("乙"),
         {{QStringLiteral("G1"), 1, 0, 0, 0, 13}, {QStringLiteral("G2"), 1, 0, 0, 0, 99}});
     QString err;
-    QCOMPARE(StockLookup::GetLastPrice(QStringLiteral("G1"), client, kind, mode, &err), expected);
+    QCOMPARE(StockLookup::GetLastPrice(testContext(), QStringLiteral("G1"), client, kind, mode, &err), expected);
     QVERIFY(err.isEmpty());
 }
 
@@ -319,7 +321,9 @@ void TestStockLookup::defaultUnitPrice()
     doc.client = client;
     doc.code = DocumentKinds::find(kind)->prefix + QStringLiteral("20240102001");
     QString err;
-    QCOMPARE(LineEditing::defaultUnitPrice(doc, QStringLiteral("G1"), 30, LineEditing::Entry(entry), &err), expected);
+    QCOMPARE(
+        LineEditing::defaultUnitPrice(testContext(), doc, QStringLiteral("G1"), 30, LineEditing::Entry(entry), &err),
+        expected);
     QVERIFY(err.isEmpty());
 }
 
@@ -337,10 +341,10 @@ void TestStockLookup::lineCostRules()
     purchase.kind = 1;
     purchase.depot = QStringLiteral("A");
     DocumentLine l;
-    QVERIFY(LineEditing::fillByCode(purchase, l, QStringLiteral("G1")));
+    QVERIFY(LineEditing::fillByCode(testContext(), purchase, l, QStringLiteral("G1")));
     l.amount = 3;
     l.price = 4;
-    QVERIFY(LineEditing::amountChanged(purchase, l));
+    QVERIFY(LineEditing::amountChanged(testContext(), purchase, l));
     QCOMPARE(l.totalPrice, 12.0);
     QCOMPARE(l.cbPrice, 12.0);
     l.price = 5;
@@ -350,11 +354,11 @@ void TestStockLookup::lineCostRules()
     Document sale = purchase;
     sale.kind = -2;
     DocumentLine s;
-    QVERIFY(LineEditing::fillByCode(sale, s, QStringLiteral("G1")));
+    QVERIFY(LineEditing::fillByCode(testContext(), sale, s, QStringLiteral("G1")));
     QCOMPARE(s.goodName, QStringLiteral("货品G1"));
     QCOMPARE(s.price, 30.0); // sale price
     s.amount = 2;
-    QVERIFY(LineEditing::amountChanged(sale, s));
+    QVERIFY(LineEditing::amountChanged(testContext(), sale, s));
     QCOMPARE(s.totalPrice, 60.0);
     QCOMPARE(s.cbPrice, 40.0); // 2 x average cost 20
     s.price = 31; // only the price: cost stays
@@ -364,7 +368,7 @@ void TestStockLookup::lineCostRules()
 
     // Unknown code: the message, nothing filled.
     DocumentLine none;
-    QVERIFY(!LineEditing::fillByCode(sale, none, QStringLiteral("NOPE")));
+    QVERIFY(!LineEditing::fillByCode(testContext(), sale, none, QStringLiteral("NOPE")));
     QCOMPARE(mess.lastText(), QStringLiteral("货品\"NOPE\"不存在，请检查输入？"));
     QCOMPARE(mess.lastKind(), 0);
 
@@ -376,9 +380,9 @@ void TestStockLookup::lineCostRules()
     comp.goodCode = QStringLiteral("G1");
     comp.amount = 2;
     comp.rate = 0.5;
-    QCOMPARE(LineEditing::lineCost(dis, comp), 20.0);
+    QCOMPARE(LineEditing::lineCost(testContext(), dis, comp), 20.0);
     comp.rate.reset();
-    QCOMPARE(LineEditing::lineCost(dis, comp), 40.0);
+    QCOMPARE(LineEditing::lineCost(testContext(), dis, comp), 40.0);
 }
 
 QTEST_GUILESS_MAIN(TestStockLookup)

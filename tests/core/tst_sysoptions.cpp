@@ -104,7 +104,7 @@ void TestSysOptions::lastPriceMode()
     QVERIFY(dm().ExecSql(QStringLiteral("update SysInfo set F_b3 = :b3, F_b4 = :b4"),
         {{QStringLiteral("b3"), b3 ? 1 : 0}, {QStringLiteral("b4"), b4 ? 1 : 0}}));
     SysOptions o;
-    QVERIFY(SysOptionsService::load(o, m_ini.get()));
+    QVERIFY(SysOptionsService::load(testContext(), o, m_ini.get()));
     QCOMPARE(o.lastPriceMode(), mode);
 }
 
@@ -114,7 +114,7 @@ void TestSysOptions::loadDefaults()
     o.printNum = 99;
     o.barcodeInput = true;
     o.backupSchedule = 3;
-    QVERIFY(SysOptionsService::load(o, m_ini.get()));
+    QVERIFY(SysOptionsService::load(testContext(), o, m_ini.get()));
     QCOMPARE(o.printNum, 5);
     QCOMPARE(o.barcodeInput, false);
     QCOMPARE(o.backupSchedule, 0);
@@ -132,7 +132,7 @@ void TestSysOptions::loadFromConfigAndSysInfo()
     QVERIFY(dm().ExecSql(QStringLiteral("update SysInfo set F_iAmount = 0, F_iPrice = 4, F_iTotal = 3, F_b1 = 1, "
                                         "F_b2 = NULL, F_iMode = 2")));
     SysOptions o;
-    QVERIFY(SysOptionsService::load(o, m_ini.get()));
+    QVERIFY(SysOptionsService::load(testContext(), o, m_ini.get()));
     QCOMPARE(o.printNum, 12);
     QCOMPARE(o.barcodeInput, true);
     QCOMPARE(o.backupSchedule, 2);
@@ -150,7 +150,7 @@ void TestSysOptions::loadWithoutSysInfoRow()
     SysOptions o;
     o.iPrice = 7;
     o.negativeStock = true;
-    QVERIFY(SysOptionsService::load(o, m_ini.get()));
+    QVERIFY(SysOptionsService::load(testContext(), o, m_ini.get()));
     QCOMPARE(o.iPrice, 0);
     QCOMPARE(o.negativeStock, false);
     QCOMPARE(o.costingMode, 0);
@@ -178,7 +178,7 @@ void TestSysOptions::saveRoundTrip()
     shown[0] = true;
     captions[10] = QStringLiteral("生产日期");
     shown[10] = true;
-    QVERIFY(SysOptionsService::save(o, captions, shown, m_ini.get(), current, session));
+    QVERIFY(SysOptionsService::save(testContext(), o, captions, shown, m_ini.get(), current, session));
     QCOMPARE(messenger.count(), 0);
     QCOMPARE(current.priceFormat(), QStringLiteral(",0.00##"));
     QCOMPARE(current.lastPriceMode(), 3);
@@ -186,7 +186,7 @@ void TestSysOptions::saveRoundTrip()
     QCOMPARE(session.zfCaptions[0], QStringLiteral("颜色"));
 
     SysOptions back;
-    QVERIFY(SysOptionsService::load(back, m_ini.get()));
+    QVERIFY(SysOptionsService::load(testContext(), back, m_ini.get()));
     QCOMPARE(back.iAmount, 0);
     QCOMPARE(back.iPrice, 4);
     QCOMPARE(back.iTotal, 1);
@@ -199,7 +199,7 @@ void TestSysOptions::saveRoundTrip()
     QVERIFY(m_ini->hasKey(QStringLiteral("config"), QStringLiteral("iPrintNum")));
 
     Session fresh;
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), fresh));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), fresh));
     QCOMPARE(fresh.zfCaptions[0], QStringLiteral("颜色"));
     QVERIFY(fresh.zfShown[0]);
     QCOMPARE(fresh.zfCaptions[1], QString());
@@ -217,9 +217,9 @@ void TestSysOptions::saveWithoutKeyValueRows()
     o.printNum = 20;
     QString captions[11];
     bool shown[11] = {};
-    QVERIFY(SysOptionsService::save(o, captions, shown, m_ini.get(), current, session));
+    QVERIFY(SysOptionsService::save(testContext(), o, captions, shown, m_ini.get(), current, session));
     SysOptions back;
-    QVERIFY(SysOptionsService::load(back, m_ini.get()));
+    QVERIFY(SysOptionsService::load(testContext(), back, m_ini.get()));
     QCOMPARE(back.iTotal, 3);
     QCOMPARE(back.printNum, 20);
 }
@@ -239,7 +239,7 @@ void TestSysOptions::failedSaveChangesNothing()
     QString captions[11];
     bool shown[11] = {};
     captions[0] = QStringLiteral("新");
-    QVERIFY(!SysOptionsService::save(o, captions, shown, m_ini.get(), current, session));
+    QVERIFY(!SysOptionsService::save(testContext(), o, captions, shown, m_ini.get(), current, session));
     // The fixed text, and under it what the database said: the table is gone.
     const QStringList said = messenger.lastText().split(QLatin1Char('\n'));
     QCOMPARE(said.value(0), SysOptionsService::saveFailText());
@@ -271,7 +271,7 @@ void TestSysOptions::failedConfigWriteChangesNothing()
     QString captions[11];
     bool shown[11] = {};
     captions[0] = QStringLiteral("新");
-    QVERIFY(!SysOptionsService::save(o, captions, shown, &ini, current, session));
+    QVERIFY(!SysOptionsService::save(testContext(), o, captions, shown, &ini, current, session));
     QCOMPARE(messenger.count(), 1);
     QCOMPARE(messenger.lastKind(), int(Messenger::Error));
     QCOMPARE(current.iPrice, 2);
@@ -318,19 +318,19 @@ void TestSysOptions::companyRoundTrip()
     c.mem = QStringLiteral("简介'; drop table SysInfo; --");
     Session session;
     session.companyTitle = QStringLiteral("旧公司(123)");
-    QVERIFY(SysOptionsService::saveCompany(c, session));
+    QVERIFY(SysOptionsService::saveCompany(testContext(), c, session));
     SysOptionsService::Company back;
-    QVERIFY(SysOptionsService::loadCompany(back));
+    QVERIFY(SysOptionsService::loadCompany(testContext(), back));
     QCOMPARE(back.code, QStringLiteral("O'Brien 商贸"));
     QCOMPARE(back.phone, QStringLiteral("0571-1"));
     QCOMPARE(back.mem, c.mem.trimmed());
     // The title is the name alone until the next login, which adds the telephone again.
     QCOMPARE(session.companyTitle, QStringLiteral("O'Brien 商贸"));
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), session));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), session));
     QCOMPARE(session.companyTitle, QStringLiteral("O'Brien 商贸(0571-1)"));
     // The options in the same row are untouched.
     SysOptions o;
-    QVERIFY(SysOptionsService::load(o, m_ini.get()));
+    QVERIFY(SysOptionsService::load(testContext(), o, m_ini.get()));
     QCOMPARE(o.costingMode, 1);
 }
 
@@ -341,10 +341,10 @@ void TestSysOptions::companyWithoutSysInfoRow()
     c.code = QStringLiteral("新公司");
     c.phone = QStringLiteral("0571-2");
     Session session;
-    QVERIFY(SysOptionsService::saveCompany(c, session));
+    QVERIFY(SysOptionsService::saveCompany(testContext(), c, session));
     QCOMPARE(dm().GetSqlInt(QStringLiteral("select count(*) from SysInfo")), qint64(1));
     QCOMPARE(session.companyTitle, QStringLiteral("新公司"));
-    QCOMPARE(LoginService::companyTitle(), QStringLiteral("新公司(0571-2)"));
+    QCOMPARE(LoginService::companyTitle(testContext()), QStringLiteral("新公司(0571-2)"));
 }
 
 void TestSysOptions::failedCompanySaveKeepsTitle()
@@ -355,7 +355,7 @@ void TestSysOptions::failedCompanySaveKeepsTitle()
     c.code = QStringLiteral("新公司");
     Session session;
     session.companyTitle = QStringLiteral("旧公司(123)");
-    QVERIFY(!SysOptionsService::saveCompany(c, session));
+    QVERIFY(!SysOptionsService::saveCompany(testContext(), c, session));
     QCOMPARE(messenger.count(), 1);
     QCOMPARE(messenger.lastKind(), int(Messenger::Error));
     QCOMPARE(session.companyTitle, QStringLiteral("旧公司(123)"));

@@ -160,7 +160,7 @@ void TestDocumentPrint::documentToPdf()
     QCOMPARE(dm.rowCount(), 1);
     QCOMPARE(dd.rowCount(), 7);
     ReportEngine engine;
-    QVERIFY(PrintServices::documentEngine(QStringLiteral("frCaigouInDept"), dm, dd, engine));
+    QVERIFY(PrintServices::documentEngine(testContext(), QStringLiteral("frCaigouInDept"), dm, dd, engine));
     const PreparedReport r = engine.prepare();
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
     QCOMPARE(r.pageCount(), 2); // 7 lines at 5 per page
@@ -220,8 +220,8 @@ void TestDocumentPrint::everyDocumentTemplateRenders()
     QFETCH(QString, name);
     ScriptedMessenger messenger;
     ReportEngine engine;
-    QVERIFY(PrintServices::documentEngine(
-        name, headerFor(QStringLiteral("CGD20240115001")), linesFor(QStringLiteral("CGD20240115001")), engine));
+    QVERIFY(PrintServices::documentEngine(testContext(), name, headerFor(QStringLiteral("CGD20240115001")),
+        linesFor(QStringLiteral("CGD20240115001")), engine));
     QCOMPARE(engine.reportTemplate().name, name);
     const PreparedReport r = engine.prepare();
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
@@ -238,12 +238,12 @@ void TestDocumentPrint::emptyHeaderDoesNothing()
 {
     RecordingPresenter presenter;
     ScriptedMessenger messenger;
-    QVERIFY(!PrintServices::documentPrint(
-        QStringLiteral("frCaigouInDept"), headerFor(QStringLiteral("none")), linesFor(QStringLiteral("none"))));
+    QVERIFY(!PrintServices::documentPrint(testContext(), QStringLiteral("frCaigouInDept"),
+        headerFor(QStringLiteral("none")), linesFor(QStringLiteral("none"))));
     QCOMPARE(presenter.previews, 0);
     QCOMPARE(messenger.count(), 0);
-    QVERIFY(PrintServices::documentPrint(QStringLiteral("frCaigouInDept"), headerFor(QStringLiteral("CGD20240115001")),
-        linesFor(QStringLiteral("CGD20240115001"))));
+    QVERIFY(PrintServices::documentPrint(testContext(), QStringLiteral("frCaigouInDept"),
+        headerFor(QStringLiteral("CGD20240115001")), linesFor(QStringLiteral("CGD20240115001"))));
     QCOMPARE(presenter.previews, 1);
     // Printing takes PageMaxRow from iPrintNum.
     SysOptions::current().printNum = 7;
@@ -256,7 +256,7 @@ void TestDocumentPrint::missingTemplateNamesTheFile()
     RecordingPresenter presenter;
     ScriptedMessenger messenger;
     QVERIFY(!PrintServices::documentPrint(
-        QStringLiteral("frNoSuchForm"), headerFor(QStringLiteral("CGD20240115001")), ReportDataSet()));
+        testContext(), QStringLiteral("frNoSuchForm"), headerFor(QStringLiteral("CGD20240115001")), ReportDataSet()));
     QCOMPARE(presenter.previews, 0);
     QCOMPARE(messenger.count(), 1);
     QVERIFY(messenger.lastText().contains(QStringLiteral("frNoSuchForm.fr3")));
@@ -267,8 +267,8 @@ void TestDocumentPrint::designerOffersVariables()
 {
     RecordingPresenter presenter;
     SysOptions::current().printNum = 9;
-    QVERIFY(PrintServices::documentDesign(QStringLiteral("frCaigouInDept"), headerFor(QStringLiteral("CGD20240115001")),
-        linesFor(QStringLiteral("CGD20240115001"))));
+    QVERIFY(PrintServices::documentDesign(testContext(), QStringLiteral("frCaigouInDept"),
+        headerFor(QStringLiteral("CGD20240115001")), linesFor(QStringLiteral("CGD20240115001"))));
     SysOptions::current().printNum = 5;
     QCOMPARE(presenter.designs, 1);
     QCOMPARE(presenter.designFile, m_userDir.filePath(QStringLiteral("frCaigouInDept.fr3")));
@@ -290,7 +290,7 @@ void TestDocumentPrint::designOnMissingTemplateStartsBlank()
     RecordingPresenter presenter;
     ScriptedMessenger messenger;
     QVERIFY(PrintServices::documentDesign(
-        QStringLiteral("frNew"), headerFor(QStringLiteral("CGD20240115001")), ReportDataSet()));
+        testContext(), QStringLiteral("frNew"), headerFor(QStringLiteral("CGD20240115001")), ReportDataSet()));
     PrintServices::setTemplateFolder(qrSourceFolder());
     QCOMPARE(messenger.count(), 0);
     QCOMPARE(presenter.designs, 1);
@@ -392,7 +392,7 @@ void TestDocumentPrint::userTemplatesComeFirst()
     const bool reportLoaded
         = PrintServices::reportEngine(QStringLiteral("frWhich"), result, ReportValueSource(), report);
     const bool documentLoaded
-        = PrintServices::documentEngine(QStringLiteral("frWhich"), result, ReportDataSet(), document);
+        = PrintServices::documentEngine(testContext(), QStringLiteral("frWhich"), result, ReportDataSet(), document);
     PrintServices::setUserTemplateFolder(m_userDir.path());
     PrintServices::setTemplateFolder(qrSourceFolder());
     QCOMPARE(reportLoaded, !printed.isEmpty());
@@ -424,7 +424,8 @@ void TestDocumentPrint::designSavesToUserFolder()
     const QString reportFile = presenter.designFile;
     const ReportTemplate opened = presenter.last.reportTemplate();
     // "\Qr\x.frf"-style names land in the same folder.
-    const bool document = PrintServices::documentDesign(QStringLiteral("\\Qr\\frZuzhuang.frf"), result, {});
+    const bool document
+        = PrintServices::documentDesign(testContext(), QStringLiteral("\\Qr\\frZuzhuang.frf"), result, {});
     PrintServices::setUserTemplateFolder(m_userDir.path());
     PrintServices::setTemplateFolder(qrSourceFolder());
     QVERIFY(report && document);

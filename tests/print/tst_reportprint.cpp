@@ -220,7 +220,7 @@ void TestReportPrint::initTestCase()
         d.maker = QStringLiteral("系统管理员");
         d.lines = lines;
         ScriptedMessenger quiet;
-        DocumentStore store;
+        DocumentStore store(testContext());
         const auto r = store.save(d, {});
         if (r != DocumentStore::Done)
             qWarning() << "save failed" << r << quiet.texts() << store.errorString();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/servicecontext.h"
+#include "app/session.h"
+#include "app/sysoptions.h"
 #include "data/connectionsettings.h"
 #include "data/datamodule.h"
 
@@ -23,6 +26,9 @@ public:
     bool isPostgres() const { return m_settings.isPostgres(); }
 
     DataModule& dataModule() { return *m_dm; }
+    // The context the test's services act in: this database, the program's
+    // operator and options (which the test sets up as it needs).
+    ServiceContext context() { return ServiceContext {m_dm.get(), &Session::current(), &SysOptions::current()}; }
     Connection& connection() { return m_dm->connection(); }
     const ConnectionSettings& settings() const { return m_settings; }
     // A Config.ini in the temporary folder that selects this database.
@@ -47,6 +53,13 @@ private:
     bool m_ok = false;
     QString m_error;
 };
+
+// The context of the installed data module (the last TestDatabase made), for
+// call sites that have no fixture at hand.
+inline ServiceContext testContext()
+{
+    return ServiceContext {DataModule::instance(), &Session::current(), &SysOptions::current()};
+}
 
 // Stops the test unless the database is there: a failure when it must be
 // reachable, else a skip (PostgreSQL not configured on a developer's machine).

@@ -21,6 +21,7 @@
 #include "reportrenderer.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -245,6 +246,7 @@ void TstAssemblyWindow::init()
 {
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    buildAppContext(*m_db);
     m_msg = std::make_unique<ScriptedMessenger>();
     Clock::setFixedDate(kAsmToday);
     Session s;
@@ -254,7 +256,7 @@ void TstAssemblyWindow::init()
     s.rNew = s.rEdit = s.rDel = s.rCheck = s.rSet = s.rPrice = true;
     s.companyTitle = QStringLiteral("凯尔莫拉五金厂");
     Session::current() = s;
-    QVERIFY(SysOptionsService::load(SysOptions::current(), nullptr));
+    QVERIFY(SysOptionsService::load(testContext(), SysOptions::current(), nullptr));
     SysOptions::current().negativeStock = false;
     asmExec(QStringLiteral("delete from t_code where F_type = 'depot'"));
     for (const char* d : {"成品仓", "物料仓"})
@@ -329,7 +331,8 @@ void TstAssemblyWindow::assemblyLifeCycle()
     QCOMPARE(w->lineCount(), 2); // a quantity appends the next line
     QCOMPARE(w->line(0).totalPrice, 6 * w->line(0).price);
     // No stock of C001 in the product depot: its cost there is the reference price.
-    QCOMPARE(w->line(0).cbPrice, 6 * StockLookup::GetCostPrice(QStringLiteral("成品仓"), QStringLiteral("C001")));
+    QCOMPARE(w->line(0).cbPrice,
+        6 * StockLookup::GetCostPrice(testContext(), QStringLiteral("成品仓"), QStringLiteral("C001")));
 
     asmClick(w.get(), "tbSave");
     QVERIFY2(m_msg->count() == 0, qPrintable(m_msg->texts().join(QLatin1Char('|'))));
@@ -386,11 +389,11 @@ void TstAssemblyWindow::stockEffect()
         w->grab().save(qEnvironmentVariable("KELMORA_SHOTS") + QStringLiteral("/%1.png").arg(w->objectName()));
     QVERIFY2(m_msg->count() == 0, qPrintable(m_msg->texts().join(QLatin1Char('|'))));
     QVERIFY(code.startsWith(kind == 12 ? QStringLiteral("ZZD") : QStringLiteral("CXD")));
-    QCOMPARE(StockLookup::GetStockAmount(QStringLiteral("物料仓"), QStringLiteral("C001")), component);
-    QCOMPARE(StockLookup::GetStockAmount(QStringLiteral("成品仓"), QStringLiteral("P001")), product);
+    QCOMPARE(StockLookup::GetStockAmount(testContext(), QStringLiteral("物料仓"), QStringLiteral("C001")), component);
+    QCOMPARE(StockLookup::GetStockAmount(testContext(), QStringLiteral("成品仓"), QStringLiteral("P001")), product);
     // Neither depot sees the other side's goods.
-    QCOMPARE(StockLookup::GetStockAmount(QStringLiteral("成品仓"), QStringLiteral("C001")), 0.0);
-    QCOMPARE(StockLookup::GetStockAmount(QStringLiteral("物料仓"), QStringLiteral("P001")), 0.0);
+    QCOMPARE(StockLookup::GetStockAmount(testContext(), QStringLiteral("成品仓"), QStringLiteral("C001")), 0.0);
+    QCOMPARE(StockLookup::GetStockAmount(testContext(), QStringLiteral("物料仓"), QStringLiteral("P001")), 0.0);
 }
 
 void TstAssemblyWindow::availability_data()
@@ -444,7 +447,7 @@ void TstAssemblyWindow::shortfallAskedWhenNegativeStockAllowed()
     m_msg->setNextAnswer(Messenger::Yes);
     asmClick(w.get(), "tbSave");
     QVERIFY(w->isBrowsing());
-    QCOMPARE(StockLookup::GetStockAmount(QStringLiteral("成品仓"), QStringLiteral("P001")), -2.0);
+    QCOMPARE(StockLookup::GetStockAmount(testContext(), QStringLiteral("成品仓"), QStringLiteral("P001")), -2.0);
 
     // Editing leaves the document's own lines out of the stock the check uses: 3 - 4 = -1.
     m_msg->clear();

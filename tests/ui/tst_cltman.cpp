@@ -15,6 +15,7 @@
 #include "support/rawvalues.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -75,6 +76,7 @@ void TestCltMan::clientAndSupplierModes()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     TfrmCltMan w;
     w.setKind(1);
     QCOMPARE(w.windowTitle(), QStringLiteral("客户资料管理"));
@@ -96,6 +98,7 @@ void TestCltMan::leftListFiltersExactly()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     Connection& c = tdb.connection();
     QVERIFY(c.exec(QStringLiteral("insert into t_employee (F_Code, F_Name, F_Flag) values ('01', '王', 0), ('02', "
                                   "'王小', 0)")));
@@ -128,6 +131,7 @@ void TestCltMan::searchBoxAndDisabled()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     QVERIFY(tdb.connection().exec(QStringLiteral(
         "insert into t_client (F_Code, F_Name, F_LinkMan, F_UseFlag, F_operFlag) values ('K1', '华联', '张', 0, 1), "
         "('K2', '联华', '李', 1, 1)")));
@@ -151,6 +155,7 @@ void TestCltMan::addClientsAndSuppliers()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TfrmCltMan w;
     w.setKind(1);
@@ -193,6 +198,7 @@ void TestCltMan::editKeepsCode()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TfrmCltMan w;
     w.setKind(1);
@@ -215,6 +221,7 @@ void TestCltMan::deleteAsks()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TfrmCltMan w;
     w.setKind(0);
@@ -255,6 +262,7 @@ void TestCltMan::pickerFiltersAndModes()
     QFETCH(QStringList, names);
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     QVERIFY(tdb.connection().exec(QStringLiteral(
         "insert into t_client (F_Code, F_Name, F_Phone, F_UseFlag, F_operFlag) values ('K1', '华联', '0571-1', 0, 1), "
         "('K2', '联华', '021-2', NULL, 1), ('K3', '停用的', '0571-3', 1, 1), ('S1', '食品厂', '0571-9', 0, 0)")));
@@ -273,6 +281,7 @@ void TestCltMan::pickerReturnsNameOrGivenText()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     TDlgCltXz dlg;
     dlg.setKind(1);
     QVERIFY(dlg.rowCount() > 1);
@@ -306,6 +315,7 @@ void TestCltMan::pickerAddsPartner()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TDlgCltXz dlg;
     dlg.setKind(0);
@@ -328,7 +338,8 @@ void TestCltMan::mainWindowActionsSwitchOneWindow()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    buildAppContext(tdb);
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     TFrmMain main;
     main.SetLimits();
     QVERIFY(main.runAction(202));
@@ -347,6 +358,7 @@ void TestCltMan::printPerKind()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     PrintServices::setTemplateFolder(QDir::cleanPath(QStringLiteral(KELMORA_TEST_DATA "/../../resources/Qr")));
     PartnerRecordingPresenter presenter;
     TfrmCltMan w;
@@ -402,10 +414,11 @@ void TestCltMan::openingBalanceKeptExactly()
     QFETCH(QString, message);
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     Connection& c = tdb.connection();
     // The amount display shows no decimals; what is stored must not follow it.
     QVERIFY(c.exec(QStringLiteral("update SysInfo set F_iAmount = 0, F_iPrice = 0, F_iTotal = 0")));
-    QVERIFY(SysOptionsService::load(SysOptions::current(), nullptr));
+    QVERIFY(SysOptionsService::load(testContext(), SysOptions::current(), nullptr));
     QVERIFY(c.exec(QStringLiteral("insert into t_client (F_Code, F_Name, F_BegPrice, F_operFlag) values ('KFR', "
                                   "'零头客户', :b, 1)"),
         {{QStringLiteral("b"), stored}}));

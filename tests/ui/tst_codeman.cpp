@@ -5,6 +5,7 @@
 #include "support/rawvalues.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QAction>
 #include <QTabBar>
@@ -51,6 +52,7 @@ void TestCodeMan::opensOnFirstTab()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     TFrmCodeMan w;
     QCOMPARE(w.windowTitle(), QStringLiteral("选项设置"));
     QCOMPARE(w.currentKind(), QStringLiteral("empduty"));
@@ -65,6 +67,7 @@ void TestCodeMan::tabsSwitchKinds()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     TFrmCodeMan w;
     w.tabs()->setCurrentIndex(4);
     QCOMPARE(w.currentKind(), QStringLiteral("depot"));
@@ -84,6 +87,7 @@ void TestCodeMan::newEditSaveCycle()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TFrmCodeMan w;
     w.tabs()->setCurrentIndex(3); // units
@@ -106,6 +110,7 @@ void TestCodeMan::cancelDiscards()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     TFrmCodeMan w;
     w.tabs()->setCurrentIndex(3);
     const QStringList before = names(w);
@@ -121,6 +126,7 @@ void TestCodeMan::deleteAsksAndDeletes()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TFrmCodeMan w;
     w.tabs()->setCurrentIndex(4);
@@ -140,6 +146,7 @@ void TestCodeMan::emptyListMessages()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TFrmCodeMan w; // empduty has no rows in a new database
     QCOMPARE(w.grid()->rowCount(), 0);
@@ -156,6 +163,7 @@ void TestCodeMan::printsTheGrid()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     CodeRecordingPresenter presenter;
     TFrmCodeMan w;
     w.tabs()->setCurrentIndex(3);
@@ -171,6 +179,7 @@ void TestCodeMan::untouchedSaveWritesNothing()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     // Entries as other programs may have left them: no name, blanks around a name.
     QVERIFY(tdb.connection().exec(QStringLiteral("insert into t_code (F_Name, F_type) values (NULL, 'depot'), ('  "
                                                  "带空格  ', 'depot'), ('', 'depot')")));

@@ -10,6 +10,7 @@
 #include "print/gridprinter.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,6 +96,7 @@ private slots:
         m_db = std::make_unique<TestDatabase>();
         if (!m_db->ok())
             KELMORA_SKIP_OR_FAIL(m_db->errorString());
+        buildAppContext(*m_db);
         QVERIFY(dm().ExecSql(QStringLiteral("create table kel_items (F_Code varchar(20), F_Name varchar(50), "
                                             "F_Amount double precision, F_Price numeric(19,4), "
                                             "F_TotalPrice numeric(19,4), F_Mem varchar(50))")));

@@ -1,3 +1,4 @@
+#include "support/testdatabase.h"
 #include "app/messenger.h"
 #include "print/printservices.h"
 #include "print/reportrenderer.h"
@@ -128,8 +129,8 @@ void TestDesigner::cleanup()
 void TestDesigner::previewNavigatesAndSaves()
 {
     ReportEngine engine;
-    QVERIFY(
-        PrintServices::documentEngine(QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(7), engine));
+    QVERIFY(PrintServices::documentEngine(
+        testContext(), QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(7), engine));
     ReportPreview preview(engine);
     preview.show();
     QCOMPARE(preview.objectName(), QStringLiteral("frmPreview"));
@@ -180,8 +181,8 @@ void TestDesigner::previewNavigatesAndSaves()
 void TestDesigner::moveFieldChangeFontSaveAndPreview()
 {
     ReportEngine engine;
-    QVERIFY(
-        PrintServices::documentEngine(QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(3), engine));
+    QVERIFY(PrintServices::documentEngine(
+        testContext(), QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(3), engine));
     const PreparedItem* before = findItem(engine.prepare().pages[0], QStringLiteral("Memo3"));
     QVERIFY(before);
     QCOMPARE(before->text, QStringLiteral("单据编号：CGD20240115001"));
@@ -227,7 +228,8 @@ void TestDesigner::moveFieldChangeFontSaveAndPreview()
 
     // The next print loads the saved template and shows the change.
     ReportEngine again;
-    QVERIFY(PrintServices::documentEngine(QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(3), again));
+    QVERIFY(PrintServices::documentEngine(
+        testContext(), QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(3), again));
     const PreparedReport pr = again.prepare();
     const PreparedItem* after = findItem(pr.pages[0], QStringLiteral("Memo3"));
     QVERIFY(after);
@@ -247,8 +249,8 @@ void TestDesigner::moveFieldChangeFontSaveAndPreview()
 void TestDesigner::undoRedoOfEdits()
 {
     ReportEngine engine;
-    QVERIFY(
-        PrintServices::documentEngine(QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(1), engine));
+    QVERIFY(PrintServices::documentEngine(
+        testContext(), QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(1), engine));
     TemplateDesigner designer(engine, m_file);
     const ReportTemplate original = designer.reportTemplate();
     QVERIFY(designer.selectObject(QStringLiteral("Memo2")));
@@ -280,8 +282,8 @@ void TestDesigner::undoRedoOfEdits()
 void TestDesigner::dragBetweenBandsAndBandHeight()
 {
     ReportEngine engine;
-    QVERIFY(
-        PrintServices::documentEngine(QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(1), engine));
+    QVERIFY(PrintServices::documentEngine(
+        testContext(), QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(1), engine));
     TemplateDesigner designer(engine, m_file);
     designer.show();
     DesignerCanvas* canvas = designer.canvas();
@@ -309,8 +311,8 @@ void TestDesigner::dragBetweenBandsAndBandHeight()
 void TestDesigner::insertFieldFromTree()
 {
     ReportEngine engine;
-    QVERIFY(
-        PrintServices::documentEngine(QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(1), engine));
+    QVERIFY(PrintServices::documentEngine(
+        testContext(), QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(1), engine));
     TemplateDesigner designer(engine, m_file);
     designer.selectBand(0);
     designer.insertExpression(QStringLiteral("[frxDM.F_Maker]"));
@@ -332,8 +334,8 @@ void TestDesigner::insertFieldFromTree()
 void TestDesigner::pictureFromFile()
 {
     ReportEngine engine;
-    QVERIFY(
-        PrintServices::documentEngine(QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(1), engine));
+    QVERIFY(PrintServices::documentEngine(
+        testContext(), QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(1), engine));
     TemplateDesigner designer(engine, m_file);
     designer.selectBand(0);
     const QString png = QDir(m_dir.path()).filePath(QStringLiteral("logo.png"));
@@ -362,8 +364,8 @@ void TestDesigner::closeWithChangesAsks()
         return f.readAll();
     }();
     ReportEngine engine;
-    QVERIFY(
-        PrintServices::documentEngine(QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(1), engine));
+    QVERIFY(PrintServices::documentEngine(
+        testContext(), QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(1), engine));
     {
         ScriptedMessenger messenger;
         messenger.setNextAnswer(Messenger::No);
@@ -424,7 +426,8 @@ void TestDesigner::blankTemplateFromDesign()
     QTemporaryDir empty;
     PrintServices::setTemplateFolder(empty.filePath(QStringLiteral("Qr")));
     PrintServices::setUserTemplateFolder(empty.filePath(QStringLiteral("user/Qr")));
-    QVERIFY(PrintServices::documentDesign(QStringLiteral("frPandianInDept2"), designerHeader(), designerLines(1)));
+    QVERIFY(PrintServices::documentDesign(
+        testContext(), QStringLiteral("frPandianInDept2"), designerHeader(), designerLines(1)));
     QVERIFY(presenter.designer);
     TemplateDesigner& d = *presenter.designer;
     QVERIFY(d.reportTemplate().bands.isEmpty());
@@ -448,7 +451,8 @@ void TestDesigner::savedTemplateOutlivesShippedCopy()
     QTemporaryDir user;
     PrintServices::setUserTemplateFolder(user.path());
     const QByteArray shipped = fileBytes(m_file);
-    QVERIFY(PrintServices::documentDesign(QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(2)));
+    QVERIFY(PrintServices::documentDesign(
+        testContext(), QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(2)));
     QVERIFY(presenter.designer);
     TemplateDesigner& d = *presenter.designer;
     QCOMPARE(d.fileName(), user.filePath(QStringLiteral("frCaigouInDept.fr3")));
@@ -460,8 +464,8 @@ void TestDesigner::savedTemplateOutlivesShippedCopy()
     QVERIFY(QFile::copy(
         QDir::cleanPath(QStringLiteral(KELMORA_TEST_DATA "/../../resources/Qr/frCaigouInDept.fr3")), m_file));
     ReportEngine engine;
-    QVERIFY(
-        PrintServices::documentEngine(QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(2), engine));
+    QVERIFY(PrintServices::documentEngine(
+        testContext(), QStringLiteral("frCaigouInDept"), designerHeader(), designerLines(2), engine));
     QCOMPARE(engine.reportTemplate().page.marginLeft, 23.0);
 }
 

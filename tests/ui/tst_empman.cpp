@@ -15,6 +15,7 @@
 #include "support/preparedpresenter.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -194,6 +195,7 @@ void TestEmpMan::listOpensFilled()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     TfrmEmpMan w;
     QCOMPARE(w.windowTitle(), QStringLiteral("员工资料管理"));
     const qint64 active
@@ -216,6 +218,7 @@ void TestEmpMan::searchTypesAndLeftEmployees()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     seed(tdb);
     TfrmEmpMan w;
     w.show();
@@ -260,6 +263,7 @@ void TestEmpMan::quoteInNameMatches()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     seed(tdb);
     ScriptedMessenger msg;
     TfrmEmpMan w;
@@ -275,6 +279,7 @@ void TestEmpMan::addEmployees()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     seed(tdb);
     QVERIFY(tdb.connection().exec(
         QStringLiteral("insert into t_code (F_Name, F_type) values ('财务部', 'department'), ('出纳', 'empduty')")));
@@ -329,6 +334,7 @@ void TestEmpMan::editKeepsCodeAndCloses()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     seed(tdb);
     ScriptedMessenger msg;
     TfrmEmpMan w;
@@ -361,6 +367,7 @@ void TestEmpMan::editEmptyListRefused()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TfrmEmpMan w;
     QCOMPARE(w.rowCount(), 0);
@@ -375,6 +382,7 @@ void TestEmpMan::deleteAsks()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     seed(tdb);
     ScriptedMessenger msg;
     TfrmEmpMan w;
@@ -396,6 +404,7 @@ void TestEmpMan::deleteAsksWithTheStandardBox()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     seed(tdb);
     MessageBoxMessenger boxes;
     Messenger::setInstance(&boxes);
@@ -485,6 +494,7 @@ void TestEmpMan::pictureRoundTrip()
     QVERIFY(!QImage::fromData(bytes).isNull());
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     seed(tdb);
     ScriptedMessenger msg;
     const QString path = m_dir.filePath(fileName);
@@ -727,7 +737,8 @@ void TestEmpMan::mainWindowAction()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    buildAppContext(tdb);
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     TFrmMain main;
     main.SetLimits();
     main.resize(1100, 700);
@@ -747,6 +758,7 @@ void TestEmpMan::printList()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     seed(tdb);
     PrintServices::setTemplateFolder(QDir::cleanPath(QStringLiteral(KELMORA_TEST_DATA "/../../resources/Qr")));
     PrintServices::setUserTemplateFolder(m_dir.filePath(QStringLiteral("userqr")));

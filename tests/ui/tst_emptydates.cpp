@@ -12,6 +12,7 @@
 #include "masterdata/frmgoodgl.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,12 +56,13 @@ private slots:
     {
         m_db = std::make_unique<TestDatabase>(true);
         KELMORA_REQUIRE_DB(*m_db);
+        buildAppContext(*m_db);
         // The goods list shows ZF1, RQ1 and RQ2.
         for (int id : {1, 9, 10})
             QVERIFY(dm().ExecSql(
                 QStringLiteral("update KeyValue set F_Flag = 1 where F_ID = :id"), {{QStringLiteral("id"), id}}));
         Session::current() = Session();
-        QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+        QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
         SysOptions::current() = SysOptions();
         // HP0001 keeps the empty dates the goods were created with.
         setGood(QStringLiteral("HP0001"), QStringLiteral("F_ZF1"), QStringLiteral("1900-08-14 到货"));

@@ -23,6 +23,7 @@
 #include "reportpresenter.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -213,6 +214,7 @@ void TstEntryWindow::init()
 {
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    buildAppContext(*m_db);
     m_msg = std::make_unique<ScriptedMessenger>();
     Clock::setFixedDate(kToday);
     setAdminSession();
@@ -371,7 +373,7 @@ void TstEntryWindow::salesIssueShortfall()
         QStringLiteral("货品 \"G001\" 在仓库 \"A仓\" 中已经不足，操作会造成库存为 \"-2\"，当前操作继续吗？"));
     QVERIFY(w->isBrowsing());
     QCOMPARE(count(QStringLiteral("select count(*) from DepotM where F_Flag = -2 and F_OperFlag = -1")), 1);
-    QCOMPARE(StockLookup::GetStockAmount(QStringLiteral("A仓"), QStringLiteral("G001")), -2.0);
+    QCOMPARE(StockLookup::GetStockAmount(testContext(), QStringLiteral("A仓"), QStringLiteral("G001")), -2.0);
 }
 
 void TstEntryWindow::typedCodeAndBarcode()
@@ -489,7 +491,7 @@ void TstEntryWindow::stocktakingDifference()
     m_msg->clear();
     click(w.get(), "tbSave");
     QVERIFY2(m_msg->count() == 0, qPrintable(m_msg->texts().join(QLatin1Char('|'))));
-    QCOMPARE(StockLookup::GetStockAmount(QStringLiteral("A仓"), QStringLiteral("G001")), 5.0);
+    QCOMPARE(StockLookup::GetStockAmount(testContext(), QStringLiteral("A仓"), QStringLiteral("G001")), 5.0);
     QCOMPARE(dm().GetSqlStr(QStringLiteral("select COALESCE(F_Client,'') from DepotM")), QString());
 }
 
@@ -521,8 +523,8 @@ void TstEntryWindow::transferSameDepotRefused()
     m_msg->clear();
     click(w.get(), "tbSave");
     QVERIFY2(m_msg->count() == 0, qPrintable(m_msg->texts().join(QLatin1Char('|'))));
-    QCOMPARE(StockLookup::GetStockAmount(QStringLiteral("A仓"), QStringLiteral("G001")), 1.0);
-    QCOMPARE(StockLookup::GetStockAmount(QStringLiteral("B仓"), QStringLiteral("G001")), 3.0);
+    QCOMPARE(StockLookup::GetStockAmount(testContext(), QStringLiteral("A仓"), QStringLiteral("G001")), 1.0);
+    QCOMPARE(StockLookup::GetStockAmount(testContext(), QStringLiteral("B仓"), QStringLiteral("G001")), 3.0);
 }
 
 void TstEntryWindow::deleteConfirmation_data()

@@ -19,6 +19,7 @@
 #include "support/rawvalues.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -121,6 +122,7 @@ void TestGoodGl::opensWithTreeAndEmptyGrid()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     TFrmGoodGl w;
     QCOMPARE(w.windowTitle(), QStringLiteral("货品资料管理"));
     QCOMPARE(w.tree()->topLevelItem(0)->text(0), QStringLiteral("货品类型"));
@@ -136,6 +138,7 @@ void TestGoodGl::findByCategoryAndFilter()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     TFrmGoodGl w;
     chooseNode(w, QString());
     w.search();
@@ -159,6 +162,7 @@ void TestGoodGl::priceColumnsNeedTheRight()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     Session::current().operCode = QStringLiteral("001");
     Session::current().rPrice = false;
     TFrmGoodGl w;
@@ -173,10 +177,11 @@ void TestGoodGl::userFieldsShownByKeyValueCaptions()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     Connection& c = tdb.connection();
     QVERIFY(c.exec(QStringLiteral("update KeyValue set F_Value = '颜色', F_Flag = 1 where F_ID = 1")));
     QVERIFY(c.exec(QStringLiteral("update KeyValue set F_Value = '保质期', F_Flag = 1 where F_ID = 9")));
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     TFrmGoodGl w;
     QCOMPARE(w.searchType()->itemText(5), QStringLiteral("颜色"));
     const int zf1 = w.grid()->columnOf(QStringLiteral("F_ZF1"));
@@ -203,6 +208,7 @@ void TestGoodGl::newGoodWithOpeningStockInTwoDepots()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TFrmGoodGl list;
     chooseNode(list, QString());
@@ -243,6 +249,7 @@ void TestGoodGl::editRewritesDocumentLines()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     QVERIFY(tdb.connection().exec(QStringLiteral("insert into DepotD (F_Code, F_GoodCode, F_GoodName) values ('C1', "
                                                  "'HP0001', '矿泉水')")));
     ScriptedMessenger msg;
@@ -274,6 +281,7 @@ void TestGoodGl::validationKeepsWindowOpen()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TFrmGoodGl list;
     TFrmGoodEdit e(TFrmGoodEdit::NewFromList, &list);
@@ -292,6 +300,7 @@ void TestGoodGl::deleteRules()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     QVERIFY(tdb.connection().exec(QStringLiteral("insert into DepotD (F_Code, F_GoodCode) values ('C1', 'HP0001')")));
     ScriptedMessenger msg;
     TFrmGoodGl list;
@@ -326,6 +335,7 @@ void TestGoodGl::unitAddedOnTheFly()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TFrmGoodGl list;
     TFrmGoodEdit e(TFrmGoodEdit::NewFromList, &list);
@@ -358,6 +368,7 @@ void TestGoodGl::batchCategoryChange()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     msg.setDefaultAnswer(Messenger::Yes);
     TFrmGoodGl list;
@@ -383,6 +394,7 @@ void TestGoodGl::autoCodeProposal()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     SysOptions::current().autoGoodsCode = true;
     TFrmGoodGl list;
     TFrmGoodEdit e(TFrmGoodEdit::NewFromList, &list);
@@ -405,7 +417,8 @@ void TestGoodGl::openedByTheMainWindow()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    buildAppContext(tdb);
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     TFrmMain main;
     main.SetLimits();
     QVERIFY(main.runAction(203));
@@ -434,6 +447,7 @@ void TestGoodGl::printUsesTheRightTemplate()
     QFETCH(bool, pricesPrinted);
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     PrintServices::setTemplateFolder(QDir::cleanPath(QStringLiteral(KELMORA_TEST_DATA "/../../resources/Qr")));
     Session::current().rPrice = priceRight;
     Session::current().operCode = QStringLiteral("007");
@@ -464,6 +478,7 @@ void TestGoodGl::exportWritesTheShownRows()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     QTemporaryDir dir;
     QString offered;
@@ -493,7 +508,7 @@ void TestGoodGl::fractionalGood(TestDatabase& tdb, TFrmGoodGl& list)
 {
     Connection& c = tdb.connection();
     QVERIFY(c.exec(QStringLiteral("update SysInfo set F_iAmount = 0, F_iPrice = 0, F_iTotal = 0")));
-    QVERIFY(SysOptionsService::load(SysOptions::current(), nullptr));
+    QVERIFY(SysOptionsService::load(testContext(), SysOptions::current(), nullptr));
     QCOMPARE(SysOptions::current().iPrice, 0);
     QVERIFY(c.exec(QStringLiteral("insert into t_goods (F_Code, F_Name, F_EnterPrice, F_SalePrice, F_BegAmount, "
                                   "F_DeptUp, F_DeptDown, F_SZ1, F_SZ2, F_SZ3) values ('FR0001', '散装糖', 3.456, "
@@ -523,6 +538,7 @@ void TestGoodGl::untouchedSaveKeepsEveryNumber()
     QFETCH(bool, priceRight);
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     if (!priceRight) {
         Session::current().operCode = QStringLiteral("001");
         Session::current().rPrice = false;
@@ -614,6 +630,7 @@ void TestGoodGl::typedNumbersReadStrictly()
     QFETCH(QString, message);
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     for (int i = 5; i < 8; ++i)
         Session::current().zfShown[i] = true;
     ScriptedMessenger msg;
@@ -671,6 +688,7 @@ void TestGoodGl::autoCodeWinsOverThePickersCode()
     QFETCH(QString, expected);
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     if (!lastCode.isEmpty())
         QVERIFY(tdb.connection().exec(QStringLiteral("insert into t_goods (F_Code, F_Name) values (:c, 'x')"),
             {{QStringLiteral("c"), lastCode}}));

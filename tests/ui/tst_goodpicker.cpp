@@ -11,7 +11,9 @@
 #include "documents/entrystocktable.h"
 #include "documents/goodpickertarget.h"
 #include "support/scriptedmessenger.h"
+#include "documents/pickerservice.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -101,6 +103,7 @@ private slots:
     void filters_data();
     void filters();
     void chosenGoodsLeaveTheList();
+    void failedMarkIsShown();
     void componentModesLeaveOutEveryLine();
     void headerModeChoosesProductAndCloses();
     void stockGridPerDepot();
@@ -120,6 +123,7 @@ void TstGoodPicker::init()
 {
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    buildAppContext(*m_db);
     m_msg = std::make_unique<ScriptedMessenger>();
     Session s;
     s.operCode = QStringLiteral("000");
@@ -202,6 +206,22 @@ void TstGoodPicker::filters()
     dlg.findChild<QLineEdit*>(QStringLiteral("edtSpec"))->setText(spec);
     QCOMPARE(listedCodes(dlg), expected);
     QCOMPARE(dlg.goodsCount(), int(expected.size()));
+}
+
+void TstGoodPicker::failedMarkIsShown()
+{
+    RecordingTarget t;
+    TDlgGoodXz dlg;
+    dlg.setMode(-2);
+    pickerOpen(dlg, t);
+    QVERIFY(dlg.setCurrentGoodsCode(QStringLiteral("A002")));
+    // The working table is gone: the mark cannot be written.
+    QVERIFY(dm().ExecSql(QStringLiteral("drop table tempCode")));
+    ScriptedMessenger messenger;
+    dlg.choose();
+    QCOMPARE(t.picked, QStringList {QStringLiteral("A002")});
+    QVERIFY(messenger.count() >= 1);
+    QVERIFY(messenger.texts().first().startsWith(PickerService::markFailText()));
 }
 
 void TstGoodPicker::chosenGoodsLeaveTheList()

@@ -9,6 +9,7 @@
 #include "data/datamodule.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,6 +63,7 @@ void TestLoginWindow::init()
 {
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    buildAppContext(*m_db);
     // Reconnect through a Config.ini, as the program does, so the login can remember the operator.
     QVERIFY(m_db->dataModule().connectFromConfig(m_db->configPath()));
     addOperator(QStringLiteral("101"), QStringLiteral("张三"), QStringLiteral("Abc1"));
@@ -161,7 +163,7 @@ void TestLoginWindow::cases()
 
 void TestLoginWindow::reloginFailureKeepsSession()
 {
-    LoginService::loadSession(QStringLiteral("000"), Session::current());
+    LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current());
     ScriptedMessenger messenger;
     TfrmOperLogin w(TfrmOperLogin::ReloginMode);
     w.show();
@@ -189,7 +191,7 @@ void TestLoginWindow::unreadableRightsRefuseLogin()
 {
     QFETCH(int, mode);
     TFrmMain main;
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     main.SetLimits();
     // The password check still works; reading the operator's rights does not.
     QVERIFY(dm().ExecSql(QStringLiteral("alter table OperList drop column F_price")));
@@ -216,7 +218,7 @@ void TestLoginWindow::unreadableRightsRefuseLogin()
 void TestLoginWindow::successLoadsSessionEverywhere()
 {
     TFrmMain main;
-    LoginService::loadSession(QStringLiteral("000"), Session::current());
+    LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current());
     main.SetLimits();
     QVERIFY(main.isActionVisible(301));
     ScriptedMessenger messenger;
@@ -263,7 +265,7 @@ void TestLoginWindow::cancel_data()
 void TestLoginWindow::cancel()
 {
     QFETCH(int, mode);
-    LoginService::loadSession(QStringLiteral("000"), Session::current());
+    LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current());
     ScriptedMessenger messenger;
     TfrmOperLogin w {TfrmOperLogin::Mode(mode)};
     w.show();

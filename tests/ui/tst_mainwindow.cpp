@@ -12,6 +12,7 @@
 #include "data/datamodule.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QLabel>
 #include <QMdiArea>
@@ -73,7 +74,7 @@ void addOperator(const QString& code, const QString& name, const QString& role)
 void loginAs(const QString& code)
 {
     Session s;
-    LoginService::loadSession(code, s);
+    LoginService::loadSession(testContext(), code, s);
     Session::current() = s;
 }
 
@@ -123,6 +124,7 @@ void TestMainWindow::init()
 {
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    buildAppContext(*m_db);
     Session::current() = Session();
     SysOptions::current() = SysOptions();
     WindowRegistry::clear();

@@ -13,6 +13,7 @@
 #include "data/datamodule.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -75,11 +76,12 @@ void TestOptionsWindows::init()
 {
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    buildAppContext(*m_db);
     QVERIFY(m_db->dataModule().connectFromConfig(m_db->configPath()));
     Session::current() = Session();
-    LoginService::loadSession(QStringLiteral("000"), Session::current());
+    LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current());
     SysOptions::current() = SysOptions();
-    QVERIFY(SysOptionsService::load(SysOptions::current(), dm().config()));
+    QVERIFY(SysOptionsService::load(testContext(), SysOptions::current(), dm().config()));
 }
 
 void TestOptionsWindows::cleanup()
@@ -211,7 +213,7 @@ void TestOptionsWindows::saveOptions()
     QCOMPARE(Session::current().zfCaptions[1], QStringLiteral("颜色"));
     // And stored: a fresh load gives the same.
     SysOptions back;
-    QVERIFY(SysOptionsService::load(back, dm().config()));
+    QVERIFY(SysOptionsService::load(testContext(), back, dm().config()));
     QCOMPARE(back.iPrice, decimals);
     QCOMPARE(back.costingMode, mode);
     QVERIFY(!back.lastPrice);
@@ -265,7 +267,7 @@ void TestOptionsWindows::untouchedNumbersKeepTheirStoredValue()
     else
         QVERIFY(
             dm().ExecSql(QStringLiteral("update SysInfo set %1 = :v").arg(column), {{QStringLiteral("v"), stored}}));
-    QVERIFY(SysOptionsService::load(SysOptions::current(), dm().config()));
+    QVERIFY(SysOptionsService::load(testContext(), SysOptions::current(), dm().config()));
     ScriptedMessenger messenger;
     TfrmSysInfoGl w;
     w.show();
@@ -274,7 +276,7 @@ void TestOptionsWindows::untouchedNumbersKeepTheirStoredValue()
     click(&w, "btnOk");
     QCOMPARE(messenger.texts(), QStringList({TfrmSysInfoGl::savedText()}));
     SysOptions back;
-    QVERIFY(SysOptionsService::load(back, dm().config()));
+    QVERIFY(SysOptionsService::load(testContext(), back, dm().config()));
     QVERIFY(back.negativeStock);
     const int kept = column.isEmpty()         ? back.printNum
         : column == QLatin1String("F_iPrice") ? back.iPrice
@@ -382,7 +384,7 @@ void TestOptionsWindows::companyLoadAndSave()
     QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_Email from SysInfo")), QStringLiteral("info@kelmora.com"));
     // The company name alone until the next login, which adds the telephone.
     QCOMPARE(Session::current().companyTitle, QStringLiteral("新公司'有限"));
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     QCOMPARE(Session::current().companyTitle, QStringLiteral("新公司'有限(0571-8888)"));
     // "修改" reads the stored row again.
     child<QLineEdit>(&w, "edtCode")->setText(QStringLiteral("未保存"));

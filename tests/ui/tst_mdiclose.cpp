@@ -17,6 +17,7 @@
 #include "reports/reportframe.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -207,9 +208,10 @@ void TestMdiClose::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>(true);
     KELMORA_REQUIRE_DB(*m_db);
+    buildAppContext(*m_db);
     // The program runs with its Config.ini.
     QVERIFY(m_db->dataModule().connectFromConfig(m_db->configPath()));
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     m_main = std::make_unique<TFrmMain>();
     m_main->applySession();
     // Inside the screen, so that a window centred over it needs no moving in.

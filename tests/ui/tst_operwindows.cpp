@@ -17,6 +17,7 @@
 #include "data/datamodule.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -144,6 +145,7 @@ private slots:
     void pickerWithoutDepots();
     void twoEditorsSaveOneCode();
     void roleEditor();
+    void roleEditorWithoutOfferedRights();
     void deleteFromWindow_data();
     void deleteFromWindow();
     void keysRunTheButtons();
@@ -172,6 +174,7 @@ void TestOperWindows::init()
 {
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    buildAppContext(*m_db);
     QVERIFY(m_db->dataModule().connectFromConfig(m_db->configPath()));
     addRole(QStringLiteral("R1"), QStringLiteral("仓管员"), 0, {203, 301});
     addRole(QStringLiteral("R2"), QStringLiteral("停用角色"), 1, {401});
@@ -193,7 +196,7 @@ void TestOperWindows::cleanup()
 void TestOperWindows::loginAs(const QString& code)
 {
     Session::current() = Session();
-    QVERIFY(LoginService::loadSession(code, Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), code, Session::current()));
 }
 
 void TestOperWindows::operatorsWindow_data()
@@ -306,7 +309,7 @@ void TestOperWindows::newOperatorThroughEditor()
     QCOMPARE(messenger.count(), 0);
     QVERIFY(seenRoles.contains(QStringLiteral("仓管员")));
     QVERIFY(!seenRoles.contains(QStringLiteral("停用角色")));
-    QCOMPARE(LoginService::check(QStringLiteral("105"), QStringLiteral("w5")), LoginService::Ok);
+    QCOMPARE(LoginService::check(testContext(), QStringLiteral("105"), QStringLiteral("w5")), LoginService::Ok);
     QCOMPARE(dm().GetSqlInt(QStringLiteral("select F_price from OperList where F_Code = '105'")), qint64(0));
     QCOMPARE(
         dm().GetSqlStr(QStringLiteral("select F_PartCode from OperList where F_Code = '105'")), QStringLiteral("R1"));
@@ -455,6 +458,23 @@ void TestOperWindows::twoEditorsSaveOneCode()
     QCOMPARE(dm().GetSqlInt(QStringLiteral("select count(*) from OperList where F_Code = '106'")), qint64(0));
 }
 
+void TestOperWindows::roleEditorWithoutOfferedRights()
+{
+    // The offered rights cannot be read: the ticks would be empty, and a save
+    // would take every right from the role.
+    QVERIFY(dm().ExecSql(QStringLiteral("alter table Limits rename to Limits_gone")));
+    ScriptedMessenger messenger;
+    TFrmLimitGl e(TFrmLimitGl::RoleUse);
+    QVERIFY(messenger.count() >= 1); // the failed read is shown
+    QVERIFY(!child<QPushButton>(&e, "btnSave")->isEnabled());
+    QVERIFY(dm().ExecSql(QStringLiteral("alter table Limits_gone rename to Limits")));
+    QCOMPARE(e.openRole(QStringLiteral("R1")), OperatorService::Loaded);
+    QVERIFY(!child<QPushButton>(&e, "btnSave")->isEnabled());
+    QVERIFY(!e.btnSaveClick());
+    QCOMPARE(LoginService::grantedActions(testContext(), QStringLiteral("R1")), QSet<int>({203, 301}));
+    QCOMPARE(dm().GetSqlInt(QStringLiteral("select count(*) from PartLimit where F_PartCode = 'R1'")), 2);
+}
+
 void TestOperWindows::roleEditor()
 {
     // Rights not offered are not listed.
@@ -487,7 +507,7 @@ void TestOperWindows::roleEditor()
     shot(&e, QStringLiteral("limitgl-role"));
     QVERIFY(e.btnSaveClick());
     QCOMPARE(messenger.count(), 0);
-    QCOMPARE(LoginService::grantedActions(QStringLiteral("R3")), QSet<int>({203, 601}));
+    QCOMPARE(LoginService::grantedActions(testContext(), QStringLiteral("R3")), QSet<int>({203, 601}));
     QCOMPARE(child<QLineEdit>(&e, "edtPartCode")->text(), QString());
     QVERIFY(list->checkedData().isEmpty());
 
@@ -500,7 +520,7 @@ void TestOperWindows::roleEditor()
     child<QCheckBox>(&edit, "cbFlag")->setChecked(true);
     QVERIFY(edit.btnSaveClick());
     QCOMPARE(edit.result(), int(QDialog::Accepted));
-    QVERIFY(LoginService::grantedActions(QStringLiteral("R1")).isEmpty());
+    QVERIFY(LoginService::grantedActions(testContext(), QStringLiteral("R1")).isEmpty());
 }
 
 void TestOperWindows::deleteFromWindow_data()
@@ -646,7 +666,7 @@ void TestOperWindows::changePassword()
     QVERIFY(!w.isVisible());
     QCOMPARE(child<QLineEdit>(&w, "edtNewPass")->text().isEmpty(), boxesEmptied);
     QCOMPARE(child<QLineEdit>(&w, "edtAdjustPass")->text().isEmpty(), boxesEmptied);
-    QCOMPARE(LoginService::check(QStringLiteral("101"), loginWith), LoginService::Ok);
+    QCOMPARE(LoginService::check(testContext(), QStringLiteral("101"), loginWith), LoginService::Ok);
 }
 
 void TestOperWindows::loginStopsRemindingOfEmptyPassword()
@@ -664,7 +684,7 @@ void TestOperWindows::loginStopsRemindingOfEmptyPassword()
     QCOMPARE(messenger.lastText(), OperatorService::passwordChangedText());
     TfrmOperLogin login(TfrmOperLogin::StartupMode);
     QVERIFY(!child<QLabel>(&login, "lblPrompt")->text().contains(QStringLiteral("密码为空")));
-    QCOMPARE(LoginService::check(QStringLiteral("000"), QStringLiteral("root!")), LoginService::Ok);
+    QCOMPARE(LoginService::check(testContext(), QStringLiteral("000"), QStringLiteral("root!")), LoginService::Ok);
 }
 
 void TestOperWindows::actionsOpenWindows_data()

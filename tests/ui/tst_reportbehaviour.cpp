@@ -12,6 +12,7 @@
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
+#include "support/uicontext.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -66,8 +67,7 @@ void TestReportBehaviour::init()
     Session::current() = TestSession::admin();
     m_db = std::make_unique<TestDatabase>(true);
     KELMORA_REQUIRE_DB(*m_db);
-    // The windows act for the fixture's operator, on its database.
-    AppContext::build(m_db->dataModule(), Session::current(), SysOptions::current());
+    buildAppContext(*m_db);
 }
 
 void TestReportBehaviour::cleanup()

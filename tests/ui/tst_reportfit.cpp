@@ -21,6 +21,7 @@
 #include "support/preparedpresenter.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -189,8 +190,7 @@ void TestReportFit::initTestCase()
     // One demo database for all: the tests add to it at most, and put back what they break.
     m_db = std::make_unique<TestDatabase>(true);
     KELMORA_REQUIRE_DB(*m_db);
-    // The windows act for the fixture's operator, on its database.
-    AppContext::build(m_db->dataModule(), Session::current(), SysOptions::current());
+    buildAppContext(*m_db);
 }
 
 void TestReportFit::cleanupTestCase()
@@ -201,7 +201,7 @@ void TestReportFit::cleanupTestCase()
 void TestReportFit::init()
 {
     SysOptions::current() = SysOptions();
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
 }
 
 void TestReportFit::cleanup()

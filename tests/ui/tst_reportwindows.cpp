@@ -22,6 +22,7 @@
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
+#include "support/uicontext.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -226,8 +227,7 @@ void TestReportWindows::init()
     Session::current() = rwOperator(true);
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
-    // The windows act for the fixture's operator, on its database.
-    AppContext::build(m_db->dataModule(), Session::current(), SysOptions::current());
+    buildAppContext(*m_db);
     rwBusiness(m_db->connection());
 }
 
@@ -275,7 +275,7 @@ void TestReportWindows::openedThroughTheMainWindow()
     QFETCH(QString, check);
     QFETCH(bool, formatTwo);
     QFETCH(bool, dates);
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     TFrmMain main;
     main.SetLimits();
     main.show();
@@ -728,7 +728,7 @@ void TestReportWindows::layoutSavedWithoutPricesKeepsThemForOthers()
         QVERIFY(w.grid()->columnOf(QStringLiteral("F_endPrice")) < 0);
         QVERIFY(GridServices::saveLayoutAsked(w.grid(), QStringLiteral("depotchangefx")));
     }
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     TFrmReportFrame w(703);
     for (const char* f : {"F_beginPrice", "F_enterPrice", "F_outPrice", "F_endPrice"})
         QVERIFY2(w.grid()->columnOf(QString::fromLatin1(f)) >= 0, f);
@@ -955,7 +955,7 @@ void TestReportWindows::unreadableListIsToldAndLeftEmpty()
 
 void TestReportWindows::detailOpensItsDocumentModally()
 {
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     TFrmMain main;
     main.SetLimits();
     main.show();
@@ -1031,7 +1031,7 @@ void TestReportWindows::detailDoesNotOpenWithoutTheRight()
 {
     QFETCH(QString, code);
     QFETCH(int, hiddenAction);
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     TFrmMain main;
     main.SetLimits();
     main.action(hiddenAction)->setVisible(false);

@@ -21,6 +21,7 @@
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
+#include "support/uicontext.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -216,8 +217,7 @@ void TestReportWindows2::init()
     Session::current() = w2Operator();
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
-    // The windows act for the fixture's operator, on its database.
-    AppContext::build(m_db->dataModule(), Session::current(), SysOptions::current());
+    buildAppContext(*m_db);
     w2Business(m_db->connection());
 }
 
@@ -243,7 +243,7 @@ void TestReportWindows2::everyActionOpensItsWindow()
     QFETCH(int, action);
     QFETCH(QString, className);
     QFETCH(QStringList, boxes);
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     TFrmMain main;
     main.SetLimits();
     main.show();

@@ -5,6 +5,7 @@
 #include "masterdata/frmtreecodeman.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
+#include "support/uicontext.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -49,6 +50,7 @@ void TestTreeCode::buildTreeThroughDialogs()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TFrmTreeCodeMan w;
     QCOMPARE(w.windowTitle(), QStringLiteral("商品类型资料"));
@@ -105,6 +107,7 @@ void TestTreeCode::pickingPreselectsAndReturnsPath()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     TFrmTreeCodeMan w;
     w.setMode(TFrmTreeCodeMan::Picking);
     QVERIFY(w.findChild<QWidget*>(QStringLiteral("Panel4"))->isVisibleTo(&w));
@@ -123,6 +126,7 @@ void TestTreeCode::pickingRefusesRoot()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TFrmTreeCodeMan w;
     w.setMode(TFrmTreeCodeMan::Picking);
@@ -140,6 +144,7 @@ void TestTreeCode::cancelReturnsGivenText()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     TFrmTreeCodeMan w;
     w.setMode(TFrmTreeCodeMan::Picking);
     QTimer::singleShot(0, [&w] { w.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click(); });
@@ -150,6 +155,7 @@ void TestTreeCode::deleteRemovesItems()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     msg.setDefaultAnswer(Messenger::Yes);
     TFrmTreeCodeMan w;
@@ -166,6 +172,7 @@ void TestTreeCode::misplacedRowsVisible()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     QVERIFY(tdb.connection().exec(QStringLiteral("insert into t_treecode (F_code,F_name,F_likecode,F_flag) values "
                                                  "('009001','孤儿','\\\\x\\孤儿','goodtype')")));
     TFrmTreeCodeMan w;

@@ -18,6 +18,7 @@
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
+#include "support/uicontext.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -85,6 +86,7 @@ void TestDataBack::init()
 {
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    buildAppContext(*m_db);
     Session::current() = TestSession::admin();
     SysOptions::current() = SysOptions();
     QVERIFY(dm().ExecSql(QStringLiteral("update OperList set F_PassWord = :p where F_Code = '000'"),
@@ -194,14 +196,14 @@ void TestDataBack::settingsButton()
     dbChild<QPushButton>(&w, "btnOk")->click();
     // Declined: nothing saved, the path box has the focus for a correction.
     QCOMPARE(messenger.texts(), QStringList {BackupService::folderMissingText(other)});
-    QCOMPARE(BackupService::backupFolder(), m_folder);
+    QCOMPARE(BackupService::backupFolder(testContext()), m_folder);
     QCOMPARE(SysOptions::current().backupSchedule, 0);
     messenger.clear();
     messenger.setNextAnswer(Messenger::Yes);
     dbChild<QPushButton>(&w, "btnOk")->click();
     QCOMPARE(
         messenger.texts(), QStringList({BackupService::folderMissingText(other), BackupService::settingsSavedText()}));
-    QCOMPARE(BackupService::backupFolder(), other);
+    QCOMPARE(BackupService::backupFolder(testContext()), other);
     QCOMPARE(SysOptions::current().backupSchedule, 3);
     QVERIFY(QFileInfo(other).isDir());
 }
@@ -296,7 +298,7 @@ void TestDataBack::withoutTheRight()
     QVERIFY(dm().ExecSql(QStringLiteral("insert into OperList(F_Code,F_Name,F_PassWord,F_PartCode,F_Flag,F_set) "
                                         "values('021','开单员',:p,'R1',0,1)"),
         {{QStringLiteral("p"), SavePass(QStringLiteral("pw021"))}}));
-    QVERIFY(LoginService::loadSession(QStringLiteral("021"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("021"), Session::current()));
     const QString file = QDir(m_db->dir()).filePath(QStringLiteral("seed.back"));
     QString error;
     QVERIFY2(BackupEngine::write(m_db->settings(), file, &error), qPrintable(error));
@@ -316,7 +318,7 @@ void TestDataBack::withoutTheRight()
     dbChild<QLineEdit>(&w, "edtBackPath")->setText(QDir(m_db->dir()).filePath(QStringLiteral("elsewhere")));
     dbChild<QPushButton>(&w, "btnOk")->click();
     QCOMPARE(messenger.messages(), refused);
-    QCOMPARE(BackupService::backupFolder(), m_folder);
+    QCOMPARE(BackupService::backupFolder(testContext()), m_folder);
 
     messenger.clear();
     PasswordPrompt::setHook(
@@ -335,7 +337,7 @@ void TestDataBack::withoutTheRight()
     // The scheduled exit-time backup is still made when he closes the program:
     // the day's file in the configured folder, which he cannot restore.
     messenger.clear();
-    QCOMPARE(BackupService::exitBackup(), ServiceResult::Done);
+    QCOMPARE(BackupService::exitBackup(testContext()), ServiceResult::Done);
     QVERIFY(messenger.messages().isEmpty());
     QVERIFY(QFileInfo::exists(QDir(m_folder).filePath(QStringLiteral("dp20240401.back"))));
 }

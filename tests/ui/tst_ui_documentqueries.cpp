@@ -21,6 +21,7 @@
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
+#include "support/uicontext.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -135,8 +136,7 @@ void TestUiDocumentQueries::init()
     Session::current() = TestSession::admin();
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
-    // The windows act for the fixture's operator, on its database.
-    AppContext::build(m_db->dataModule(), Session::current(), SysOptions::current());
+    buildAppContext(*m_db);
     dquBusiness(m_db->connection());
 }
 
@@ -181,7 +181,7 @@ void TestUiDocumentQueries::openedThroughTheMainWindow()
     QFETCH(QString, depotLabel);
     QFETCH(QStringList, items);
     QFETCH(bool, counterpart);
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     TFrmMain main;
     main.SetLimits();
     QVERIFY(main.runAction(action));
@@ -348,7 +348,7 @@ void TestUiDocumentQueries::doubleClickOpensTheDocumentModally()
     QFETCH(int, action);
     QFETCH(QString, code);
     QFETCH(int, kind);
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     TFrmMain main;
     main.SetLimits();
     main.show();
@@ -416,7 +416,7 @@ void TestUiDocumentQueries::opensNothing()
     QFETCH(QString, code);
     QFETCH(int, kind);
     QFETCH(int, hiddenAction);
-    QVERIFY(LoginService::loadSession(QStringLiteral("000"), Session::current()));
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     TFrmMain main;
     main.SetLimits();
     if (hiddenAction)

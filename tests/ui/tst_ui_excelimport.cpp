@@ -18,6 +18,7 @@
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
+#include "support/uicontext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -109,6 +110,7 @@ void TestUiExcelImport::init()
 {
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    buildAppContext(*m_db);
     m_msg = std::make_unique<ScriptedMessenger>();
     Session::current() = TestSession::admin();
     SysOptions::current() = SysOptions();

@@ -15,6 +15,7 @@
 #include "support/tablesnapshot.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
+#include "support/uicontext.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -85,6 +86,7 @@ private slots:
     {
         m_db = std::make_unique<TestDatabase>();
         KELMORA_REQUIRE_DB(*m_db);
+        buildAppContext(*m_db);
         Session::current() = TestSession::admin();
         SysOptions::current() = SysOptions();
         QVERIFY(mtBusiness());

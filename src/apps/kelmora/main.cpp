@@ -1,9 +1,12 @@
+#include "app/appcontext.h"
 #include "app/application.h"
 #include "app/frmmain.h"
 #include "app/frmoperlogin.h"
 #include "app/frmsplash.h"
 #include "app/messageboxmessenger.h"
+#include "app/session.h"
 #include "app/startup.h"
+#include "app/sysoptions.h"
 #include "data/datamodule.h"
 
 #include <QApplication>
@@ -77,6 +80,10 @@ int main(int argc, char* argv[])
         }
         return 1;
     }
+
+    // The windows' context: this data module, the program's operator (an empty
+    // session until the login loads it) and its options.
+    AppContext::build(dm, Session::current(), SysOptions::current());
 
     splash->setText(Startup::connectedText5());
     auto* main = new TFrmMain;

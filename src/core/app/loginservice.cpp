@@ -16,13 +16,13 @@ QString grantingRoleClause()
 }
 } // namespace
 
-LoginService::Result LoginService::check(const QString& code, const QString& password)
+LoginService::Result LoginService::check(const ServiceContext& ctx, const QString& code, const QString& password)
 {
     const QString c = code.trimmed();
     if (c.isEmpty())
         return EmptyCode;
-    QSqlQuery q(dm().db());
-    if (!dm().OpenQry(q, QStringLiteral("select F_Name, F_PassWord, F_Flag from OperList where F_Code = :code"),
+    QSqlQuery q(ctx.data().db());
+    if (!ctx.data().OpenQry(q, QStringLiteral("select F_Name, F_PassWord, F_Flag from OperList where F_Code = :code"),
             {{QStringLiteral("code"), c}}))
         return UnknownCode;
     if (!q.next() || q.value(0).toString().trimmed().isEmpty())
@@ -34,18 +34,18 @@ LoginService::Result LoginService::check(const QString& code, const QString& pas
     return Ok;
 }
 
-QString LoginService::operatorName(const QString& code)
+QString LoginService::operatorName(const ServiceContext& ctx, const QString& code)
 {
     if (code.trimmed().isEmpty())
         return QString();
-    return dm().GetSqlStr(
+    return ctx.data().GetSqlStr(
         QStringLiteral("select F_Name from OperList Where F_Code = :code"), {{QStringLiteral("code"), code.trimmed()}});
 }
 
-QString LoginService::companyTitle(bool* ok)
+QString LoginService::companyTitle(const ServiceContext& ctx, bool* ok)
 {
-    QSqlQuery q(dm().db());
-    const bool opened = dm().OpenQry(q, QStringLiteral("select f_code,f_phone from SysInfo"));
+    QSqlQuery q(ctx.data().db());
+    const bool opened = ctx.data().OpenQry(q, QStringLiteral("select f_code,f_phone from SysInfo"));
     if (ok)
         *ok = opened;
     if (!opened || !q.next())
@@ -57,12 +57,12 @@ QString LoginService::companyTitle(bool* ok)
     return title;
 }
 
-bool LoginService::loadSession(const QString& code, Session& session)
+bool LoginService::loadSession(const ServiceContext& ctx, const QString& code, Session& session)
 {
     // Built from nothing and handed over only when complete: a new operator
     // never inherits anything of the previous one, and a failed load leaves the
     // previous session as it was.
-    DataModule& d = dm();
+    DataModule& d = ctx.data();
     Session s;
     s.operCode = code.trimmed();
     {
@@ -95,7 +95,7 @@ bool LoginService::loadSession(const QString& code, Session& session)
         }
     }
     bool titleRead = false;
-    s.companyTitle = companyTitle(&titleRead);
+    s.companyTitle = companyTitle(ctx, &titleRead);
     if (!titleRead)
         return false;
     {
@@ -113,24 +113,25 @@ bool LoginService::loadSession(const QString& code, Session& session)
     return true;
 }
 
-bool LoginService::hasRight(const QString& partCode, int actionCode)
+bool LoginService::hasRight(const ServiceContext& ctx, const QString& partCode, int actionCode)
 {
-    return dm().GetSqlInt(QStringLiteral("Select F_ID from PartLimit Where (F_PartCode = :part)And(F_LmtCode = :code) ")
+    return ctx.data().GetSqlInt(
+               QStringLiteral("Select F_ID from PartLimit Where (F_PartCode = :part)And(F_LmtCode = :code) ")
                    + grantingRoleClause(),
                {{QStringLiteral("part"), partCode}, {QStringLiteral("code"), QString::number(actionCode)}})
         > 0;
 }
 
-bool LoginService::sessionHasRight(const Session& session, int actionCode)
+bool LoginService::sessionHasRight(const ServiceContext& ctx, const Session& session, int actionCode)
 {
-    return session.isAdmin() || hasRight(session.partCode, actionCode);
+    return session.isAdmin() || hasRight(ctx, session.partCode, actionCode);
 }
 
-QSet<int> LoginService::grantedActions(const QString& partCode, bool* ok)
+QSet<int> LoginService::grantedActions(const ServiceContext& ctx, const QString& partCode, bool* ok)
 {
     QSet<int> out;
-    QSqlQuery q(dm().db());
-    const bool opened = dm().OpenQry(q,
+    QSqlQuery q(ctx.data().db());
+    const bool opened = ctx.data().OpenQry(q,
         QStringLiteral("select F_LmtCode from PartLimit where F_PartCode = :part ") + grantingRoleClause(),
         {{QStringLiteral("part"), partCode}});
     if (ok)
@@ -146,11 +147,11 @@ QSet<int> LoginService::grantedActions(const QString& partCode, bool* ok)
     return out;
 }
 
-bool LoginService::adminPasswordEmpty()
+bool LoginService::adminPasswordEmpty(const ServiceContext& ctx)
 {
     // Read quietly: the login window asks before anyone logged in, and a failed
     // read must not claim the password is empty.
-    QSqlQuery q(dm().db());
+    QSqlQuery q(ctx.data().db());
     if (!Sql::exec(q, QStringLiteral("select F_PassWord from OperList where F_Code = '000'")) || !q.next())
         return false;
     return q.value(0).toString().trimmed().isEmpty();

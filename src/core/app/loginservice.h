@@ -1,5 +1,6 @@
 #pragma once
 
+#include "servicecontext.h"
 #include "session.h"
 
 #include <QSet>
@@ -16,29 +17,29 @@ public:
     // stranger learns nothing about an operator he cannot log in as. "000" is
     // never refused as disabled: nothing in the program can disable it, and
     // locking out the only administrator could not be undone.
-    static Result check(const QString& code, const QString& password);
+    static Result check(const ServiceContext& ctx, const QString& code, const QString& password);
     // Loads the session values of the operator: name, role, rights, depot
     // restriction, company title, user-defined field captions. The session is
     // built anew and replaces `session` only when everything could be read;
     // false (and `session` untouched) when the operator's row is missing or a
     // query fails.
-    static bool loadSession(const QString& code, Session& session);
+    [[nodiscard]] static bool loadSession(const ServiceContext& ctx, const QString& code, Session& session);
     // True when the built-in administrator "000" still has the empty password; false
     // once one is set, or when it cannot be read.
-    static bool adminPasswordEmpty();
+    static bool adminPasswordEmpty(const ServiceContext& ctx);
     // True when the role holds the right of the action (a PartLimit row) and the
     // role is not disabled.
-    static bool hasRight(const QString& partCode, int actionCode);
+    static bool hasRight(const ServiceContext& ctx, const QString& partCode, int actionCode);
     // The operator's role may use the action ("000" may use every one).
-    static bool sessionHasRight(const Session& session, int actionCode);
+    static bool sessionHasRight(const ServiceContext& ctx, const Session& session, int actionCode);
     // Every action code the role grants (none while it is disabled), read at once (the main window asks for
     // all of them at each login). ok is false on a database error.
-    static QSet<int> grantedActions(const QString& partCode, bool* ok = nullptr);
+    static QSet<int> grantedActions(const ServiceContext& ctx, const QString& partCode, bool* ok = nullptr);
     // The operator's name; empty for an unknown code.
-    static QString operatorName(const QString& code);
+    static QString operatorName(const ServiceContext& ctx, const QString& code);
     // The company title: SysInfo's company name, then "(" telephone ")" when there is one.
     // ok is false on a database error.
-    static QString companyTitle(bool* ok = nullptr);
+    static QString companyTitle(const ServiceContext& ctx, bool* ok = nullptr);
 
     static QString emptyCodeText() { return QStringLiteral("请选择用户！"); }
     static QString unknownCodeText() { return QStringLiteral("此操作员并不存在，请重新选择操作员！"); }

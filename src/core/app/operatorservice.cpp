@@ -4,6 +4,7 @@
 #include "data/transaction.h"
 #include "messenger.h"
 #include "password.h"
+#include "rights.h"
 #include "session.h"
 
 #include <QSqlError>
@@ -34,12 +35,23 @@ bool operSvcRefuse(const QString& text, int kind, OperatorService::Field field, 
     ShowMess(text, kind);
     return false;
 }
+
+// The same for the guarded saves: a refused check is Refused, a database error Failed.
+ServiceResult operSvcRefused(
+    const QString& text, int kind, OperatorService::Field field, OperatorService::Field* badField)
+{
+    operSvcRefuse(text, kind, field, badField);
+    return kind == Messenger::Error ? ServiceResult::Failed : ServiceResult::Refused;
+}
+
+// Operators and roles are written only with the operators window's right.
+constexpr int operSvcAction = 103;
 } // namespace
 
-bool OperatorService::operators(QList<OperatorRow>& rows)
+bool OperatorService::operators(const ServiceContext& ctx, QList<OperatorRow>& rows)
 {
-    QSqlQuery q(dm().db());
-    if (!dm().OpenQry(q,
+    QSqlQuery q(ctx.data().db());
+    if (!ctx.data().OpenQry(q,
             QStringLiteral("Select O.F_Code, O.F_Name, P.F_Name As P_Name, O.F_Mem, O.F_Flag from OperList As O "
                            "Left Join PartList As P On O.F_PartCode = P.F_Code order by O.F_ID")))
         return false;
@@ -50,10 +62,10 @@ bool OperatorService::operators(QList<OperatorRow>& rows)
     return true;
 }
 
-bool OperatorService::roles(QList<RoleRow>& rows)
+bool OperatorService::roles(const ServiceContext& ctx, QList<RoleRow>& rows)
 {
-    QSqlQuery q(dm().db());
-    if (!dm().OpenQry(q, QStringLiteral("Select F_Code, F_Name, F_Mem, F_Flag from PartList order by F_ID")))
+    QSqlQuery q(ctx.data().db());
+    if (!ctx.data().OpenQry(q, QStringLiteral("Select F_Code, F_Name, F_Mem, F_Flag from PartList order by F_ID")))
         return false;
     rows.clear();
     while (q.next())
@@ -61,16 +73,16 @@ bool OperatorService::roles(QList<RoleRow>& rows)
     return true;
 }
 
-bool OperatorService::roleNames(QStringList& names)
+bool OperatorService::roleNames(const ServiceContext& ctx, QStringList& names)
 {
-    return dm().FillList(
+    return ctx.data().FillList(
         QStringLiteral("Select F_Name From PartList Where COALESCE(F_Flag,0) = 0 order by F_ID"), names);
 }
 
-bool OperatorService::offeredRights(QList<Right>& rights)
+bool OperatorService::offeredRights(const ServiceContext& ctx, QList<Right>& rights)
 {
-    QSqlQuery q(dm().db());
-    if (!dm().OpenQry(
+    QSqlQuery q(ctx.data().db());
+    if (!ctx.data().OpenQry(
             q, QStringLiteral("Select F_Code, F_Name from Limits where COALESCE(F_Flag,0) = 1 Order by F_Code")))
         return false;
     rights.clear();
@@ -79,15 +91,15 @@ bool OperatorService::offeredRights(QList<Right>& rights)
     return true;
 }
 
-bool OperatorService::depotNames(QStringList& names)
+bool OperatorService::depotNames(const ServiceContext& ctx, QStringList& names)
 {
-    return dm().FillList(QStringLiteral("select F_name from T_code where F_type = 'depot' order by F_ID"), names);
+    return ctx.data().FillList(QStringLiteral("select F_name from T_code where F_type = 'depot' order by F_ID"), names);
 }
 
-OperatorService::LoadResult OperatorService::loadOperator(const QString& code, Operator& op)
+OperatorService::LoadResult OperatorService::loadOperator(const ServiceContext& ctx, const QString& code, Operator& op)
 {
-    QSqlQuery q(dm().db());
-    if (!dm().OpenQry(q,
+    QSqlQuery q(ctx.data().db());
+    if (!ctx.data().OpenQry(q,
             QStringLiteral("Select O.F_ID, O.F_Code, O.F_Name, P.F_Name As P_Name, O.F_Mem, O.F_Flag, O.F_new, "
                            "O.F_edit, O.F_del, O.F_check, O.F_set, O.F_YGedit, O.F_HPedit, O.F_KHedit, O.F_price, "
                            "O.F_ckFlag, O.F_depot from OperList As O Left Join PartList As P On O.F_PartCode = "
@@ -113,10 +125,10 @@ OperatorService::LoadResult OperatorService::loadOperator(const QString& code, O
     return Loaded;
 }
 
-OperatorService::LoadResult OperatorService::loadRole(const QString& code, Role& role)
+OperatorService::LoadResult OperatorService::loadRole(const ServiceContext& ctx, const QString& code, Role& role)
 {
-    QSqlQuery q(dm().db());
-    if (!dm().OpenQry(q,
+    QSqlQuery q(ctx.data().db());
+    if (!ctx.data().OpenQry(q,
             QStringLiteral("Select F_ID, F_Code, F_Name, F_Mem, F_Flag from PartList Where F_Code = :code "
                            "order by F_ID"),
             {{QStringLiteral("code"), code}}))
@@ -129,8 +141,8 @@ OperatorService::LoadResult OperatorService::loadRole(const QString& code, Role&
     role.name = q.value(2).toString();
     role.mem = q.value(3).toString();
     role.disabled = q.value(4).toInt() != 0;
-    QSqlQuery r(dm().db());
-    if (!dm().OpenQry(r,
+    QSqlQuery r(ctx.data().db());
+    if (!ctx.data().OpenQry(r,
             QStringLiteral("Select P.F_LmtCode, L.F_Name from PartLimit As P Left Join Limits As L on P.F_LmtCode = "
                            "L.F_Code Where (P.F_PartCode = :code) and(COALESCE(L.F_flag,0) = 1) "),
             {{QStringLiteral("code"), role.code}}))
@@ -143,15 +155,18 @@ OperatorService::LoadResult OperatorService::loadRole(const QString& code, Role&
     return Loaded;
 }
 
-bool OperatorService::saveOperator(const Operator& op, Field* badField)
+ServiceResult OperatorService::saveOperator(const ServiceContext& ctx, const Operator& op, Field* badField)
 {
     if (badField)
         *badField = NoField;
+    bool readFailed = false;
+    if (!Rights::requireAction(ctx, operSvcAction, &readFailed))
+        return readFailed ? ServiceResult::Failed : ServiceResult::Forbidden;
     const QString code = op.code.trimmed();
     if (code.isEmpty())
-        return operSvcRefuse(emptyCodeText(), Messenger::Information, CodeField, badField);
+        return operSvcRefused(emptyCodeText(), Messenger::Information, CodeField, badField);
     if (op.roleName.trimmed().isEmpty())
-        return operSvcRefuse(emptyRoleText(), Messenger::Information, RoleField, badField);
+        return operSvcRefused(emptyRoleText(), Messenger::Information, RoleField, badField);
     const bool editUse = op.id != 0;
     // A blank box keeps the stored password: the editor never shows it, and
     // hashing the stored form again would lock the operator out.
@@ -161,37 +176,37 @@ bool OperatorService::saveOperator(const Operator& op, Field* badField)
 
     // Serialised with other writers, so the duplicate check below still holds
     // when this write commits.
-    Transaction tx(dm().connection(), Transaction::Serialized);
-    QSqlQuery q(dm().db());
+    Transaction tx(ctx.data().connection(), Transaction::Serialized);
+    QSqlQuery q(ctx.data().db());
     if (!tx.isActive())
-        return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
+        return operSvcRefused(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
     if (editUse) {
         if (!operSvcExec(
                 q, QStringLiteral("select F_Code from OperList where F_ID = :id"), {{QStringLiteral("id"), op.id}}))
-            return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
+            return operSvcRefused(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
         if (!q.next())
-            return operSvcRefuse(operatorGoneText(), Messenger::Warning, NoField, badField);
+            return operSvcRefused(operatorGoneText(), Messenger::Warning, NoField, badField);
         if (isBuiltIn(q.value(0).toString()))
-            return operSvcRefuse(builtInEditText(), Messenger::Warning, NoField, badField);
+            return operSvcRefused(builtInEditText(), Messenger::Warning, NoField, badField);
     } else if (isBuiltIn(code)) {
         // Whoever holds "000" has every right; it is never made here, even when the row is missing.
-        return operSvcRefuse(duplicateCodeText(), Messenger::Information, CodeField, badField);
+        return operSvcRefused(duplicateCodeText(), Messenger::Information, CodeField, badField);
     }
     if (!operSvcExec(q, QStringLiteral("Select F_ID from OperList Where F_Code = :code and F_ID <> :id"),
             {{QStringLiteral("code"), code}, {QStringLiteral("id"), op.id}}))
-        return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
+        return operSvcRefused(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
     if (q.next())
-        return operSvcRefuse(duplicateCodeText(), Messenger::Information, CodeField, badField);
+        return operSvcRefused(duplicateCodeText(), Messenger::Information, CodeField, badField);
     const bool restricted = op.ckFlag == 1;
     // The session reads the list with this parser: a list it reads as no depot is refused.
     if (restricted && Session::parseDepotList(op.depot.trimmed()).isEmpty())
-        return operSvcRefuse(emptyDepotText(), Messenger::Information, DepotField, badField);
+        return operSvcRefused(emptyDepotText(), Messenger::Information, DepotField, badField);
     if (!operSvcExec(q,
             QStringLiteral("select F_Code from PartList Where F_Name = :name order by COALESCE(F_Flag,0), F_ID"),
             {{QStringLiteral("name"), op.roleName}}))
-        return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
+        return operSvcRefused(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
     if (!q.next())
-        return operSvcRefuse(unknownRoleText(), Messenger::Information, RoleField, badField);
+        return operSvcRefused(unknownRoleText(), Messenger::Information, RoleField, badField);
     const QString partCode = q.value(0).toString();
 
     SqlParams p = {{QStringLiteral("Name"), op.name.trimmed()}, {QStringLiteral("PartCode"), partCode},
@@ -226,47 +241,50 @@ bool OperatorService::saveOperator(const Operator& op, Field* badField)
             p);
     }
     if (!ok || !tx.commit())
-        return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
-    return true;
+        return operSvcRefused(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
+    return ServiceResult::Done;
 }
 
-bool OperatorService::saveRole(const Role& role, Field* badField)
+ServiceResult OperatorService::saveRole(const ServiceContext& ctx, const Role& role, Field* badField)
 {
     if (badField)
         *badField = NoField;
+    bool readFailed = false;
+    if (!Rights::requireAction(ctx, operSvcAction, &readFailed))
+        return readFailed ? ServiceResult::Failed : ServiceResult::Forbidden;
     const bool editUse = role.id != 0;
     QString code = role.code.trimmed();
     if (code.isEmpty())
-        return operSvcRefuse(emptyRoleCodeText(), Messenger::Information, CodeField, badField);
+        return operSvcRefused(emptyRoleCodeText(), Messenger::Information, CodeField, badField);
     // Operators are given a role by its name: a role without one, or with the
     // name of another, could not be told apart in the operator editor.
     const QString name = role.name.trimmed();
     if (name.isEmpty())
-        return operSvcRefuse(emptyRoleNameText(), Messenger::Information, NameField, badField);
+        return operSvcRefused(emptyRoleNameText(), Messenger::Information, NameField, badField);
 
-    Transaction tx(dm().connection(), Transaction::Serialized);
-    QSqlQuery q(dm().db());
+    Transaction tx(ctx.data().connection(), Transaction::Serialized);
+    QSqlQuery q(ctx.data().db());
     if (!tx.isActive())
-        return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
+        return operSvcRefused(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
     if (editUse) {
         if (!operSvcExec(
                 q, QStringLiteral("select F_Code from PartList where F_ID = :id"), {{QStringLiteral("id"), role.id}}))
-            return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
+            return operSvcRefused(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
         if (!q.next())
-            return operSvcRefuse(roleGoneText(), Messenger::Warning, NoField, badField);
+            return operSvcRefused(roleGoneText(), Messenger::Warning, NoField, badField);
         // The code of a stored role does not change; its rights stay under the code its operators refer to.
         code = q.value(0).toString();
     }
     if (!operSvcExec(q, QStringLiteral("Select F_ID from PartList Where F_Code = :code and F_ID <> :id"),
             {{QStringLiteral("code"), code}, {QStringLiteral("id"), role.id}}))
-        return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
+        return operSvcRefused(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
     if (q.next())
-        return operSvcRefuse(duplicateRoleCodeText(), Messenger::Information, CodeField, badField);
+        return operSvcRefused(duplicateRoleCodeText(), Messenger::Information, CodeField, badField);
     if (!operSvcExec(q, QStringLiteral("Select F_ID from PartList Where F_Name = :name and F_ID <> :id"),
             {{QStringLiteral("name"), name}, {QStringLiteral("id"), role.id}}))
-        return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
+        return operSvcRefused(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
     if (q.next())
-        return operSvcRefuse(duplicateRoleNameText(), Messenger::Information, NameField, badField);
+        return operSvcRefused(duplicateRoleNameText(), Messenger::Information, NameField, badField);
 
     const SqlParams p = {{QStringLiteral("Name"), name}, {QStringLiteral("Mem"), role.mem.trimmed()},
         {QStringLiteral("Flag"), operSvcBit(role.disabled)}, {QStringLiteral("Code"), code},
@@ -291,13 +309,13 @@ bool OperatorService::saveRole(const Role& role, Field* badField)
             {{QStringLiteral("PartCode"), code}, {QStringLiteral("LmtCode"), right}});
     }
     if (!ok || !tx.commit())
-        return operSvcRefuse(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
-    return true;
+        return operSvcRefused(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
+    return ServiceResult::Done;
 }
 
-bool OperatorService::deleteOperator(const QString& code, const Session& session)
+bool OperatorService::deleteOperator(const ServiceContext& ctx, const QString& code)
 {
-    if (!session.isAdmin()) {
+    if (!ctx.who().isAdmin()) {
         ShowMess(adminOnlyText(), Messenger::Warning);
         return false;
     }
@@ -305,18 +323,19 @@ bool OperatorService::deleteOperator(const QString& code, const Session& session
         ShowMess(builtInDeleteText(), Messenger::Warning);
         return false;
     }
-    return dm().ExecSql(QStringLiteral("Delete from OperList Where F_Code = :code "), {{QStringLiteral("code"), code}});
+    return ctx.data().ExecSql(
+        QStringLiteral("Delete from OperList Where F_Code = :code "), {{QStringLiteral("code"), code}});
 }
 
-bool OperatorService::deleteRole(const QString& code, const Session& session)
+bool OperatorService::deleteRole(const ServiceContext& ctx, const QString& code)
 {
-    if (!session.isAdmin()) {
+    if (!ctx.who().isAdmin()) {
         ShowMess(adminOnlyText(), Messenger::Warning);
         return false;
     }
     const SqlParams p = {{QStringLiteral("code"), code}};
-    Transaction tx(dm().connection(), Transaction::Serialized);
-    QSqlQuery q(dm().db());
+    Transaction tx(ctx.data().connection(), Transaction::Serialized);
+    QSqlQuery q(ctx.data().db());
     const bool ok = tx.isActive() && operSvcExec(q, QStringLiteral("Delete from PartList Where F_Code = :code "), p)
         && operSvcExec(q, QStringLiteral("Delete From PartLimit where F_PartCode = :code "), p)
         && operSvcExec(
@@ -329,11 +348,11 @@ bool OperatorService::deleteRole(const QString& code, const Session& session)
     return true;
 }
 
-OperatorService::PasswordResult OperatorService::changePassword(
-    const QString& operCode, const QString& oldPassword, const QString& newPassword, const QString& repeated)
+OperatorService::PasswordResult OperatorService::changePassword(const ServiceContext& ctx, const QString& operCode,
+    const QString& oldPassword, const QString& newPassword, const QString& repeated)
 {
-    QSqlQuery q(dm().db());
-    if (!dm().OpenQry(q, QStringLiteral("Select F_ID,F_PassWord From OperList Where (F_Code = :code)"),
+    QSqlQuery q(ctx.data().db());
+    if (!ctx.data().OpenQry(q, QStringLiteral("Select F_ID,F_PassWord From OperList Where (F_Code = :code)"),
             {{QStringLiteral("code"), operCode}}))
         return PasswordSaveFailed;
     if (operCode.trimmed().isEmpty() || !q.next()) {
@@ -354,7 +373,7 @@ OperatorService::PasswordResult OperatorService::changePassword(
     const QString stored = SavePass(newPassword);
     // Written only over the password the old one was checked against: a change
     // made elsewhere in between is not overwritten unseen.
-    Transaction tx(dm().connection());
+    Transaction tx(ctx.data().connection());
     const bool ok = tx.isActive()
         && operSvcExec(q,
             QStringLiteral("Update OperList Set F_PassWord = :pass Where F_ID = :id and COALESCE(F_PassWord,'') = "

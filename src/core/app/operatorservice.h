@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/servicecontext.h"
 #include "data/failuretext.h"
 
 #include <QList>
@@ -60,34 +61,37 @@ public:
     static bool isBuiltIn(const QString& code) { return code.trimmed() == QLatin1String("000"); }
 
     // The lists of the operators window, in the order rows were added.
-    static bool operators(QList<OperatorRow>& rows);
-    static bool roles(QList<RoleRow>& rows);
+    [[nodiscard]] static bool operators(const ServiceContext& ctx, QList<OperatorRow>& rows);
+    [[nodiscard]] static bool roles(const ServiceContext& ctx, QList<RoleRow>& rows);
     // Names of the roles an operator may be given (not disabled).
-    static bool roleNames(QStringList& names);
+    [[nodiscard]] static bool roleNames(const ServiceContext& ctx, QStringList& names);
     // The rights a role may be granted (Limits rows offered), in code order.
-    static bool offeredRights(QList<Right>& rights);
+    [[nodiscard]] static bool offeredRights(const ServiceContext& ctx, QList<Right>& rights);
     // Depot names of the code list, in their order.
-    static bool depotNames(QStringList& names);
+    [[nodiscard]] static bool depotNames(const ServiceContext& ctx, QStringList& names);
 
     // The password is never read back: the editor starts with an empty box.
-    static LoadResult loadOperator(const QString& code, Operator& op);
-    static LoadResult loadRole(const QString& code, Role& role);
+    [[nodiscard]] static LoadResult loadOperator(const ServiceContext& ctx, const QString& code, Operator& op);
+    [[nodiscard]] static LoadResult loadRole(const ServiceContext& ctx, const QString& code, Role& role);
 
     // Checks and writes the operator (insert when id is 0, else update; a stored
     // operator keeps its code). False with the message shown; badField tells
-    // which box to focus.
-    static bool saveOperator(const Operator& op, Field* badField = nullptr);
-    // Checks and writes the role with its rights.
-    static bool saveRole(const Role& role, Field* badField = nullptr);
+    // which box to focus. The acting operator needs the operators window's
+    // right (action 103): Forbidden, with the refusal shown and nothing written;
+    // Refused: a check failed; Failed: a database error (shown).
+    [[nodiscard]] static ServiceResult saveOperator(
+        const ServiceContext& ctx, const Operator& op, Field* badField = nullptr);
+    // Checks and writes the role with its rights; the same right and answers.
+    [[nodiscard]] static ServiceResult saveRole(const ServiceContext& ctx, const Role& role, Field* badField = nullptr);
     // Only the built-in administrator deletes, and "000" is never deleted.
-    static bool deleteOperator(const QString& code, const Session& session);
+    [[nodiscard]] static bool deleteOperator(const ServiceContext& ctx, const QString& code);
     // Deletes the role, its rights, and clears the role of its operators, so a
     // later role with the same code does not pick them up.
-    static bool deleteRole(const QString& code, const Session& session);
+    [[nodiscard]] static bool deleteRole(const ServiceContext& ctx, const QString& code);
 
     // Changes the password of the operator; shows the message of the outcome.
-    static PasswordResult changePassword(
-        const QString& operCode, const QString& oldPassword, const QString& newPassword, const QString& repeated);
+    static PasswordResult changePassword(const ServiceContext& ctx, const QString& operCode, const QString& oldPassword,
+        const QString& newPassword, const QString& repeated);
 
     // Which of the depot names are in the stored list: by exact name, as the
     // session reads the list, so 'AB' does not tick a depot named A.

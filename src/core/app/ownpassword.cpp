@@ -9,7 +9,7 @@
 #include <QSqlQuery>
 
 namespace OwnPassword {
-ServiceResult change(const QString& oldPassword, const QString& newPassword, const ServiceContext& ctx)
+ServiceResult change(const ServiceContext& ctx, const QString& oldPassword, const QString& newPassword)
 {
     const Session& s = ctx.who();
     bool failed = false;

@@ -11,8 +11,7 @@ namespace OwnPassword {
 // change made elsewhere in between is not overwritten. Needs the role's right to
 // "更改用户密码" (action 102); "000" always may. Refused: the old password is
 // wrong (or changed meanwhile); every refusal and failure is shown.
-ServiceResult change(
-    const QString& oldPassword, const QString& newPassword, const ServiceContext& ctx = ServiceContext());
+ServiceResult change(const ServiceContext& ctx, const QString& oldPassword, const QString& newPassword);
 
 inline QString doneText()
 {

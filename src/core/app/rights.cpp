@@ -80,7 +80,7 @@ QString actionRefusal(const ServiceContext& ctx, int actionCode, bool* failed)
         return QString();
     // The role's rights as the login reads them (a disabled role grants nothing).
     bool ok = false;
-    const bool granted = LoginService::grantedActions(s.partCode, &ok).contains(actionCode);
+    const bool granted = LoginService::grantedActions(ctx, s.partCode, &ok).contains(actionCode);
     if (!ok && failed)
         *failed = true;
     return granted ? QString() : actionText(actionCode);

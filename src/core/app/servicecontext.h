@@ -1,23 +1,29 @@
 #pragma once
 
 class DataModule;
+class IniFile;
 struct Session;
 struct SysOptions;
 
 // Whom a core service acts for and on what: the data module it works on, the
 // session whose rights and depot restriction decide what it may do, and the
-// options. A member left null stands for the program's own (the installed data
-// module, the logged-in operator, the loaded options), so ServiceContext() is
-// "the operator at this workstation"; tests and kelmora-cli name their own.
+// options. It is built where the program, kelmora-cli or a test starts and
+// handed down explicitly; every member must be set before a service reads it
+// (nothing stands in for a missing one).
 struct ServiceContext
 {
     DataModule* dataModule = nullptr;
     const Session* session = nullptr;
-    const SysOptions* options = nullptr;
+    // Not const: a service that changes a program-wide option (the remembered
+    // automatic goods code, the backup schedule) updates the loaded values here.
+    SysOptions* options = nullptr;
 
     DataModule& data() const;
     const Session& who() const;
-    const SysOptions& opts() const;
+    SysOptions& opts() const;
+    // The configuration file the data module was connected from; nullptr when it
+    // has none (a connection opened from settings directly).
+    IniFile* config() const;
 };
 
 // What a guarded service did. Forbidden: the session may not do it; the refusal

@@ -26,7 +26,7 @@ bool sysOptExec(QSqlQuery& q, const QString& sql, const SqlParams& params = {})
 }
 } // namespace
 
-bool SysOptionsService::load(SysOptions& o, const IniFile* config)
+bool SysOptionsService::load(const ServiceContext& ctx, SysOptions& o, const IniFile* config)
 {
     if (config) {
         o.backupSchedule = config->readInteger(kSysOptionsConfigSection, QStringLiteral("ibak"), 0);
@@ -37,8 +37,9 @@ bool SysOptionsService::load(SysOptions& o, const IniFile* config)
         o.printNum = 5;
         o.barcodeInput = false;
     }
-    QSqlQuery q(dm().db());
-    if (!dm().OpenQry(q, QStringLiteral("select F_iAmount,F_iPrice,F_iTotal,F_b1,F_b2,F_b3,F_b4,F_iMode from sysInfo")))
+    QSqlQuery q(ctx.data().db());
+    if (!ctx.data().OpenQry(
+            q, QStringLiteral("select F_iAmount,F_iPrice,F_iTotal,F_b1,F_b2,F_b3,F_b4,F_iMode from sysInfo")))
         return false;
     const bool row = q.next();
     o.iAmount = row ? q.value(0).toInt() : 0;
@@ -95,8 +96,8 @@ void sysOptRestoreLocal(IniFile& config, const SysOptLocalKeys& k)
 }
 } // namespace
 
-bool SysOptionsService::save(const SysOptions& o, const QString (&captions)[11], const bool (&shown)[11],
-    IniFile* config, SysOptions& current, Session& session, const ServiceContext& ctx)
+bool SysOptionsService::save(const ServiceContext& ctx, const SysOptions& o, const QString (&captions)[11],
+    const bool (&shown)[11], IniFile* config, SysOptions& current, Session& session)
 {
     if (!Rights::requireAction(ctx, 109))
         return false;
@@ -161,10 +162,10 @@ bool SysOptionsService::save(const SysOptions& o, const QString (&captions)[11],
     return true;
 }
 
-bool SysOptionsService::loadCompany(Company& c)
+bool SysOptionsService::loadCompany(const ServiceContext& ctx, Company& c)
 {
-    QSqlQuery q(dm().db());
-    if (!dm().OpenQry(q,
+    QSqlQuery q(ctx.data().db());
+    if (!ctx.data().OpenQry(q,
             QStringLiteral("Select F_Code,F_Name,F_Manager,F_Phone,F_HandPhone,F_HomePage,F_Email,"
                            "F_Enroler,F_Mem from SysInfo order by F_ID")))
         return false;
@@ -184,7 +185,7 @@ bool SysOptionsService::loadCompany(Company& c)
 }
 
 ServiceResult SysOptionsService::saveStockOptions(
-    int costingMode, bool negativeStock, int lastPriceMode, SysOptions& current, const ServiceContext& ctx)
+    const ServiceContext& ctx, int costingMode, bool negativeStock, int lastPriceMode, SysOptions& current)
 {
     bool failed = false;
     if (!Rights::requireAction(ctx, 109, &failed))
@@ -213,7 +214,7 @@ ServiceResult SysOptionsService::saveStockOptions(
     return ServiceResult::Done;
 }
 
-bool SysOptionsService::saveCompany(const Company& c, Session& session, const ServiceContext& ctx)
+bool SysOptionsService::saveCompany(const ServiceContext& ctx, const Company& c, Session& session)
 {
     if (!Rights::requireAction(ctx, 101))
         return false;

@@ -298,27 +298,31 @@ int CliApp::run(const QStringList& args, const QString& programDir, const StdinR
     if (!data.connectFromConfig(config))
         return fail(DbError, QStringLiteral("cannot connect: ") + data.errorString());
 
-    const LoginService::Result login = LoginService::check(oper, password);
+    // The services act for this run's operator (an empty session until the
+    // login has loaded it); the options are the program-wide ones, which the line
+    // rules read as well. The context ends with the run, as the data module does.
+    m_session = Session();
+    m_ctx = ServiceContext {&data, &m_session, &SysOptions::current()};
+    struct EndContext
+    {
+        ServiceContext& ctx;
+        ~EndContext() { ctx = ServiceContext(); }
+    } endContext {m_ctx};
+    const LoginService::Result login = LoginService::check(m_ctx, oper, password);
     if (login != LoginService::Ok)
         return fail(Refused, LoginService::wrongPasswordText());
-    m_session = Session();
-    if (!LoginService::loadSession(oper.trimmed(), m_session))
+    if (!LoginService::loadSession(m_ctx, oper.trimmed(), m_session))
         return fail(DbError, QStringLiteral("cannot load the operator's session"));
     QString err;
     if (!loadOptions(&err))
         return fail(DbError, err);
-    // The services act for this run's operator; the options are the program-wide
-    // ones, which the line rules read as well.
-    m_ctx = ServiceContext {&data, &m_session, &SysOptions::current()};
-    const int status = dispatch(command, rest, password);
-    m_ctx = ServiceContext(); // the data module ends with this run
-    return status;
+    return dispatch(command, rest, password);
 }
 
 bool CliApp::loadOptions(QString* error)
 {
-    if (!SysOptionsService::load(SysOptions::current(), dm().config())) {
-        *error = dm().lastDbError();
+    if (!SysOptionsService::load(m_ctx, m_ctx.opts(), m_ctx.data().config())) {
+        *error = m_ctx.data().lastDbError();
         return false;
     }
     return true;
@@ -379,7 +383,7 @@ int CliApp::cmdStock(const QStringList& a)
     QString err;
     if (const int status = goodsKnown(pos[0]); status != Ok)
         return status;
-    const double v = StockLookup::GetStockAmount(pos[1], pos[0], opt.value(QStringLiteral("--leave-out")), &err);
+    const double v = StockLookup::GetStockAmount(m_ctx, pos[1], pos[0], opt.value(QStringLiteral("--leave-out")), &err);
     if (!err.isEmpty())
         return fail(DbError, err);
     m_out << number(v) << Qt::endl;
@@ -444,7 +448,7 @@ int CliApp::cmdNextCode(const QStringList& a)
     if (!k)
         return fail(Usage, QStringLiteral("unknown document kind: ") + a[0]);
     QString err;
-    const QString code = Numbering::nextCodeFor(*k, &err);
+    const QString code = Numbering::nextCodeFor(m_ctx, *k, &err);
     if (code.isEmpty())
         return fail(DbError, QString());
     m_out << code << Qt::endl;
@@ -525,7 +529,7 @@ int CliApp::cmdOptions(const QStringList& a)
             &bad)
         || !pos.isEmpty())
         return fail(Usage, usage());
-    SysOptions& o = SysOptions::current();
+    SysOptions& o = m_ctx.opts();
     if (!opt.isEmpty()) {
         int costing = o.costingMode, negative = o.negativeStock ? 1 : 0, last = o.lastPriceMode();
         if ((opt.contains(QStringLiteral("--costing"))
@@ -536,7 +540,7 @@ int CliApp::cmdOptions(const QStringList& a)
             || (opt.contains(QStringLiteral("--last-price"))
                 && (!parseCliInt(opt.value(QStringLiteral("--last-price")), last) || last < 1 || last > 3)))
             return fail(Usage, usage());
-        const ServiceResult r = SysOptionsService::saveStockOptions(costing, negative == 1, last, o, m_ctx);
+        const ServiceResult r = SysOptionsService::saveStockOptions(m_ctx, costing, negative == 1, last, o);
         if (r != ServiceResult::Done)
             return cliStatus(r); // the service has said why
     }
@@ -578,7 +582,7 @@ int CliApp::cmdPasswd(const QStringList& a, const QString& oldPassword)
         return fail(Usage,
             QStringLiteral("no new password given: use --new-password-file FILE, $KELMORA_NEW_PASSWORD or standard "
                            "input"));
-    const ServiceResult r = OwnPassword::change(oldPassword, newPassword, m_ctx);
+    const ServiceResult r = OwnPassword::change(m_ctx, oldPassword, newPassword);
     if (r != ServiceResult::Done)
         return cliStatus(r);
     m_out << OwnPassword::doneText() << Qt::endl;

@@ -19,7 +19,7 @@ int CliApp::cmdBackup(const QStringList& a)
     QString written, detail;
     // Questions (a missing folder, the day's file already there) are answered by --yes.
     // A refusal of the right has been printed by the service.
-    const ServiceResult r = BackupService::backupNow(folder, m_ctx, &written, &detail);
+    const ServiceResult r = BackupService::backupNow(m_ctx, folder, &written, &detail);
     switch (r) {
     case ServiceResult::Done:
         m_out << written << Qt::endl;
@@ -48,7 +48,7 @@ int CliApp::cmdRestore(const QStringList& a, const QString& password)
     if (!QFileInfo::exists(a[0]))
         return fail(Refused, RestoreEngine::missingFileText(a[0]));
     RestoreEngine::Result r;
-    const ServiceResult done = BackupService::restore(a[0], &r, m_ctx);
+    const ServiceResult done = BackupService::restore(m_ctx, a[0], &r);
     if (done == ServiceResult::Done)
         return Ok;
     if (done == ServiceResult::Forbidden)

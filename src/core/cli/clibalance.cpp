@@ -20,7 +20,7 @@ int CliApp::cmdCheckBalances(const QStringList& a)
         return fail(Usage, usage());
     QList<StockBalance::Difference> differences;
     QString err;
-    if (!StockBalance::check(dm().connection(), differences, &err))
+    if (!StockBalance::check(m_ctx.data().connection(), differences, &err))
         return fail(DbError, err);
     // Without the price right a difference names its depot, goods and column,
     // and no figure at all: a quantity beside a cost difference would let the
@@ -52,7 +52,7 @@ int CliApp::cmdRebuildBalances(const QStringList& a)
     if (!refusal.isEmpty())
         return fail(Refused, refusal);
     QString err;
-    if (!StockBalance::rebuild(dm().connection(), &err))
+    if (!StockBalance::rebuild(m_ctx.data().connection(), &err))
         return fail(DbError, err);
     return Ok;
 }

@@ -61,7 +61,7 @@ int CliApp::cmdImport(const QStringList& a)
 
     ImportMapping mapping;
     QStringList skipped;
-    if (!ImportMapping::load(target->table, &mapping, &skipped))
+    if (!ImportMapping::load(m_ctx, target->table, &mapping, &skipped))
         return fail(DbError, QString());
     for (const QString& s : skipped)
         m_err << QStringLiteral("cfg_import: “%1” is no column of %2, left out").arg(s, target->table) << Qt::endl;
@@ -93,13 +93,13 @@ int CliApp::cmdImport(const QStringList& a)
 
     if (type == 2 && depot.isEmpty()) {
         QStringList depots;
-        if (!ImportService::openingDepots(&depots, m_ctx))
+        if (!ImportService::openingDepots(m_ctx, &depots))
             return fail(DbError, QString());
         depot = depots.value(0);
     }
     ImportService::Options options;
     options.dryRun = dryRun;
-    const ImportOutcome outcome = ImportService::importMaster(type, preview, depot, options, m_ctx);
+    const ImportOutcome outcome = ImportService::importMaster(m_ctx, type, preview, depot, options);
     switch (outcome.result) {
     case ServiceResult::Done:
         if (dryRun)

@@ -313,25 +313,25 @@ int CliApp::cmdPost(const QStringList& a)
     default:
         return fail(DbError, err);
     }
-    doc.code = Numbering::nextCodeFor(*k, &err);
+    doc.code = Numbering::nextCodeFor(m_ctx, *k, &err);
     if (doc.code.isEmpty())
         return DbError;
 
     for (qsizetype i = 0; i < posted.lines.size(); ++i) {
         const PostedLine& pl = posted.lines.at(i);
         DocumentLine line;
-        if (!LineEditing::fillByCode(doc, line, pl.goods, &err))
+        if (!LineEditing::fillByCode(m_ctx, doc, line, pl.goods, &err))
             return err.isEmpty() ? Refused : fail(DbError, err);
         if (pl.price)
             line.price = *pl.price;
         line.mem = pl.memo;
         if (doc.kind == 11) {
             line.sjAmount = *pl.counted;
-            if (!LineEditing::countChanged(doc, line, &err))
+            if (!LineEditing::countChanged(m_ctx, doc, line, &err))
                 return fail(DbError, err);
         } else {
             line.amount = pl.amount.value_or(0.0);
-            if (!LineEditing::amountChanged(doc, line, &err))
+            if (!LineEditing::amountChanged(m_ctx, doc, line, &err))
                 return fail(DbError, err);
         }
         if (!postLineFinite(line))
@@ -342,10 +342,11 @@ int CliApp::cmdPost(const QStringList& a)
         DocumentLine p;
         const PostedLine pp = posted.product.value_or(PostedLine());
         if (!pp.goods.isEmpty()) {
-            if (!LineEditing::fillByCode(doc, p, pp.goods, &err))
+            if (!LineEditing::fillByCode(m_ctx, doc, p, pp.goods, &err))
                 return err.isEmpty() ? Refused : fail(DbError, err);
             p.amount = pp.amount.value_or(1.0);
-            p.price = pp.price ? *pp.price : StockLookup::GetCostPrice(doc.depot.trimmed(), pp.goods, doc.code, &err);
+            p.price = pp.price ? *pp.price
+                               : StockLookup::GetCostPrice(m_ctx, doc.depot.trimmed(), pp.goods, doc.code, &err);
             if (!err.isEmpty())
                 return fail(DbError, err);
             p.totalPrice = p.amount * p.price;

@@ -110,8 +110,14 @@ bool Connection::open(const ConnectionSettings& settings, bool createIfMissing)
         }
         QSqlQuery q(db());
         // The journal mode is the file's: a database that may only be read keeps its own.
-        if (!m_readOnly)
-            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // Without WAL readers wait for writers, which is slower but sound: the
+        // connection goes on, and the failed switch is logged.
+        if (!m_readOnly
+            && !(q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && q.next()
+                && q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0))
+            qWarning("Connection: the database could not switch to WAL journal mode: %s",
+                qPrintable(q.lastError().isValid() ? q.lastError().text() : q.value(0).toString()));
+        q.finish();
         q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         q.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
         q.exec(QStringLiteral("PRAGMA cache_size=-65536"));

@@ -334,9 +334,13 @@ bool DatabaseSetup::populateExisting(const ConnectionSettings& settings, const O
         return false;
     }
     if (options.force) {
-        for (const Schema::Table& t : Schema::tables())
-            if (!t.temporary)
-                c.exec(QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(t.name));
+        // A table left behind would make the new database a mix of old and new rows.
+        for (const Schema::Table& t : Schema::tables()) {
+            if (!t.temporary && !c.exec(QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(t.name))) {
+                m_error = QStringLiteral("cannot drop the old table %1: %2").arg(t.name, c.errorString());
+                return false;
+            }
+        }
     }
     QString err;
     if (!populate(c, options.demo, &err)) {

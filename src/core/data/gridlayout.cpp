@@ -19,10 +19,10 @@ QVariant glField(const QSqlQuery& q, const QSqlRecord& rec, const char* name)
 }
 } // namespace
 
-LoadResult load(const QString& gridKey, QList<GridColumnDef>& columns)
+LoadResult load(const ServiceContext& ctx, const QString& gridKey, QList<GridColumnDef>& columns)
 {
     columns.clear();
-    QSqlQuery q(dm().db());
+    QSqlQuery q(ctx.data().db());
     q.setForwardOnly(true);
     const QString sql = QStringLiteral("Select * from cfg_Grid Where (F_name = :name and F_fieldname <> '') "
                                        "order by F_Order, F_ID");
@@ -59,7 +59,7 @@ LoadResult load(const QString& gridKey, QList<GridColumnDef>& columns)
     return columns.isEmpty() ? LoadResult::NoRows : LoadResult::Loaded;
 }
 
-int save(const QString& gridKey, const QList<GridColumnDef>& columns)
+int save(const ServiceContext& ctx, const QString& gridKey, const QList<GridColumnDef>& columns)
 {
     static const QString setPart = QStringLiteral(
         "update cfg_grid set F_caption = :caption,F_width = :width,F_readonly = :readonly,F_visible = :visible,"
@@ -69,8 +69,8 @@ int save(const QString& gridKey, const QList<GridColumnDef>& columns)
     // so a grid whose layout was never stored (a new window) can be saved.
     QSet<QString> stored;
     {
-        QSqlQuery q(dm().db());
-        if (!dm().OpenQry(q, QStringLiteral("select F_fieldname from cfg_grid where F_name = :name"),
+        QSqlQuery q(ctx.data().db());
+        if (!ctx.data().OpenQry(q, QStringLiteral("select F_fieldname from cfg_grid where F_name = :name"),
                 {{QStringLiteral("name"), gridKey.toLower()}}))
             return int(columns.size());
         while (q.next())
@@ -95,10 +95,11 @@ int save(const QString& gridKey, const QList<GridColumnDef>& columns)
         if (c.cfgId <= 0 && !stored.contains(c.fieldName.toLower())) {
             p.insert(QStringLiteral("name"), gridKey.toLower());
             p.insert(QStringLiteral("field"), c.fieldName);
-            if (!dm().ExecSql(QStringLiteral("insert into cfg_grid (F_name, F_fieldname, F_caption, F_width, "
-                                             "F_readonly, F_visible, F_order, F_alignMent, F_displayFormat, "
-                                             "F_footerValue, F_footerType) values (:name, :field, :caption, :width, "
-                                             ":readonly, :visible, :ord, :align, :fmt, :footer, :ftype)"),
+            if (!ctx.data().ExecSql(
+                    QStringLiteral("insert into cfg_grid (F_name, F_fieldname, F_caption, F_width, "
+                                   "F_readonly, F_visible, F_order, F_alignMent, F_displayFormat, "
+                                   "F_footerValue, F_footerType) values (:name, :field, :caption, :width, "
+                                   ":readonly, :visible, :ord, :align, :fmt, :footer, :ftype)"),
                     p))
                 ++failed;
             else
@@ -113,7 +114,7 @@ int save(const QString& gridKey, const QList<GridColumnDef>& columns)
             p.insert(QStringLiteral("name"), gridKey.toLower());
             p.insert(QStringLiteral("field"), c.fieldName);
         }
-        if (!dm().ExecSql(sql, p))
+        if (!ctx.data().ExecSql(sql, p))
             ++failed;
     }
     return failed;

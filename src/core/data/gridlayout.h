@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/servicecontext.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -62,13 +63,13 @@ enum class LoadResult { Loaded, NoRows, Failed };
 // Reads the layout of a grid key in column order. Rows with an empty field name
 // are skipped. On a database error "操作失败，请检查数据连接... " is shown (kind 3),
 // Failed is returned and columns holds what was read before the error.
-LoadResult load(const QString& gridKey, QList<GridColumnDef>& columns);
+LoadResult load(const ServiceContext& ctx, const QString& gridKey, QList<GridColumnDef>& columns);
 
 // Writes every column back, one statement per column, with the column's index as
 // its order. A column is matched by its cfg_grid row id when it has one, else by
 // grid key and field name; a column without a row gets one. A failing
 // statement is reported by the execute service and the next column is still
 // saved. Returns the number of columns that failed.
-int save(const QString& gridKey, const QList<GridColumnDef>& columns);
+int save(const ServiceContext& ctx, const QString& gridKey, const QList<GridColumnDef>& columns);
 
 } // namespace GridLayout

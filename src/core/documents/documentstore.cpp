@@ -169,11 +169,6 @@ DocumentLine storeLineFromRecord(const QSqlRecord& r)
 }
 } // namespace
 
-DocumentStore::DocumentStore(DataModule* dataModule)
-{
-    m_ctx.dataModule = dataModule;
-}
-
 DocumentStore::DocumentStore(const ServiceContext& context)
     : m_ctx(context)
 { }
@@ -368,7 +363,7 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
         if (!ok)
             return 1;
         QString err;
-        const QString fresh = Numbering::nextCodeFor(*k, &err);
+        const QString fresh = Numbering::nextCodeFor(m_ctx, *k, &err);
         if (fresh.isEmpty()) {
             m_error = err;
             return 2;
@@ -903,7 +898,7 @@ DocumentStore::Result DocumentStore::load(const QString& code0, Document& out)
     QString refusal;
     if (const Result allowed = permits(doc.kind, doc.depot, doc.client, false, &refusal); allowed != Done) {
         if (allowed == Failed)
-            m_error = dm().lastDbError(); // the rights are read on the program's data module
+            m_error = m_ctx.data().lastDbError();
         return storeRefused(allowed, refusal);
     }
     if (!Sql::exec(q, QStringLiteral("select * from DepotD where F_code = :code order by F_ID"),
@@ -949,4 +944,181 @@ Document DocumentStore::headerFromRecord(const QSqlRecord& r)
     doc.totalPrice = storeRecordValue(r, "F_TotalPrice").toDouble();
     doc.amount = storeRecordValue(r, "F_amount").toDouble();
     return doc;
+}
+
+namespace {
+// The header columns and the product line of an assembly or dismantling, under
+// the names the templates use. The header's F_amount is left out: these kinds do
+// not write it, and the product's quantity goes by that name.
+QString storeAssemblySql(const Session& s, bool oneDocument)
+{
+    return QStringLiteral(
+               "select m.F_ID,m.F_Code,m.F_Depot,m.F_Client,m.F_MakeDate,m.F_Maker,m.F_Date,m.F_Auditer,"
+               "m.F_EmpName,m.F_TotalPrice,m.F_CheckFlag,m.F_OldCode,m.F_Flag,m.F_OperFlag,m.F_OutDepot,m.F_Mem,"
+               "d.F_goodcode,d.F_goodname,d.F_type,d.F_spec,d.F_address,d.F_unit,d.F_price,d.F_amount,"
+               "d.F_totalprice as F_totalprice1,d.F_CBprice,d.F_flag as F_flag1 from depotM as m left join depotD as "
+               "d on m.F_code = d.F_code where (COALESCE(d.F_flag,0) = 1)and(COALESCE(m.F_Flag,0) = :kind)")
+        + s.headerDepotClause()
+        + (oneDocument ? QStringLiteral("And m.F_Code = :code ") : QStringLiteral("And m.F_date = :listDate "))
+        + QStringLiteral("Order By m.F_Code");
+}
+} // namespace
+
+DocumentStore::Result DocumentStore::dayList(int kind, const QDate& date, QList<QSqlRecord>& out)
+{
+    m_error.clear();
+    out.clear();
+    QString refusal;
+    if (const Result allowed = permits(kind, QString(), QString(), false, &refusal); allowed != Done) {
+        if (allowed == Failed)
+            m_error = d().lastDbError();
+        return storeRefused(allowed, refusal);
+    }
+    const Session& s = m_ctx.who();
+    SqlParams p = s.depotParams();
+    p.insert(QStringLiteral("kind"), kind);
+    p.insert(QStringLiteral("listDate"), Dates::sqlDate(date));
+    QSqlQuery q(d().db());
+    q.setForwardOnly(true);
+    if (!Sql::exec(q,
+            QStringLiteral("Select * from DepotM Where (COALESCE(F_Flag,0) = :kind)") + s.documentDepotClause()
+                + QStringLiteral("And F_date = :listDate Order By F_Code"),
+            p)) {
+        m_error = q.lastError().text();
+        return Failed;
+    }
+    while (q.next())
+        out << q.record();
+    if (q.lastError().isValid()) {
+        m_error = q.lastError().text();
+        out.clear();
+        return Failed;
+    }
+    return Done;
+}
+
+DocumentStore::Result DocumentStore::assemblyDayList(int kind, const QDate& date, QList<QSqlRecord>& out)
+{
+    m_error.clear();
+    out.clear();
+    QString refusal;
+    if (const Result allowed = permits(kind, QString(), QString(), false, &refusal); allowed != Done) {
+        if (allowed == Failed)
+            m_error = d().lastDbError();
+        return storeRefused(allowed, refusal);
+    }
+    SqlParams p = m_ctx.who().depotParams();
+    p.insert(QStringLiteral("kind"), kind);
+    p.insert(QStringLiteral("listDate"), Dates::sqlDate(date));
+    QSqlQuery q(d().db());
+    q.setForwardOnly(true);
+    if (!Sql::exec(q, storeAssemblySql(m_ctx.who(), false), p)) {
+        m_error = q.lastError().text();
+        return Failed;
+    }
+    while (q.next())
+        out << q.record();
+    if (q.lastError().isValid()) {
+        m_error = q.lastError().text();
+        out.clear();
+        return Failed;
+    }
+    return Done;
+}
+
+DocumentStore::Result DocumentStore::printData(const QString& code, bool orderedLines, RowSet& header, RowSet& lines)
+{
+    m_error.clear();
+    header = RowSet();
+    lines = RowSet();
+    const SqlParams p {{QStringLiteral("code"), code}};
+    QSqlQuery q(d().db());
+    if (!Sql::exec(q, QStringLiteral("select * from DepotM where F_Code = :code"), p)
+        || !RowSet::fromQuery(q, header)) {
+        m_error = q.lastError().text();
+        return Failed;
+    }
+    if (header.rows.isEmpty())
+        return NotFound;
+    QSqlRecord r = q.record();
+    for (int i = 0; i < header.columns.size(); ++i)
+        r.setValue(i, header.rows.first().at(i));
+    const Document doc = headerFromRecord(r);
+    QString refusal;
+    if (const Result allowed = permits(doc.kind, doc.depot, doc.client, false, &refusal); allowed != Done) {
+        if (allowed == Failed)
+            m_error = d().lastDbError();
+        header = RowSet();
+        return storeRefused(allowed, refusal);
+    }
+    if (!Sql::exec(q,
+            QStringLiteral("select * from DepotD where F_code = :code")
+                + (orderedLines ? QStringLiteral(" order by F_ID") : QString()),
+            p)
+        || !RowSet::fromQuery(q, lines)) {
+        m_error = q.lastError().text();
+        header = RowSet();
+        lines = RowSet();
+        return Failed;
+    }
+    return Done;
+}
+
+DocumentStore::Result DocumentStore::assemblyPrintData(int kind, const QString& code, RowSet& header, RowSet& lines)
+{
+    m_error.clear();
+    header = RowSet();
+    lines = RowSet();
+    QString refusal;
+    if (const Result allowed = permits(kind, QString(), QString(), false, &refusal); allowed != Done) {
+        if (allowed == Failed)
+            m_error = d().lastDbError();
+        return storeRefused(allowed, refusal);
+    }
+    // The header depot clause leaves out a document of a depot the operator may not use.
+    SqlParams p = m_ctx.who().depotParams();
+    p.insert(QStringLiteral("kind"), kind);
+    p.insert(QStringLiteral("code"), code);
+    QSqlQuery q(d().db());
+    if (!Sql::exec(q, storeAssemblySql(m_ctx.who(), true), p) || !RowSet::fromQuery(q, header)) {
+        m_error = q.lastError().text();
+        return Failed;
+    }
+    if (header.rows.isEmpty())
+        return NotFound;
+    if (!Sql::exec(q,
+            QStringLiteral("select * from DepotD where (COALESCE(F_flag,0) <> 1)and(F_code = :code) order by F_ID"),
+            {{QStringLiteral("code"), code}})
+        || !RowSet::fromQuery(q, lines)) {
+        m_error = q.lastError().text();
+        header = RowSet();
+        lines = RowSet();
+        return Failed;
+    }
+    return Done;
+}
+
+DocumentStore::Result DocumentStore::listDate(const QString& code, QDate& date)
+{
+    m_error.clear();
+    QSqlQuery q(d().db());
+    q.setForwardOnly(true);
+    if (!Sql::exec(q, QStringLiteral("select * from DepotM where F_Code = :code"),
+            {{QStringLiteral("code"), code.trimmed()}})) {
+        m_error = q.lastError().text();
+        return Failed;
+    }
+    if (!q.next())
+        return NotFound;
+    const QSqlRecord r = q.record();
+    q.finish();
+    const Document doc = headerFromRecord(r);
+    QString refusal;
+    if (const Result allowed = permits(doc.kind, doc.depot, doc.client, false, &refusal); allowed != Done) {
+        if (allowed == Failed)
+            m_error = d().lastDbError();
+        return storeRefused(allowed, refusal);
+    }
+    date = Dates::toDate(r.value(r.indexOf(QStringLiteral("F_Date"))));
+    return Done;
 }

@@ -4,6 +4,7 @@
 
 #include "app/servicecontext.h"
 #include "availabilitycheck.h"
+#include "data/rowset.h"
 #include "document.h"
 
 #include <QString>
@@ -55,8 +56,6 @@ public:
         bool validateHeader = true;
     };
 
-    // The program's session and options on the given data module (nullptr: the program's).
-    explicit DocumentStore(DataModule* dataModule = nullptr);
     explicit DocumentStore(const ServiceContext& context);
 
     // Whether the session may save the document as it stands: Done, Forbidden
@@ -84,6 +83,23 @@ public:
     Result load(const QString& code, Document& out);
     // The same; nullopt unless Done (errorString() is set only on a database error).
     std::optional<Document> load(const QString& code);
+
+    // An entry window's day: the headers of the kind's documents of the date in
+    // the operator's depots, by code. Reading them asks what load asks: the
+    // kind's action (Forbidden, refusal shown), Failed with errorString().
+    Result dayList(int kind, const QDate& date, QList<QSqlRecord>& out);
+    // The day (F_Date) of a document's entry list, under load's check.
+    Result listDate(const QString& code, QDate& date);
+    // The same for assembly and dismantling: each header with its product line
+    // (the line's columns under the names the templates use).
+    Result assemblyDayList(int kind, const QDate& date, QList<QSqlRecord>& out);
+    // What a document's print form reads: the header row and the lines (by F_ID
+    // when orderedLines), under load's check of the kind's action and the
+    // header's depot. NotFound: no such document (nothing to print).
+    Result printData(const QString& code, bool orderedLines, RowSet& header, RowSet& lines);
+    // The same for assembly and dismantling: the header with its product line,
+    // and the component lines.
+    Result assemblyPrintData(int kind, const QString& code, RowSet& header, RowSet& lines);
 
     // Header checks of the entry window; shows the kind's message.
     static bool validateHeader(const Document& doc);

@@ -20,9 +20,10 @@ QVariant lineGoodValue(const QSqlRecord& r, const char* name)
     return i < 0 ? QVariant() : r.value(i);
 }
 
-bool lineFindGood(const QString& where, const SqlParams& params, QSqlRecord& out, QString* error)
+bool lineFindGood(
+    const ServiceContext& ctx, const QString& where, const SqlParams& params, QSqlRecord& out, QString* error)
 {
-    QSqlQuery q(dm().db());
+    QSqlQuery q(ctx.data().db());
     q.setForwardOnly(true);
     if (!Sql::exec(q,
             QStringLiteral("select ") + LineEditing::goodsColumns() + QStringLiteral(" from t_goods where ") + where,
@@ -142,13 +143,13 @@ void LineEditing::copyGoods(const QSqlRecord& g, DocumentLine& line, bool userFi
     }
 }
 
-double LineEditing::defaultUnitPrice(
-    const Document& doc, const QString& goodsCode, double salePrice, Entry entry, QString* error)
+double LineEditing::defaultUnitPrice(const ServiceContext& ctx, const Document& doc, const QString& goodsCode,
+    double salePrice, Entry entry, QString* error)
 {
     const DocumentKind* k = DocumentKinds::find(doc.kind);
-    const int mode = SysOptions::current().lastPriceMode();
+    const int mode = ctx.opts().lastPriceMode();
     const QString client = doc.client.trimmed();
-    auto cost = [&] { return StockLookup::GetCostPrice(lineCostDepot(doc), goodsCode, doc.code, error); };
+    auto cost = [&] { return StockLookup::GetCostPrice(ctx, lineCostDepot(doc), goodsCode, doc.code, error); };
     PriceSource src = k ? k->price : PriceSource::Cost;
     if ((doc.kind == 5 || doc.kind == -5) && entry == Entry::Barcode)
         src = PriceSource::Purchase;
@@ -156,7 +157,7 @@ double LineEditing::defaultUnitPrice(
     case PriceSource::Purchase: {
         if (mode == 1)
             return cost();
-        const double last = StockLookup::GetLastPrice(goodsCode, client, 1, mode, error);
+        const double last = StockLookup::GetLastPrice(ctx, goodsCode, client, 1, mode, error);
         if (error && !error->isEmpty())
             return 0.0;
         return last != 0.0 ? last : cost();
@@ -164,7 +165,7 @@ double LineEditing::defaultUnitPrice(
     case PriceSource::Sales: {
         if (mode == 1)
             return salePrice;
-        const double last = StockLookup::GetLastPrice(goodsCode, client, -2, mode, error);
+        const double last = StockLookup::GetLastPrice(ctx, goodsCode, client, -2, mode, error);
         if (error && !error->isEmpty())
             return 0.0;
         return last != 0.0 ? last : salePrice;
@@ -176,27 +177,27 @@ double LineEditing::defaultUnitPrice(
     return 0.0;
 }
 
-double LineEditing::lineCost(const Document& doc, const DocumentLine& line, QString* error)
+double LineEditing::lineCost(const ServiceContext& ctx, const Document& doc, const DocumentLine& line, QString* error)
 {
     const DocumentKind* k = DocumentKinds::find(doc.kind);
     if (k && k->costFromPrice)
         return line.amount * line.price;
     if (doc.kind == 12 || doc.kind == 13) {
-        double c
-            = line.amount * StockLookup::GetCostPrice(doc.depot.trimmed(), line.goodCode, doc.code.trimmed(), error);
+        double c = line.amount
+            * StockLookup::GetCostPrice(ctx, doc.depot.trimmed(), line.goodCode, doc.code.trimmed(), error);
         // A component without a factor counts once: a missing factor must not zero the cost.
         if (doc.kind == 13)
             c *= line.rate.value_or(1.0);
         return c;
     }
-    return line.amount * StockLookup::GetCostPrice(QString(), line.goodCode, doc.code, error);
+    return line.amount * StockLookup::GetCostPrice(ctx, QString(), line.goodCode, doc.code, error);
 }
 
-bool LineEditing::amountChanged(const Document& doc, DocumentLine& line, QString* error)
+bool LineEditing::amountChanged(const ServiceContext& ctx, const Document& doc, DocumentLine& line, QString* error)
 {
     line.totalPrice = line.amount * line.price;
     QString err;
-    const double c = lineCost(doc, line, &err);
+    const double c = lineCost(ctx, doc, line, &err);
     if (error)
         *error = err;
     if (!err.isEmpty())
@@ -213,17 +214,18 @@ void LineEditing::priceChanged(const Document& doc, DocumentLine& line)
         line.cbPrice = line.amount * line.price;
 }
 
-bool LineEditing::countChanged(const Document& doc, DocumentLine& line, QString* error)
+bool LineEditing::countChanged(const ServiceContext& ctx, const Document& doc, DocumentLine& line, QString* error)
 {
     line.amount = line.sjAmount.value_or(0.0) - line.curAmount.value_or(0.0);
-    return amountChanged(doc, line, error);
+    return amountChanged(ctx, doc, line, error);
 }
 
-bool LineEditing::fillByCode(const Document& doc, DocumentLine& line, const QString& goodsCode, QString* error)
+bool LineEditing::fillByCode(
+    const ServiceContext& ctx, const Document& doc, DocumentLine& line, const QString& goodsCode, QString* error)
 {
     QSqlRecord g;
     QString err;
-    if (!lineFindGood(QStringLiteral("f_code = :code "), {{QStringLiteral("code"), goodsCode}}, g, &err)) {
+    if (!lineFindGood(ctx, QStringLiteral("f_code = :code "), {{QStringLiteral("code"), goodsCode}}, g, &err)) {
         if (error)
             *error = err;
         if (err.isEmpty()) {
@@ -237,7 +239,7 @@ bool LineEditing::fillByCode(const Document& doc, DocumentLine& line, const QStr
     copyGoods(g, line, !assembly, !assembly);
     line.code = doc.code;
     const double sale = lineGoodValue(g, "F_salePrice").toDouble();
-    line.price = defaultUnitPrice(doc, line.goodCode, sale, Entry::TypedCode, &err);
+    line.price = defaultUnitPrice(ctx, doc, line.goodCode, sale, Entry::TypedCode, &err);
     if (!err.isEmpty()) {
         if (error)
             *error = err;
@@ -246,11 +248,11 @@ bool LineEditing::fillByCode(const Document& doc, DocumentLine& line, const QStr
     if (assembly)
         line.rate = 1.0;
     if (doc.kind == 11) {
-        line.curAmount = StockLookup::GetStockAmount(doc.depot, line.goodCode, doc.code, &err);
+        line.curAmount = StockLookup::GetStockAmount(ctx, doc.depot, line.goodCode, doc.code, &err);
         line.sjAmount = line.curAmount;
         line.amount = 0;
     }
-    if (!err.isEmpty() || !amountChanged(doc, line, &err)) {
+    if (!err.isEmpty() || !amountChanged(ctx, doc, line, &err)) {
         if (error)
             *error = err;
         return false;
@@ -259,7 +261,7 @@ bool LineEditing::fillByCode(const Document& doc, DocumentLine& line, const QStr
 }
 
 std::optional<DocumentLine> LineEditing::lineFromBarcode(
-    const Document& doc, const QString& barcode0, double quantity, QString* error)
+    const ServiceContext& ctx, const Document& doc, const QString& barcode0, double quantity, QString* error)
 {
     const QString barcode = barcode0.trimmed();
     if (barcode.isEmpty()) {
@@ -278,7 +280,7 @@ std::optional<DocumentLine> LineEditing::lineFromBarcode(
     // Stocktaking counts stopped goods too; every other kind scans only goods in use.
     const QString where = doc.kind == 11 ? QStringLiteral("F_barCode = :code ")
                                          : QStringLiteral("COALESCE(F_flag,0) = 0 and F_barCode = :code ");
-    if (!lineFindGood(where, {{QStringLiteral("code"), barcode}}, g, &err)) {
+    if (!lineFindGood(ctx, where, {{QStringLiteral("code"), barcode}}, g, &err)) {
         if (error)
             *error = err;
         if (err.isEmpty())
@@ -289,13 +291,14 @@ std::optional<DocumentLine> LineEditing::lineFromBarcode(
     DocumentLine line;
     copyGoods(g, line, true, true);
     line.code = doc.code;
-    line.price = defaultUnitPrice(doc, line.goodCode, lineGoodValue(g, "F_salePrice").toDouble(), Entry::Barcode, &err);
+    line.price
+        = defaultUnitPrice(ctx, doc, line.goodCode, lineGoodValue(g, "F_salePrice").toDouble(), Entry::Barcode, &err);
     line.amount = quantity;
     if (err.isEmpty() && doc.kind == 11) {
-        line.curAmount = StockLookup::GetStockAmount(doc.depot, line.goodCode, doc.code, &err);
+        line.curAmount = StockLookup::GetStockAmount(ctx, doc.depot, line.goodCode, doc.code, &err);
         line.sjAmount = *line.curAmount + quantity;
     }
-    if (!err.isEmpty() || !amountChanged(doc, line, &err)) {
+    if (!err.isEmpty() || !amountChanged(ctx, doc, line, &err)) {
         if (error)
             *error = err;
         return std::nullopt;
@@ -303,11 +306,12 @@ std::optional<DocumentLine> LineEditing::lineFromBarcode(
     return line;
 }
 
-std::optional<DocumentLine> LineEditing::lineFromPicker(const Document& doc, const QString& goodsCode, QString* error)
+std::optional<DocumentLine> LineEditing::lineFromPicker(
+    const ServiceContext& ctx, const Document& doc, const QString& goodsCode, QString* error)
 {
     QSqlRecord g;
     QString err;
-    if (!lineFindGood(QStringLiteral("f_code = :code "), {{QStringLiteral("code"), goodsCode}}, g, &err)) {
+    if (!lineFindGood(ctx, QStringLiteral("f_code = :code "), {{QStringLiteral("code"), goodsCode}}, g, &err)) {
         if (error)
             *error = err;
         return std::nullopt;
@@ -317,17 +321,18 @@ std::optional<DocumentLine> LineEditing::lineFromPicker(const Document& doc, con
     copyGoods(g, line, !assembly, false);
     line.mem = lineGoodValue(g, "F_mem").toString();
     line.code = doc.code;
-    line.price = defaultUnitPrice(doc, line.goodCode, lineGoodValue(g, "F_salePrice").toDouble(), Entry::Picker, &err);
+    line.price
+        = defaultUnitPrice(ctx, doc, line.goodCode, lineGoodValue(g, "F_salePrice").toDouble(), Entry::Picker, &err);
     if (err.isEmpty()) {
         if (doc.kind == 11) {
-            line.curAmount = StockLookup::GetStockAmount(doc.depot, line.goodCode, doc.code, &err);
+            line.curAmount = StockLookup::GetStockAmount(ctx, doc.depot, line.goodCode, doc.code, &err);
             line.sjAmount = line.curAmount;
             line.amount = 0;
         } else if (!assembly) {
             line.amount = 1;
         }
     }
-    if (!err.isEmpty() || !amountChanged(doc, line, &err)) {
+    if (!err.isEmpty() || !amountChanged(ctx, doc, line, &err)) {
         if (error)
             *error = err;
         return std::nullopt;

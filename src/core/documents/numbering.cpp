@@ -40,10 +40,10 @@ bool Numbering::nextAfter(const QString& max, const QString& head0, int width, Q
     return true;
 }
 
-QString Numbering::GetNextCode(
-    const QString& sql, const SqlParams& params, const QString& prefix, int width, QString* error)
+QString Numbering::GetNextCode(const ServiceContext& ctx, const QString& sql, const SqlParams& params,
+    const QString& prefix, int width, QString* error)
 {
-    QSqlQuery q(dm().db());
+    QSqlQuery q(ctx.data().db());
     q.setForwardOnly(true);
     if (!Sql::exec(q, sql, params)) {
         const QString msg = q.lastError().text();
@@ -69,18 +69,18 @@ QString Numbering::GetNextCode(
     return out;
 }
 
-QString Numbering::GetNextSeqCode(const QString& sql, int width, QString* error)
+QString Numbering::GetNextSeqCode(const ServiceContext& ctx, const QString& sql, int width, QString* error)
 {
-    return GetNextCode(sql, {}, QString(), width, error);
+    return GetNextCode(ctx, sql, {}, QString(), width, error);
 }
 
-QString Numbering::nextCodeFor(const DocumentKind& kind, QString* error)
+QString Numbering::nextCodeFor(const ServiceContext& ctx, const DocumentKind& kind, QString* error)
 {
     const QString pattern = kind.prefix + Clock::today().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('%');
-    return GetNextCode(kind.maxCodeSql(), {{QStringLiteral("pattern"), pattern}}, kind.prefix, 3, error);
+    return GetNextCode(ctx, kind.maxCodeSql(), {{QStringLiteral("pattern"), pattern}}, kind.prefix, 3, error);
 }
 
-QString Numbering::nextCodeFor(int kind, QString* error)
+QString Numbering::nextCodeFor(const ServiceContext& ctx, int kind, QString* error)
 {
     const DocumentKind* k = DocumentKinds::find(kind);
     if (!k) {
@@ -88,5 +88,5 @@ QString Numbering::nextCodeFor(int kind, QString* error)
             *error = QStringLiteral("unknown document kind %1").arg(kind);
         return QString();
     }
-    return nextCodeFor(*k, error);
+    return nextCodeFor(ctx, *k, error);
 }

@@ -60,10 +60,10 @@ const QString& stockAmountSql(bool leaveOut)
 }
 } // namespace
 
-double StockLookup::GetStockAmount(
-    const QString& depot, const QString& goodsCode, const QString& leaveOutCode, QString* error)
+double StockLookup::GetStockAmount(const ServiceContext& ctx, const QString& depot, const QString& goodsCode,
+    const QString& leaveOutCode, QString* error)
 {
-    return GetStockAmount(dm().connection(), depot, goodsCode, leaveOutCode, error);
+    return GetStockAmount(ctx.data().connection(), depot, goodsCode, leaveOutCode, error);
 }
 
 double StockLookup::GetStockAmount(
@@ -88,12 +88,12 @@ double StockLookup::GetStockAmount(
     return total;
 }
 
-double StockLookup::enterPrice(const QString& goodsCode, QString* error)
+double StockLookup::enterPrice(const ServiceContext& ctx, const QString& goodsCode, QString* error)
 {
     QString err;
-    QSqlQuery* q
-        = runStockLookup(dm().connection(), QStringLiteral("select F_enterPrice from t_goods where F_code = :goods "),
-            {{QStringLiteral("goods"), goodsCode}}, &err);
+    QSqlQuery* q = runStockLookup(ctx.data().connection(),
+        QStringLiteral("select F_enterPrice from t_goods where F_code = :goods "),
+        {{QStringLiteral("goods"), goodsCode}}, &err);
     if (!q) {
         if (error)
             *error = err;
@@ -106,7 +106,7 @@ double StockLookup::enterPrice(const QString& goodsCode, QString* error)
 }
 
 StockLookup::Totals StockLookup::costTotals(
-    const QString& depot0, const QString& goods0, const QString& leaveOut0, QString* error)
+    const ServiceContext& ctx, const QString& depot0, const QString& goods0, const QString& leaveOut0, QString* error)
 {
     const QString depot = depot0.trimmed();
     const QString goods = goods0.trimmed();
@@ -158,7 +158,7 @@ StockLookup::Totals StockLookup::costTotals(
     }
     Totals t;
     QString err;
-    QSqlQuery* q = runStockLookup(dm().connection(), sql, p, &err);
+    QSqlQuery* q = runStockLookup(ctx.data().connection(), sql, p, &err);
     if (!q) {
         if (error)
             *error = err;
@@ -183,31 +183,32 @@ StockLookup::Totals StockLookup::costTotals(
     return t;
 }
 
-double StockLookup::GetCostPrice(
-    const QString& depot, const QString& goodsCode, const QString& leaveOutCode, QString* error)
+double StockLookup::GetCostPrice(const ServiceContext& ctx, const QString& depot, const QString& goodsCode,
+    const QString& leaveOutCode, QString* error)
 {
-    return GetCostPrice(SysOptions::current().costingMode, depot, goodsCode, leaveOutCode, error);
+    return GetCostPrice(ctx, ctx.opts().costingMode, depot, goodsCode, leaveOutCode, error);
 }
 
-double StockLookup::GetCostPrice(
-    int costingMode, const QString& depot, const QString& goodsCode, const QString& leaveOutCode, QString* error)
+double StockLookup::GetCostPrice(const ServiceContext& ctx, int costingMode, const QString& depot,
+    const QString& goodsCode, const QString& leaveOutCode, QString* error)
 {
     if (costingMode == 0)
-        return enterPrice(goodsCode, error);
+        return enterPrice(ctx, goodsCode, error);
     QString err;
-    const Totals t = costTotals(depot, goodsCode, leaveOutCode, &err);
+    const Totals t = costTotals(ctx, depot, goodsCode, leaveOutCode, &err);
     if (!err.isEmpty()) {
         if (error)
             *error = err;
         return 0.0;
     }
     if (t.quantity == 0.0)
-        return enterPrice(goodsCode, error);
+        return enterPrice(ctx, goodsCode, error);
     clearLookupError(error);
     return costingMode == 2 ? t.value / t.quantity : t.cost / t.quantity;
 }
 
-double StockLookup::GetLastPrice(const QString& goodsCode, const QString& client, int kind, int mode, QString* error)
+double StockLookup::GetLastPrice(
+    const ServiceContext& ctx, const QString& goodsCode, const QString& client, int kind, int mode, QString* error)
 {
     SqlParams p {{QStringLiteral("kind"), kind}, {QStringLiteral("goods"), goodsCode}};
     QString sql = QStringLiteral("select d.F_price from depotM as m Left join depotD as d on m.F_code = d.F_code "
@@ -218,7 +219,7 @@ double StockLookup::GetLastPrice(const QString& goodsCode, const QString& client
     }
     sql += QStringLiteral("and d.F_goodcode = :goods order by d.F_ID desc LIMIT 1");
     QString err;
-    QSqlQuery* q = runStockLookup(dm().connection(), sql, p, &err);
+    QSqlQuery* q = runStockLookup(ctx.data().connection(), sql, p, &err);
     if (!q) {
         if (error)
             *error = err;
@@ -237,7 +238,7 @@ ServiceResult StockLookup::shownCostPrice(const ServiceContext& ctx, const QStri
     if (!Rights::require(ctx, Session::Right::Prices))
         return ServiceResult::Forbidden;
     QString err;
-    *price = GetCostPrice(ctx.opts().costingMode, depot, goodsCode, leaveOutCode, &err);
+    *price = GetCostPrice(ctx, ctx.opts().costingMode, depot, goodsCode, leaveOutCode, &err);
     if (error)
         *error = err;
     return err.isEmpty() ? ServiceResult::Done : ServiceResult::Failed;
@@ -250,7 +251,7 @@ ServiceResult StockLookup::shownLastPrice(const ServiceContext& ctx, const QStri
     if (!Rights::require(ctx, Session::Right::Prices))
         return ServiceResult::Forbidden;
     QString err;
-    *price = GetLastPrice(goodsCode, client, kind, mode, &err);
+    *price = GetLastPrice(ctx, goodsCode, client, kind, mode, &err);
     if (error)
         *error = err;
     return err.isEmpty() ? ServiceResult::Done : ServiceResult::Failed;

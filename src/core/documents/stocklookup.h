@@ -18,8 +18,8 @@ class StockLookup
 public:
     // Stock of a good in one depot over every document of every date and audit
     // state; the lines of leaveOutCode (when not empty) are left out.
-    static double GetStockAmount(
-        const QString& depot, const QString& goodsCode, const QString& leaveOutCode = {}, QString* error = nullptr);
+    static double GetStockAmount(const ServiceContext& ctx, const QString& depot, const QString& goodsCode,
+        const QString& leaveOutCode = {}, QString* error = nullptr);
     // The same on a given connection: inside a writer's transaction it sees what
     // that transaction has written so far.
     static double GetStockAmount(Connection& connection, const QString& depot, const QString& goodsCode,
@@ -28,15 +28,15 @@ public:
     // Cost price of one unit under the costing method: in one depot, or over all
     // depots when depot is empty. Fixed unit price, or no stock at all: the good's
     // F_enterPrice.
-    static double GetCostPrice(
-        const QString& depot, const QString& goodsCode, const QString& leaveOutCode = {}, QString* error = nullptr);
-    static double GetCostPrice(int costingMode, const QString& depot, const QString& goodsCode,
-        const QString& leaveOutCode, QString* error = nullptr);
+    static double GetCostPrice(const ServiceContext& ctx, const QString& depot, const QString& goodsCode,
+        const QString& leaveOutCode = {}, QString* error = nullptr);
+    static double GetCostPrice(const ServiceContext& ctx, int costingMode, const QString& depot,
+        const QString& goodsCode, const QString& leaveOutCode, QString* error = nullptr);
 
     // Unit price of the newest line (highest F_ID) of the good in documents of the
     // kind; mode 3 only this client's documents, mode 2 everybody's. 0 when none.
-    static double GetLastPrice(
-        const QString& goodsCode, const QString& client, int kind, int mode, QString* error = nullptr);
+    static double GetLastPrice(const ServiceContext& ctx, const QString& goodsCode, const QString& client, int kind,
+        int mode, QString* error = nullptr);
 
     // The cost price and the last price for a caller that shows them (a look-up
     // of its own, not a line being filled): without the price right the session
@@ -52,8 +52,8 @@ public:
     {
         double quantity = 0, value = 0, cost = 0;
     };
-    static Totals costTotals(
-        const QString& depot, const QString& goodsCode, const QString& leaveOutCode, QString* error = nullptr);
+    static Totals costTotals(const ServiceContext& ctx, const QString& depot, const QString& goodsCode,
+        const QString& leaveOutCode, QString* error = nullptr);
     // The good's reference purchase price (0 when it has none or is unknown).
-    static double enterPrice(const QString& goodsCode, QString* error = nullptr);
+    static double enterPrice(const ServiceContext& ctx, const QString& goodsCode, QString* error = nullptr);
 };

@@ -18,14 +18,14 @@ QString ImportMapping::checkedField(const QString& table, const QString& field)
     return QString();
 }
 
-bool ImportMapping::load(const QString& table, ImportMapping* out, QStringList* skipped)
+bool ImportMapping::load(const ServiceContext& ctx, const QString& table, ImportMapping* out, QStringList* skipped)
 {
     out->m_table = table;
     out->m_rows.clear();
     if (skipped)
         skipped->clear();
-    QSqlQuery q(dm().db());
-    if (!dm().OpenQry(q,
+    QSqlQuery q(ctx.data().db());
+    if (!ctx.data().OpenQry(q,
             QStringLiteral("select S_Field, F_FieldName, F_Field from cfg_import where (COALESCE(F_tablename,'') = "
                            ":table)and(COALESCE(F_iFlag,0) = 1) order by F_ID"),
             {{QStringLiteral("table"), table}}))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/servicecontext.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,7 +22,8 @@ public:
     // a column of the table (or is its identity key) is left out and named in
     // *skipped, so a damaged mapping row never reaches a statement. False when
     // the table cannot be read (the data module's message has been shown).
-    static bool load(const QString& table, ImportMapping* out, QStringList* skipped = nullptr);
+    static bool load(
+        const ServiceContext& ctx, const QString& table, ImportMapping* out, QStringList* skipped = nullptr);
 
     // The schema's spelling of a column of the table that an import may fill;
     // empty when there is no such column.

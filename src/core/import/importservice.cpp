@@ -310,7 +310,7 @@ ImportService::PreviewResult ImportService::buildPreview(const ImportSheet& shee
     return PreviewResult::Done;
 }
 
-bool ImportService::openingDepots(QStringList* depots, const ServiceContext& ctx)
+bool ImportService::openingDepots(const ServiceContext& ctx, QStringList* depots)
 {
     const Session& s = ctx.who();
     SqlParams p = s.depotParams();
@@ -319,8 +319,8 @@ bool ImportService::openingDepots(QStringList* depots, const ServiceContext& ctx
         *depots, p);
 }
 
-ImportOutcome ImportService::importMaster(int targetType, const ImportPreview& preview, const QString& openingDepot0,
-    const Options& options, const ServiceContext& ctx)
+ImportOutcome ImportService::importMaster(const ServiceContext& ctx, int targetType, const ImportPreview& preview,
+    const QString& openingDepot0, const Options& options)
 {
     const ImportTarget* target = ImportTarget::find(targetType);
     if (!target || target->isDocumentLines())
@@ -590,7 +590,7 @@ ImportOutcome ImportService::importMaster(int targetType, const ImportPreview& p
 }
 
 ImportOutcome ImportService::documentLines(
-    const Document& doc, const ImportPreview& preview, QList<DocumentLine>* lines)
+    const ServiceContext& ctx, const Document& doc, const ImportPreview& preview, QList<DocumentLine>* lines)
 {
     lines->clear();
     QList<ImportRefusal> refusals;
@@ -621,7 +621,7 @@ ImportOutcome ImportService::documentLines(
             codes << code;
     }
     QSet<QString> known;
-    QSqlQuery q(dm().db());
+    QSqlQuery q(ctx.data().db());
     if (!importStoredCodes(q, QStringLiteral("select F_Code from t_goods where F_Code in (:codes)"), codes, {}, &known))
         return importOutcome(ServiceResult::Failed, failText() + QLatin1Char('\n') + q.lastError().text());
 
@@ -647,7 +647,7 @@ ImportOutcome ImportService::documentLines(
         // stocktaking, the book quantity of the document's depot.
         DocumentLine line;
         QString err;
-        if (!LineEditing::fillByCode(doc, line, code, &err))
+        if (!LineEditing::fillByCode(ctx, doc, line, code, &err))
             return importOutcome(ServiceResult::Failed, failText() + QLatin1Char('\n') + err);
         const QString mem = preview.text(r, QStringLiteral("F_Mem"));
         if (!mem.isEmpty())
@@ -662,12 +662,12 @@ ImportOutcome ImportService::documentLines(
         bool ok = true;
         if (stocktaking && counted) {
             line.sjAmount = *counted;
-            ok = LineEditing::countChanged(doc, line, &err);
+            ok = LineEditing::countChanged(ctx, doc, line, &err);
         } else {
             line.amount = amount.value_or(0.0);
             if (stocktaking)
                 line.sjAmount = line.curAmount.value_or(0.0) + line.amount;
-            ok = LineEditing::amountChanged(doc, line, &err);
+            ok = LineEditing::amountChanged(ctx, doc, line, &err);
         }
         if (!ok)
             return importOutcome(ServiceResult::Failed, failText() + QLatin1Char('\n') + err);

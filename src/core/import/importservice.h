@@ -115,8 +115,8 @@ public:
     // does: any refused row (empty or repeated code, a code already stored, a
     // value the column cannot take) refuses the whole import and every such row
     // is named. Rows without code and name are skipped.
-    static ImportOutcome importMaster(int targetType, const ImportPreview& preview, const QString& openingDepot,
-        const Options& options = Options(), const ServiceContext& ctx = ServiceContext());
+    static ImportOutcome importMaster(const ServiceContext& ctx, int targetType, const ImportPreview& preview,
+        const QString& openingDepot, const Options& options = Options());
 
     // Target types 10 to 31: lines for the document, each filled from the goods
     // master and priced and costed as a typed code would be; the sheet's
@@ -124,10 +124,11 @@ public:
     // stocktaking the book quantity is the stock on hand in the document's
     // depot, and the sheet gives either the counted quantity or the difference.
     // Any row that cannot be made into a line refuses all of them.
-    static ImportOutcome documentLines(const Document& doc, const ImportPreview& preview, QList<DocumentLine>* lines);
+    static ImportOutcome documentLines(
+        const ServiceContext& ctx, const Document& doc, const ImportPreview& preview, QList<DocumentLine>* lines);
 
     // The depots offered for the opening stock: those of the session.
-    static bool openingDepots(QStringList* depots, const ServiceContext& ctx = ServiceContext());
+    static bool openingDepots(const ServiceContext& ctx, QStringList* depots);
 
     static QString successText() { return QStringLiteral("导入非常成功，请检查资料表核对！"); }
     static QString failText() { return QStringLiteral("导入失败，请联系管理人员....."); }

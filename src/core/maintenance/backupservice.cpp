@@ -55,7 +55,7 @@ QString backupFolder(const ServiceContext& ctx)
 }
 
 ServiceResult backupNow(
-    const QString& folder, const ServiceContext& ctx, QString* written, QString* detail, const Busy& busy)
+    const ServiceContext& ctx, const QString& folder, QString* written, QString* detail, const Busy& busy)
 {
     const ServiceResult allowed = bsMayBackUp(ctx);
     if (allowed != ServiceResult::Done)
@@ -79,7 +79,7 @@ ServiceResult backupNow(
     return ServiceResult::Done;
 }
 
-ServiceResult saveSettings(const QString& folder, int schedule, const ServiceContext& ctx)
+ServiceResult saveSettings(const ServiceContext& ctx, const QString& folder, int schedule)
 {
     // The folder is where every later backup of any operator goes.
     const ServiceResult allowed = bsMayBackUp(ctx);
@@ -95,7 +95,7 @@ ServiceResult saveSettings(const QString& folder, int schedule, const ServiceCon
         }
     }
     // The exit question follows the new schedule from now on, not from the next start.
-    SysOptions::current().backupSchedule = schedule;
+    ctx.opts().backupSchedule = schedule;
     if (!ctx.data().ExecSql(QStringLiteral("update sysInfo set F_bakPath = :p"), {{QStringLiteral("p"), folder}}))
         return ServiceResult::Failed;
     ShowMess(settingsSavedText(), Messenger::Information);
@@ -120,7 +120,7 @@ ServiceResult exitBackup(const ServiceContext& ctx, const Busy& busy)
     return ServiceResult::Done;
 }
 
-ServiceResult restore(const QString& file, RestoreEngine::Result* result, const ServiceContext& ctx)
+ServiceResult restore(const ServiceContext& ctx, const QString& file, RestoreEngine::Result* result)
 {
     const ServiceResult allowed = bsMayBackUp(ctx);
     if (allowed != ServiceResult::Done)

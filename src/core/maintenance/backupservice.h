@@ -15,7 +15,7 @@
 // Forbidden, before anything is asked or written.
 namespace BackupService {
 // SysInfo's backup folder (the text look-up).
-QString backupFolder(const ServiceContext& ctx = ServiceContext());
+QString backupFolder(const ServiceContext& ctx);
 
 // "备份" (action 104): the folder as typed (offered for creation when missing), the day's
 // file (asked before it is replaced), then the backup. Done: "数据备份成功！";
@@ -24,12 +24,12 @@ QString backupFolder(const ServiceContext& ctx = ServiceContext());
 // busy(true) and busy(false) bracket the backup itself, after the questions
 // (the window shows the hourglass).
 using Busy = std::function<void(bool)>;
-ServiceResult backupNow(const QString& folder, const ServiceContext& ctx = ServiceContext(), QString* written = nullptr,
+ServiceResult backupNow(const ServiceContext& ctx, const QString& folder, QString* written = nullptr,
     QString* detail = nullptr, const Busy& busy = {});
 
 // "确定" (action 104): the folder (offered for creation), the schedule into
 // Config.ini and the program's options, the folder into SysInfo.
-ServiceResult saveSettings(const QString& folder, int schedule, const ServiceContext& ctx = ServiceContext());
+ServiceResult saveSettings(const ServiceContext& ctx, const QString& folder, int schedule);
 
 // The exit-time backup: the day's file in SysInfo's folder, never one that
 // already exists; only a failure is told. It runs for whichever operator
@@ -42,8 +42,7 @@ ServiceResult exitBackup(const ServiceContext& ctx = ServiceContext(), const Bus
 // The restore itself (action 104; the caller has had the password confirmed
 // with AdminConfirm): *result is the engine's answer, and the answer Done when
 // restored, Failed otherwise. Forbidden: the refusal shown, nothing touched.
-ServiceResult restore(
-    const QString& file, RestoreEngine::Result* result = nullptr, const ServiceContext& ctx = ServiceContext());
+ServiceResult restore(const ServiceContext& ctx, const QString& file, RestoreEngine::Result* result = nullptr);
 
 // Shows what a restore came to: nothing for success (the caller asks about
 // restarting), otherwise the reason and "恢复失败！".

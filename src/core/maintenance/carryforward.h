@@ -25,7 +25,7 @@
 class CarryForward
 {
 public:
-    explicit CarryForward(const ServiceContext& ctx = ServiceContext());
+    explicit CarryForward(const ServiceContext& ctx);
 
     // The computation and the deletions, without questions; progress gets the
     // steps 1 to 4 of the window as they are done (4 after the commit). Done,

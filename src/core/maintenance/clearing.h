@@ -28,7 +28,7 @@ public:
     // Index of a box by its caption or its name; -1 when none.
     static int boxIndex(const QString& captionOrName);
 
-    explicit DataClearing(const ServiceContext& ctx = ServiceContext());
+    explicit DataClearing(const ServiceContext& ctx);
 
     // "确定": asks, then deletes what the ticked boxes (indexes into boxes())
     // name, in one transaction. A document box deletes the headers of its kind and

@@ -194,6 +194,14 @@ RestoreEngine::Result rsPostgres(DataModule& data, const ConnectionSettings& set
         rsReconnect(data, settings, g);
         return g;
     };
+    // A database left closed to connections would lock every workstation out:
+    // a failed re-opening is part of the reason the operator reads.
+    auto reopened = [&](const QString& db, const QString& why) {
+        if (server.allowConnections(db, true))
+            return why;
+        return QStringLiteral("%1; connections to the database %2 could not be allowed again: %3")
+            .arg(why, db, server.errorString());
+    };
     if (!server.allowConnections(name, false))
         return giveUp(RestoreEngine::Outcome::InUse, server.errorString());
     RunMark::crashPoint("restore:closed");
@@ -209,15 +217,13 @@ RestoreEngine::Result rsPostgres(DataModule& data, const ConnectionSettings& set
     if (left != 0) {
         const QString why
             = left > 0 ? QStringLiteral("%1 other sessions could not be ended").arg(left) : server.errorString();
-        server.allowConnections(name, true);
-        return giveUp(RestoreEngine::Outcome::InUse, why);
+        return giveUp(RestoreEngine::Outcome::InUse, reopened(name, why));
     }
     RunMark::crashPoint("restore:ended");
     // 3. The swap: the old database is kept aside until the new one is in place.
     if (!server.rename(name, aside)) {
         const QString why = server.errorString();
-        server.allowConnections(name, true);
-        return giveUp(RestoreEngine::Outcome::InUse, why);
+        return giveUp(RestoreEngine::Outcome::InUse, reopened(name, why));
     }
     RunMark::crashPoint("restore:aside");
     // The aside's own record lets a later run find it once the copy is renamed.
@@ -232,16 +238,18 @@ RestoreEngine::Result rsPostgres(DataModule& data, const ConnectionSettings& set
             rsReconnect(data, settings, lost);
             return lost;
         }
-        server.mark(name, QString(), QString(), QString());
-        server.allowConnections(name, true);
-        return giveUp(RestoreEngine::Outcome::Failed, why);
+        // The record only marks the database for a later run's clean-up.
+        const QString marked = server.mark(name, QString(), QString(), QString())
+            ? why
+            : QStringLiteral("%1; %2").arg(why, server.errorString());
+        return giveUp(RestoreEngine::Outcome::Failed, reopened(name, marked));
     }
     RunMark::crashPoint("restore:swapped");
     r = rsResult(RestoreEngine::Outcome::Restored, QString());
     rsReconnect(data, settings, r);
     if (!r.connected) {
-        server.allowConnections(aside, true);
-        r.error += QStringLiteral("; the previous data is kept in the database %1").arg(aside);
+        r.error
+            = reopened(aside, r.error + QStringLiteral("; the previous data is kept in the database %1").arg(aside));
         return r;
     }
     RunMark::crashPoint("restore:connected");

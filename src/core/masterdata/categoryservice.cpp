@@ -16,12 +16,13 @@ int categorySqlLength(const QString& s)
 }
 } // namespace
 
-QString CategoryService::nextCode(const QString& baseCode, const QString& treeName, int mode, QString* errorText)
+QString CategoryService::nextCode(
+    const ServiceContext& ctx, const QString& baseCode, const QString& treeName, int mode, QString* errorText)
 {
     const QString prefix = mode == Sibling ? baseCode.left(qMax<qsizetype>(0, baseCode.size() - 3)) : baseCode;
     // Only codes of the next level count, so a row of the wrong length cannot
     // lift the maximum.
-    QSqlQuery q(dm().db());
+    QSqlQuery q(ctx.data().db());
     if (!Sql::exec(q,
             QStringLiteral("select Max(F_code) from t_treecode where F_code like :prefix") + LikePattern::escapeClause()
                 + QStringLiteral("and f_flag = :tree and Length(F_code) = :len "),
@@ -67,7 +68,8 @@ bool CategoryService::checkName(const CategoryTree& tree, int parentIndex, const
     return true;
 }
 
-int CategoryService::add(CategoryTree& tree, int selected, bool asChild, const QString& typedName)
+int CategoryService::add(
+    const ServiceContext& ctx, CategoryTree& tree, int selected, bool asChild, const QString& typedName)
 {
     const QString name = typedName.trimmed();
     if (!asChild && tree.isRoot(selected)) {
@@ -88,13 +90,13 @@ int CategoryService::add(CategoryTree& tree, int selected, bool asChild, const Q
     }
     QString why;
     const QString base = tree.isRoot(selected) ? QString() : tree.node(selected).code;
-    const QString code = nextCode(base, tree.treeNameLoaded(), asChild ? Child : Sibling, &why);
+    const QString code = nextCode(ctx, base, tree.treeNameLoaded(), asChild ? Child : Sibling, &why);
     if (code.isEmpty()) {
         ShowMess(why == fullText() ? why : connectionFailText(),
             why == fullText() ? Messenger::Information : Messenger::Error);
         return -1;
     }
-    if (!dm().connection().exec(
+    if (!ctx.data().connection().exec(
             QStringLiteral("insert into t_treecode(F_code,F_name,F_likecode,F_flag)values(:code,:name,:path,:tree)"),
             {{QStringLiteral("code"), code}, {QStringLiteral("name"), name}, {QStringLiteral("path"), path},
                 {QStringLiteral("tree"), tree.treeNameLoaded()}})) {
@@ -104,7 +106,8 @@ int CategoryService::add(CategoryTree& tree, int selected, bool asChild, const Q
     return tree.addChild(parent, code, name, path);
 }
 
-CategoryService::RenameResult CategoryService::rename(CategoryTree& tree, int index, const QString& typedName)
+CategoryService::RenameResult CategoryService::rename(
+    const ServiceContext& ctx, CategoryTree& tree, int index, const QString& typedName)
 {
     if (tree.isRoot(index))
         return Refused;
@@ -141,7 +144,7 @@ CategoryService::RenameResult CategoryService::rename(CategoryTree& tree, int in
     const QString set = QStringLiteral(" = CAST(:newPath AS TEXT) || SUBSTR(%1, :cut) where (%1 = :oldPath or %1 "
                                        "like :below")
         + LikePattern::escapeClause() + QStringLiteral(")");
-    Connection& c = dm().connection();
+    Connection& c = ctx.data().connection();
     Transaction tx(c);
     bool ok = tx.isActive()
         && c.exec(QStringLiteral("update t_goods set F_type") + set.arg(QStringLiteral("F_type")), p)
@@ -166,7 +169,7 @@ CategoryService::RenameResult CategoryService::rename(CategoryTree& tree, int in
     return Renamed;
 }
 
-bool CategoryService::remove(CategoryTree& tree, int index)
+bool CategoryService::remove(const ServiceContext& ctx, CategoryTree& tree, int index)
 {
     if (tree.isRoot(index)) {
         ShowMess(QStringLiteral("不能删除根节点！"), Messenger::Error);
@@ -183,7 +186,7 @@ bool CategoryService::remove(CategoryTree& tree, int index)
     if (!node.code.isEmpty() && node.code.size() % 3 == 0)
         sql += QStringLiteral(" or F_code like :below") + LikePattern::escapeClause();
     sql += QStringLiteral(") and F_flag = :tree ");
-    if (!dm().ExecSql(sql,
+    if (!ctx.data().ExecSql(sql,
             {{QStringLiteral("code"), node.code}, {QStringLiteral("below"), LikePattern::prefix(node.code)},
                 {QStringLiteral("tree"), tree.treeNameLoaded()}}))
         return false;

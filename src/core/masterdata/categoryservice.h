@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/servicecontext.h"
 #include <QString>
 
 class CategoryTree;
@@ -17,7 +18,8 @@ public:
     // Next-code service. An empty base code stands for the root. Returns an
     // empty text when the level is full ("999" taken) or on a database error;
     // errorText then holds the message (not shown).
-    static QString nextCode(const QString& baseCode, const QString& treeName, int mode, QString* errorText = nullptr);
+    static QString nextCode(const ServiceContext& ctx, const QString& baseCode, const QString& treeName, int mode,
+        QString* errorText = nullptr);
 
     // Checks a name typed for a category under the node parentIndex (the root
     // for level 1), ignoring the node skipIndex (a rename). Shows the refusal.
@@ -25,14 +27,14 @@ public:
 
     // Adds a sibling (asChild false) or a child of the selected node with the
     // name; returns the new node's index, or -1 (message shown).
-    static int add(CategoryTree& tree, int selected, bool asChild, const QString& name);
+    static int add(const ServiceContext& ctx, CategoryTree& tree, int selected, bool asChild, const QString& name);
     // Renames the node and rewrites its path in goods, document lines and the
     // tree rows of its subtree, all in one transaction. Unchanged (a change of
     // letter case only) stores nothing.
     enum RenameResult { Renamed, Unchanged, Refused, Failed };
-    static RenameResult rename(CategoryTree& tree, int index, const QString& newName);
+    static RenameResult rename(const ServiceContext& ctx, CategoryTree& tree, int index, const QString& newName);
     // Asks, then deletes the node with its subtree. True when deleted.
-    static bool remove(CategoryTree& tree, int index);
+    static bool remove(const ServiceContext& ctx, CategoryTree& tree, int index);
 
     static QString fullText() { return QStringLiteral("此级类别已有999个，不能再增加！"); }
     static QString connectionFailText() { return QStringLiteral("数据连接失败，请与作者联系... "); }

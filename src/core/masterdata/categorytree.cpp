@@ -13,15 +13,15 @@ CategoryTree::CategoryTree(const QString& rootCaption)
     m_nodes << root;
 }
 
-bool CategoryTree::load(const QString& treeName)
+bool CategoryTree::load(const ServiceContext& ctx, const QString& treeName)
 {
     m_treeName = treeName;
     const CategoryNode root = m_nodes.first();
     m_nodes.clear();
     m_nodes << root;
     m_nodes.first().children.clear();
-    QSqlQuery q(dm().db());
-    if (!dm().OpenQry(q,
+    QSqlQuery q(ctx.data().db());
+    if (!ctx.data().OpenQry(q,
             QStringLiteral("select F_code,F_name,F_likecode from t_treecode where F_flag = :tree order by "
                            "F_code"),
             {{QStringLiteral("tree"), treeName}}))

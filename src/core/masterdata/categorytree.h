@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/servicecontext.h"
 #include <QList>
 #include <QString>
 
@@ -29,7 +30,7 @@ public:
 
     // Tree loading service: false (message shown) on a database error; the tree
     // then holds only the root.
-    bool load(const QString& treeName = CategoryTree::treeName());
+    bool load(const ServiceContext& ctx, const QString& treeName = CategoryTree::treeName());
 
     int size() const { return int(m_nodes.size()); }
     const CategoryNode& node(int index) const { return m_nodes.at(index); }

@@ -1,5 +1,8 @@
 #include "codelistservice.h"
 
+#include "app/servicecontext.h"
+#include "lookupservice.h"
+
 #include "app/messenger.h"
 #include "app/servicecontext.h"
 #include "app/session.h"
@@ -23,11 +26,11 @@ const QList<CodeListKind>& CodeListService::kinds()
     return k;
 }
 
-bool CodeListService::load(const QString& kind, QList<CodeEntry>& entries)
+bool CodeListService::load(const ServiceContext& ctx, const QString& kind, QList<CodeEntry>& entries)
 {
     entries.clear();
-    QSqlQuery q(dm().db());
-    if (!dm().OpenQry(q, QStringLiteral("Select * From t_code where F_type = :kind order by F_ID"),
+    QSqlQuery q(ctx.data().db());
+    if (!ctx.data().OpenQry(q, QStringLiteral("Select * From t_code where F_type = :kind order by F_ID"),
             {{QStringLiteral("kind"), kind}}))
         return false;
     while (q.next()) {
@@ -40,10 +43,10 @@ bool CodeListService::load(const QString& kind, QList<CodeEntry>& entries)
     return true;
 }
 
-bool CodeListService::saveList(
-    const QString& kind, QList<CodeEntry>& entries, const QList<CodeEntry>& original, QString* errorText)
+bool CodeListService::saveList(const ServiceContext& ctx, const QString& kind, QList<CodeEntry>& entries,
+    const QList<CodeEntry>& original, QString* errorText)
 {
-    Connection& c = dm().connection();
+    Connection& c = ctx.data().connection();
     Transaction tx(c);
     auto fail = [&](const QString& why) {
         if (errorText)
@@ -85,9 +88,9 @@ bool CodeListService::saveList(
     return true;
 }
 
-bool CodeListService::remove(qint64 id, QString* errorText)
+bool CodeListService::remove(const ServiceContext& ctx, qint64 id, QString* errorText)
 {
-    Connection& c = dm().connection();
+    Connection& c = ctx.data().connection();
     if (!c.exec(QStringLiteral("delete from t_code where F_ID = :id"), {{QStringLiteral("id"), id}})) {
         if (errorText)
             *errorText = c.errorString();
@@ -96,9 +99,9 @@ bool CodeListService::remove(qint64 id, QString* errorText)
     return true;
 }
 
-bool CodeListService::contains(const QString& kind, const QString& name, bool* ok)
+bool CodeListService::contains(const ServiceContext& ctx, const QString& kind, const QString& name, bool* ok)
 {
-    QSqlQuery q(dm().db());
+    QSqlQuery q(ctx.data().db());
     const bool ran = Sql::exec(q, QStringLiteral("select count(*) from t_code where f_name= :name and f_type = :kind"),
         {{QStringLiteral("name"), name}, {QStringLiteral("kind"), kind}});
     if (ok)
@@ -110,28 +113,25 @@ bool CodeListService::contains(const QString& kind, const QString& name, bool* o
     return q.next() && q.value(0).toLongLong() > 0;
 }
 
-bool CodeListService::add(const QString& kind, const QString& name)
+bool CodeListService::add(const ServiceContext& ctx, const QString& kind, const QString& name)
 {
-    return dm().ExecSql(QStringLiteral("insert into t_code(f_name,f_type)values(:name,:kind) "),
+    return ctx.data().ExecSql(QStringLiteral("insert into t_code(f_name,f_type)values(:name,:kind) "),
         {{QStringLiteral("name"), name}, {QStringLiteral("kind"), kind}});
 }
 
-QStringList CodeListService::names(const QString& kind)
+QStringList CodeListService::names(const ServiceContext& ctx, const QString& kind)
 {
     QStringList out;
-    dm().FillList(QStringLiteral("select f_name from t_code where f_type = :kind order by F_ID"), out,
-        {{QStringLiteral("kind"), kind}});
+    if (!LookupService::codeList(ctx, kind, out))
+        return {}; // the data module has shown the failure
     return out;
 }
 
-QStringList CodeListService::permittedDepots()
+QStringList CodeListService::permittedDepots(const ServiceContext& ctx)
 {
-    const Session& s = Session::current();
     QStringList out;
-    SqlParams p = s.depotParams();
-    dm().FillList(QStringLiteral("select f_name from t_code where f_type = 'depot' ") + s.depotNameClause()
-            + QStringLiteral("order by F_ID"),
-        out, p);
+    if (!LookupService::permittedDepots(ctx, out))
+        return {}; // the data module has shown the failure
     return out;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/servicecontext.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,25 +36,25 @@ public:
     static QString symbolKind() { return QStringLiteral("abSheet1"); }
 
     // Loads a list in stored order; false (message shown) on a database error.
-    static bool load(const QString& kind, QList<CodeEntry>& entries);
+    [[nodiscard]] static bool load(const ServiceContext& ctx, const QString& kind, QList<CodeEntry>& entries);
 
     // Writes the edited list of one kind in one transaction: entries with id 0
     // are inserted, changed names updated, removedIds deleted. Every entry gets
     // the kind. On failure nothing is written and errorText tells why.
-    static bool saveList(
-        const QString& kind, QList<CodeEntry>& entries, const QList<CodeEntry>& original, QString* errorText);
+    [[nodiscard]] static bool saveList(const ServiceContext& ctx, const QString& kind, QList<CodeEntry>& entries,
+        const QList<CodeEntry>& original, QString* errorText);
     // Deletes one entry at once.
-    static bool remove(qint64 id, QString* errorText);
+    [[nodiscard]] static bool remove(const ServiceContext& ctx, qint64 id, QString* errorText);
 
     // True when the list holds the name (exact match).
-    static bool contains(const QString& kind, const QString& name, bool* ok = nullptr);
+    static bool contains(const ServiceContext& ctx, const QString& kind, const QString& name, bool* ok = nullptr);
     // Adds one entry at once (new units, special symbols); false with the data
     // module's message on a database error.
-    static bool add(const QString& kind, const QString& name);
+    [[nodiscard]] static bool add(const ServiceContext& ctx, const QString& kind, const QString& name);
     // The non-empty names of a list (drop-down lists).
-    static QStringList names(const QString& kind);
+    static QStringList names(const ServiceContext& ctx, const QString& kind);
     // Depot names the session may see (the depot-name clause applied).
-    static QStringList permittedDepots();
+    static QStringList permittedDepots(const ServiceContext& ctx);
 
     // The symbol picker's list: a list's names in name order, only those
     // containing `contains` when it is not blank, blank names left out when

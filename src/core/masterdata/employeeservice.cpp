@@ -74,40 +74,41 @@ QString EmployeeService::listSql(int item, const QString& text, bool includeLeft
     return sql;
 }
 
-QStringList EmployeeService::searchChoices(int item)
+QStringList EmployeeService::searchChoices(const ServiceContext& ctx, int item)
 {
     QStringList out;
     if (item == BySex)
         out = sexes();
     else if (item == ByDept)
-        dm().FillList(QStringLiteral("select distinct F_dept from t_employee where F_dept <> '' "), out);
+        ctx.data().FillList(QStringLiteral("select distinct F_dept from t_employee where F_dept <> '' "), out);
     else if (item == ByDuty)
-        dm().FillList(QStringLiteral("select distinct f_duty from t_employee where f_duty <> '' "), out);
+        ctx.data().FillList(QStringLiteral("select distinct f_duty from t_employee where f_duty <> '' "), out);
     // The same order on every backend, whatever its collation.
     if (item != BySex)
         out.sort();
     return out;
 }
 
-QStringList EmployeeService::departments()
+QStringList EmployeeService::departments(const ServiceContext& ctx)
 {
     QStringList out;
-    dm().FillList(
+    ctx.data().FillList(
         QStringLiteral("select distinct F_name from t_code where F_name <> '' and F_type = 'department' "), out);
     out.sort();
     return out;
 }
 
-QStringList EmployeeService::duties()
+QStringList EmployeeService::duties(const ServiceContext& ctx)
 {
     QStringList out;
-    dm().FillList(QStringLiteral(
-                      "select distinct F_name from t_code where f_name <> ('') and F_type = 'empduty' order by F_name"),
+    ctx.data().FillList(
+        QStringLiteral(
+            "select distinct F_name from t_code where f_name <> ('') and F_type = 'empduty' order by F_name"),
         out);
     return out;
 }
 
-bool EmployeeService::save(EmployeeRecord& e, Field* badField, const ServiceContext& ctx)
+bool EmployeeService::save(const ServiceContext& ctx, EmployeeRecord& e, Field* badField)
 {
     if (badField)
         *badField = NoField;
@@ -215,7 +216,7 @@ bool EmployeeService::save(EmployeeRecord& e, Field* badField, const ServiceCont
     return true;
 }
 
-ServiceResult EmployeeService::remove(qint64 id, const ServiceContext& ctx)
+ServiceResult EmployeeService::remove(const ServiceContext& ctx, qint64 id)
 {
     bool failed = false;
     if (!Rights::requireAction(ctx, actionCode(), &failed))

@@ -47,20 +47,20 @@ public:
     static bool usesDropDown(int item) { return item == BySex || item == ByDept || item == ByDuty; }
     // The drop-down values of a search item: the two sexes, or the departments
     // and duties the employees have.
-    static QStringList searchChoices(int item);
+    static QStringList searchChoices(const ServiceContext& ctx, int item);
     static QStringList sexes() { return {QStringLiteral("男"), QStringLiteral("女")}; }
     // The edit window's lists: the code lists "department" and "empduty".
-    static QStringList departments();
-    static QStringList duties();
+    static QStringList departments(const ServiceContext& ctx);
+    static QStringList duties(const ServiceContext& ctx);
 
     // Validates and writes an employee in one transaction (insert when id is 0,
     // else update; a stored employee keeps its code). Shows the message;
     // badField tells which box to focus. The session needs the employee-editing
     // right (badField Forbidden).
-    static bool save(EmployeeRecord& e, Field* badField = nullptr, const ServiceContext& ctx = ServiceContext());
+    static bool save(const ServiceContext& ctx, EmployeeRecord& e, Field* badField = nullptr);
     // Deletes an employee; clients and documents that name it keep the name.
     // The session needs the employee list (action 201).
-    static ServiceResult remove(qint64 id, const ServiceContext& ctx = ServiceContext());
+    static ServiceResult remove(const ServiceContext& ctx, qint64 id);
     // "真的要删除员工 "name" 的资料吗？"
     static QString deleteQuestion(const QString& name);
     static QString emptyListText() { return QStringLiteral("此表为空，没有记录需要修改！"); }

@@ -94,15 +94,15 @@ QString GoodsService::proposalAfter(const QString& lastCode)
     return width > 0 && code.toUcs4().size() > width ? QStringLiteral("0001") : code;
 }
 
-QString GoodsService::proposeCode()
+QString GoodsService::proposeCode(const ServiceContext& ctx)
 {
     QString code
-        = proposalAfter(dm().GetSqlStr(QStringLiteral("select F_code from t_goods order by F_ID desc LIMIT 1")));
+        = proposalAfter(ctx.data().GetSqlStr(QStringLiteral("select F_code from t_goods order by F_ID desc LIMIT 1")));
     // Codes typed by hand may already hold the proposal; count on to a free one
     // (the codes of the same series are read once).
     QStringList taken;
-    dm().FillList(QStringLiteral("select F_code from t_goods where F_code like :head") + LikePattern::escapeClause()
-            + QStringLiteral("and Length(F_code) = :len"),
+    ctx.data().FillList(QStringLiteral("select F_code from t_goods where F_code like :head")
+            + LikePattern::escapeClause() + QStringLiteral("and Length(F_code) = :len"),
         taken,
         {{QStringLiteral("head"), LikePattern::prefix(code.left(code.size() - 4))},
             {QStringLiteral("len"), int(code.toUcs4().size())}});
@@ -217,23 +217,24 @@ GoodsService::Field goodsCheck(DataModule& d, const Session& session, const Good
 }
 } // namespace
 
-GoodsService::Field GoodsService::validate(const GoodsRecord& g, qint64 editingId)
+GoodsService::Field GoodsService::validate(const ServiceContext& ctx, const GoodsRecord& g, qint64 editingId)
 {
     QString message;
     bool limits = false;
-    const Field f = goodsCheck(dm(), Session::current(), g, editingId, true, &message, &limits);
+    const Field f = goodsCheck(ctx.data(), ctx.who(), g, editingId, true, &message, &limits);
     if (f != NoField)
         ShowMess(message,
             limits || message.startsWith(DataModule::execFailText()) ? Messenger::Error : Messenger::Information);
     return f;
 }
 
-GoodsService::Field GoodsService::check(const GoodsRecord& g, qint64 editingId, bool duplicateTest, QString* message)
+GoodsService::Field GoodsService::check(
+    const ServiceContext& ctx, const GoodsRecord& g, qint64 editingId, bool duplicateTest, QString* message)
 {
-    return goodsCheck(dm(), Session::current(), g, editingId, duplicateTest, message);
+    return goodsCheck(ctx.data(), ctx.who(), g, editingId, duplicateTest, message);
 }
 
-bool GoodsService::openingLines(const QString& code, QList<OpeningStockLine>& lines, const ServiceContext& ctx)
+bool GoodsService::openingLines(const ServiceContext& ctx, const QString& code, QList<OpeningStockLine>& lines)
 {
     lines.clear();
     DataModule& d = ctx.data();
@@ -280,8 +281,8 @@ bool goodsUniqueViolation(const QSqlError& e)
 enum class GoodsWrite { Done, Refused, Duplicate, Failed };
 } // namespace
 
-bool GoodsService::save(GoodsRecord& g, const QList<OpeningStockLine>& lines, const QString& previousCode,
-    bool autoCode, Field* badField, const ServiceContext& ctx)
+bool GoodsService::save(const ServiceContext& ctx, GoodsRecord& g, const QList<OpeningStockLine>& lines,
+    const QString& previousCode, bool autoCode, Field* badField)
 {
     const bool editMode = g.id > 0;
     if (badField)
@@ -514,16 +515,16 @@ bool GoodsService::save(GoodsRecord& g, const QList<OpeningStockLine>& lines, co
         return false;
     }
     if (!editMode)
-        SysOptions::current().autoGoodsCode = autoCode;
+        ctx.opts().autoGoodsCode = autoCode;
     g.id = newId;
     g.code = code;
     g.begAmount = begAmount;
     return true;
 }
 
-bool GoodsService::isUsed(const QString& code)
+bool GoodsService::isUsed(const ServiceContext& ctx, const QString& code)
 {
-    QSqlQuery q(dm().db());
+    QSqlQuery q(ctx.data().db());
     if (!Sql::exec(q, QStringLiteral("select count(*) from DepotD where F_goodcode = :code"),
             {{QStringLiteral("code"), code}})) {
         ShowMess(DataModule::execFailText(), Messenger::Error);
@@ -532,7 +533,7 @@ bool GoodsService::isUsed(const QString& code)
     return q.next() && q.value(0).toLongLong() > 0;
 }
 
-ServiceResult GoodsService::remove(qint64 id, const QString& code, const ServiceContext& ctx)
+ServiceResult GoodsService::remove(const ServiceContext& ctx, qint64 id, const QString& code)
 {
     // The row's own code decides, not the one the list showed: the good may have
     // been renumbered since the list was read.
@@ -581,7 +582,7 @@ ServiceResult GoodsService::remove(qint64 id, const QString& code, const Service
     return ServiceResult::Done;
 }
 
-ServiceResult GoodsService::changeCategory(const QList<qint64>& ids, const QString& path, const ServiceContext& ctx)
+ServiceResult GoodsService::changeCategory(const ServiceContext& ctx, const QList<qint64>& ids, const QString& path)
 {
     bool failed = false;
     if (!Rights::requireAction(ctx, 203, &failed))

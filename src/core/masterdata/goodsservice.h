@@ -74,7 +74,7 @@ public:
     // Proposed code from the most recently inserted good: its last four digits
     // plus one ("HP0009" -> "HP0010"), "0001" for no good or a code of three
     // characters or fewer. A proposal already in use counts on.
-    static QString proposeCode();
+    static QString proposeCode(const ServiceContext& ctx);
     // The counting rule alone (no database): "" when the last four are not digits.
     static QString nextCodeAfter(const QString& code);
     // The proposal after a last code (no database): the counting rule, and for a
@@ -84,15 +84,15 @@ public:
 
     // The save's checks in order, with the message shown. editingId is the
     // identity of the good being edited (0 for a new one).
-    static Field validate(const GoodsRecord& g, qint64 editingId);
+    static Field validate(const ServiceContext& ctx, const GoodsRecord& g, qint64 editingId);
     // The same checks without showing anything: the field and its message.
     // Without the duplicate test they need no database.
-    static Field check(const GoodsRecord& g, qint64 editingId, bool duplicateTest, QString* message);
+    static Field check(
+        const ServiceContext& ctx, const GoodsRecord& g, qint64 editingId, bool duplicateTest, QString* message);
 
     // Opening stock lines shown for a code: its stored lines plus a zero line
     // for every depot without one, limited to the operator's depots.
-    static bool openingLines(
-        const QString& code, QList<OpeningStockLine>& lines, const ServiceContext& ctx = ServiceContext());
+    static bool openingLines(const ServiceContext& ctx, const QString& code, QList<OpeningStockLine>& lines);
 
     // Validates and writes the good with its opening stock lines in one
     // transaction, which also holds the duplicate-code test (and orders the save
@@ -103,21 +103,20 @@ public:
     // On failure nothing is written; the message is shown and badField says
     // which box to focus. The session needs the goods-editing right, and an
     // opening line it writes must lie in a depot it may use (badField Forbidden).
-    static bool save(GoodsRecord& g, const QList<OpeningStockLine>& lines, const QString& previousCode, bool autoCode,
-        Field* badField = nullptr, const ServiceContext& ctx = ServiceContext());
+    static bool save(const ServiceContext& ctx, GoodsRecord& g, const QList<OpeningStockLine>& lines,
+        const QString& previousCode, bool autoCode, Field* badField = nullptr);
 
     // True when a document line uses the code (or the look-up failed).
-    static bool isUsed(const QString& code);
+    static bool isUsed(const ServiceContext& ctx, const QString& code);
     // Deletes a good that no document uses, with its opening stock; the use
     // test and the deletes run in one transaction, ordered with the document
     // writers. The good's code is read from its row there. Shows the refusal or
     // failure message: Refused when a document uses the good, Forbidden when the
     // session may not use the goods window (action 203).
-    static ServiceResult remove(qint64 id, const QString& code, const ServiceContext& ctx = ServiceContext());
+    static ServiceResult remove(const ServiceContext& ctx, qint64 id, const QString& code);
     // Sets the category of the goods in one transaction (the goods window's
     // right, action 203); anything but Done leaves them as they were.
-    static ServiceResult changeCategory(
-        const QList<qint64>& ids, const QString& path, const ServiceContext& ctx = ServiceContext());
+    static ServiceResult changeCategory(const ServiceContext& ctx, const QList<qint64>& ids, const QString& path);
 
     // The list statement for the filter.
     static QString searchSql(const GoodsFilter& filter, SqlParams& params);

@@ -63,3 +63,19 @@ bool LookupService::sortedActiveEmployees(const ServiceContext& ctx, QStringList
     return lookupFill(ctx,
         QStringLiteral("select distinct f_name from t_employee where (COALESCE(F_flag,0) = 0) order by f_name"), out);
 }
+
+bool LookupService::units(const ServiceContext& ctx, QStringList& out)
+{
+    return codeList(ctx, QStringLiteral("goodunit"), out);
+}
+
+bool LookupService::statementNames(
+    const ServiceContext& ctx, const QString& sql, const QVariantMap& params, QStringList& out)
+{
+    // On failure the caller's list stays as it was.
+    QStringList items;
+    if (!ctx.data().FillList(sql, items, params))
+        return false;
+    out = items;
+    return true;
+}

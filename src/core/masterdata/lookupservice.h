@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QVariantMap>
 
 struct ServiceContext;
 
@@ -26,4 +27,10 @@ namespace LookupService {
 [[nodiscard]] bool sortedCodeNames(const ServiceContext& ctx, const QString& kind, QStringList& out);
 // The names of the employees in service once each, in name order.
 [[nodiscard]] bool sortedActiveEmployees(const ServiceContext& ctx, QStringList& out);
+// The units of measure (code list "goodunit").
+[[nodiscard]] bool units(const ServiceContext& ctx, QStringList& out);
+// The non-empty first-column values of a select its caller wrote (the generic
+// list filler of the windows' helpers); the values stay bound parameters.
+[[nodiscard]] bool statementNames(
+    const ServiceContext& ctx, const QString& sql, const QVariantMap& params, QStringList& out);
 } // namespace LookupService

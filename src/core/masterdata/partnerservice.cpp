@@ -57,7 +57,7 @@ PartnerRecord PartnerRecord::fromRecord(const QSqlRecord& r)
     return p;
 }
 
-bool PartnerService::save(PartnerRecord& p, int kind, Field* badField, const ServiceContext& ctx)
+bool PartnerService::save(const ServiceContext& ctx, PartnerRecord& p, int kind, Field* badField)
 {
     auto refuse = [&](const QString& text, Field f) {
         ShowMess(text, Messenger::Information);
@@ -177,7 +177,7 @@ bool PartnerService::save(PartnerRecord& p, int kind, Field* badField, const Ser
     return true;
 }
 
-ServiceResult PartnerService::remove(qint64 id, const ServiceContext& ctx)
+ServiceResult PartnerService::remove(const ServiceContext& ctx, qint64 id)
 {
     DataModule& d = ctx.data();
     QSqlQuery q(d.db());
@@ -200,16 +200,17 @@ QString PartnerService::deleteQuestion(int kind, const QString& name)
         + QStringLiteral("”的资料吗？");
 }
 
-QStringList PartnerService::leftValues(int kind, int listKind)
+QStringList PartnerService::leftValues(const ServiceContext& ctx, int kind, int listKind)
 {
     QStringList out;
     if (listKind == PartnerLeftFilter::Type)
-        dm().FillList(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = :kind "
-                                     "order by F_name"),
+        ctx.data().FillList(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = :kind "
+                                           "order by F_name"),
             out, {{QStringLiteral("kind"), typeListKind(kind)}});
     else
-        dm().FillList(QStringLiteral("select distinct f_name from t_employee where (COALESCE(F_flag,0) = 0) group by "
-                                     "f_name order by f_name"),
+        ctx.data().FillList(
+            QStringLiteral("select distinct f_name from t_employee where (COALESCE(F_flag,0) = 0) group by "
+                           "f_name order by f_name"),
             out);
     return out;
 }

@@ -48,18 +48,17 @@ public:
     // else update; the code of a stored partner does not change). Shows the
     // message; badField tells which box to focus. The session needs the
     // partner-editing right (badField Forbidden).
-    static bool save(
-        PartnerRecord& p, int kind, Field* badField = nullptr, const ServiceContext& ctx = ServiceContext());
+    static bool save(const ServiceContext& ctx, PartnerRecord& p, int kind, Field* badField = nullptr);
     // Deletes a partner (the delete service's message on failure). The session
     // needs the window of its kind: supplier list (action 202) or client list (206).
-    static ServiceResult remove(qint64 id, const ServiceContext& ctx = ServiceContext());
+    static ServiceResult remove(const ServiceContext& ctx, qint64 id);
     // The main window action of the list of the kind.
     static int actionCode(int kind) { return kind == Client ? 206 : 202; }
     // "真的要删除当前客户名称为：“name”的资料吗？"
     static QString deleteQuestion(int kind, const QString& name);
 
     // Left list values: salesmen, or the partner types of the kind.
-    static QStringList leftValues(int kind, int listKind);
+    static QStringList leftValues(const ServiceContext& ctx, int kind, int listKind);
     static QString leftTitle(int listKind)
     {
         return listKind == PartnerLeftFilter::Type ? QStringLiteral("类  型") : QStringLiteral("业务员");

@@ -8,6 +8,12 @@
 // its fixture. Windows only read it and hand it to the core services.
 namespace AppContext {
 const ServiceContext& current();
-void build(DataModule& data, const Session& session, const SysOptions& options);
+void build(DataModule& data, const Session& session, SysOptions& options);
+// The same over a session the windows may change: the options and company
+// windows write the operator's captions and company title back into it.
+void build(DataModule& data, Session& session, SysOptions& options);
 bool built();
+// The session of the context for those windows; built with a const session, it
+// is a programming error to ask.
+Session& session();
 } // namespace AppContext

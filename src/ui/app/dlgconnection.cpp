@@ -1,9 +1,10 @@
 #include "dlgconnection.h"
 
+#include "app/appcontext.h"
 #include "app/inifile.h"
 #include "app/messenger.h"
 #include "data/connection.h"
-#include "data/datamodule.h"
+#include "data/connectionprobe.h"
 #include "dispformpos.h"
 
 #include <QFormLayout>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace {
@@ -134,18 +134,18 @@ bool TDlgConnection::tryConnect(QString* why) const
     // A server that does not answer takes a few seconds to give up.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-    Connection c;
-    if (!c.open(settings())) {
-        *why = testFailedText() + QLatin1Char('\n') + c.errorString();
+    QString detail;
+    switch (ConnectionProbe::probe(settings(), &detail)) {
+    case ConnectionProbe::Result::Ok:
+        return true;
+    case ConnectionProbe::Result::Unreachable:
+        *why = testFailedText() + QLatin1Char('\n') + detail;
         return false;
-    }
-    // A database the setup program made has the operators' table.
-    QSqlQuery q(c.db());
-    if (!q.exec(QStringLiteral("select count(*) from OperList"))) {
+    case ConnectionProbe::Result::NotKelmora:
         *why = notKelmoraText() + QLatin1Char('\n') + settings().describe();
         return false;
     }
-    return true;
+    return false;
 }
 
 bool TDlgConnection::btnTestClick()
@@ -183,8 +183,8 @@ bool TDlgConnection::btnSaveClick()
         return false;
     }
     // The program's own file object would write its old DBconn back with its next key.
-    if (DataModule* d = DataModule::instance(); d && d->config())
-        d->config()->reload();
+    if (IniFile* ini = AppContext::built() ? AppContext::current().config() : nullptr)
+        ini->reload();
     ShowMess(savedText(), Messenger::Information);
     accept();
     return true;
@@ -192,8 +192,8 @@ bool TDlgConnection::btnSaveClick()
 
 bool TDlgConnection::run(QWidget* parent)
 {
-    DataModule* d = DataModule::instance();
-    TDlgConnection dlg(d ? d->configPath() : QString(), parent);
+    IniFile* ini = AppContext::built() ? AppContext::current().config() : nullptr;
+    TDlgConnection dlg(ini ? ini->path() : QString(), parent);
     DispFormPos(&dlg, 1);
     return dlg.exec() == QDialog::Accepted;
 }

@@ -1,5 +1,6 @@
 #include "dlgselectdepotstr.h"
 
+#include "app/appcontext.h"
 #include "app/messenger.h"
 #include "app/operatorservice.h"
 #include "checklistbox.h"
@@ -41,7 +42,7 @@ QString TDLGselectDepotSTR::result() const
 QString TDLGselectDepotSTR::pick(QWidget* parent, const QString& current)
 {
     QStringList depots;
-    if (!OperatorService::depotNames(depots))
+    if (!OperatorService::depotNames(AppContext::current(), depots))
         return current;
     if (depots.isEmpty()) {
         ShowMess(noItemsText(), Messenger::Information);

@@ -1,5 +1,6 @@
 #include "frmlimitgl.h"
 
+#include "app/appcontext.h"
 #include "app/messenger.h"
 #include "checklistbox.h"
 #include "dlgselectdepotstr.h"
@@ -84,6 +85,9 @@ TFrmLimitGl::TFrmLimitGl(Use use, QWidget* parent)
     bottom->addWidget(btnExit);
     layout->addLayout(bottom);
     connect(btnSave, &QPushButton::clicked, this, &TFrmLimitGl::btnSaveClick);
+    // Without the offered rights the ticked set would be empty, and saving would
+    // take every right from the role.
+    btnSave->setEnabled(!m_rightsLoadFailed);
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
 
     if (use == OperatorUse)
@@ -218,7 +222,8 @@ void TFrmLimitGl::buildRolePages()
     PageControl1->addTab(rights, QStringLiteral(" 权限设置 "));
 
     QList<OperatorService::Right> offered;
-    OperatorService::offeredRights(offered);
+    // A failed read has been shown by the data module.
+    m_rightsLoadFailed = !OperatorService::offeredRights(AppContext::current(), offered);
     QStringList names, codes;
     for (const OperatorService::Right& r : offered) {
         names << r.name;
@@ -230,7 +235,8 @@ void TFrmLimitGl::buildRolePages()
 void TFrmLimitGl::fillRoles(const QString& keep)
 {
     QStringList names;
-    OperatorService::roleNames(names);
+    if (!OperatorService::roleNames(AppContext::current(), names))
+        names.clear(); // shown by the data module; an operator without a role is refused on saving
     // A stored operator's role is shown even when it is no longer offered (disabled).
     if (!keep.trimmed().isEmpty() && !names.contains(keep))
         names << keep;
@@ -284,7 +290,7 @@ void TFrmLimitGl::lockCode(QLineEdit* code)
 OperatorService::LoadResult TFrmLimitGl::openOperator(const QString& code)
 {
     OperatorService::Operator op;
-    const OperatorService::LoadResult r = OperatorService::loadOperator(code, op);
+    const OperatorService::LoadResult r = OperatorService::loadOperator(AppContext::current(), code, op);
     if (r != OperatorService::Loaded)
         return r;
     m_editId = op.id;
@@ -309,7 +315,7 @@ OperatorService::LoadResult TFrmLimitGl::openOperator(const QString& code)
 OperatorService::LoadResult TFrmLimitGl::openRole(const QString& code)
 {
     OperatorService::Role role;
-    const OperatorService::LoadResult r = OperatorService::loadRole(code, role);
+    const OperatorService::LoadResult r = OperatorService::loadRole(AppContext::current(), code, role);
     if (r != OperatorService::Loaded)
         return r;
     m_editId = role.id;
@@ -349,7 +355,7 @@ bool TFrmLimitGl::saveOperator()
     op.ckFlag = rgCKflag->checkedId() == 1 ? 1 : 0;
     op.depot = cbeDepot->text();
     OperatorService::Field bad = OperatorService::NoField;
-    if (!OperatorService::saveOperator(op, &bad)) {
+    if (OperatorService::saveOperator(AppContext::current(), op, &bad) != ServiceResult::Done) {
         switch (bad) {
         case OperatorService::CodeField:
             edtCode->setFocus();
@@ -385,9 +391,11 @@ bool TFrmLimitGl::saveRole()
     role.name = edtPartName->text();
     role.mem = Mem2->toPlainText();
     role.disabled = cbFlag->isChecked();
+    if (m_rightsLoadFailed)
+        return false; // the ticks do not show the role's rights
     role.rightCodes = clbPartLimit->checkedData();
     OperatorService::Field bad = OperatorService::NoField;
-    if (!OperatorService::saveRole(role, &bad)) {
+    if (OperatorService::saveRole(AppContext::current(), role, &bad) != ServiceResult::Done) {
         PageControl1->setCurrentIndex(0);
         if (bad == OperatorService::CodeField)
             edtPartCode->setFocus();

@@ -65,6 +65,7 @@ private:
 
     Use m_use;
     qint64 m_editId = 0;
+    bool m_rightsLoadFailed = false;
     QString m_savedCode;
     QTabWidget* PageControl1 = nullptr;
     QCheckBox* cbFlag = nullptr;

@@ -1,6 +1,7 @@
 #include "frmmain.h"
 
 #include "app/actions.h"
+#include "app/appcontext.h"
 #include "app/apppaths.h"
 #include "app/clock.h"
 #include "app/inifile.h"
@@ -10,7 +11,6 @@
 #include "app/sysoptions.h"
 #include "app/sysoptionsservice.h"
 #include "appicons.h"
-#include "data/datamodule.h"
 #include "dispformpos.h"
 #include "frmabout.h"
 #include "frmbtnimage.h"
@@ -112,8 +112,7 @@ private:
 
 IniFile* mainConfig()
 {
-    DataModule* d = DataModule::instance();
-    return d ? d->config() : nullptr;
+    return AppContext::built() ? AppContext::current().config() : nullptr;
 }
 
 QString mainNowText()
@@ -478,11 +477,11 @@ bool TFrmMain::isActionVisible(int code) const
 
 void TFrmMain::SetLimits()
 {
-    const Session& s = Session::current();
+    const Session& s = AppContext::current().who();
     const bool admin = s.isAdmin();
     QSet<int> granted;
     if (!admin)
-        granted = LoginService::grantedActions(s.partCode);
+        granted = LoginService::grantedActions(AppContext::current(), s.partCode);
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
         it.value()->setVisible(admin || granted.contains(it.key()));
     // Excel import is for the built-in administrator only, whatever the role grants.
@@ -505,7 +504,7 @@ void TFrmMain::SetLimits()
 void TFrmMain::applySession()
 {
     SetLimits();
-    m_panels[1]->setText(QLatin1Char(' ') + Session::current().operName);
+    m_panels[1]->setText(QLatin1Char(' ') + AppContext::current().who().operName);
     updateClock();
     emit sessionApplied();
 }
@@ -809,11 +808,17 @@ void TFrmMain::showEvent(QShowEvent* event)
     if (!m_desktop)
         m_desktop = new TFrmBtnImage(m_mdi->viewport());
     m_desktop->show();
-    m_panels[1]->setText(QLatin1Char(' ') + Session::current().operName);
+    const bool connected = AppContext::built();
+    if (connected)
+        m_panels[1]->setText(QLatin1Char(' ') + AppContext::current().who().operName);
     updateClock();
     m_timer->start();
-    if (DataModule::instance() && DataModule::instance()->connected())
-        SysOptionsService::load(SysOptions::current(), mainConfig());
+    if (connected) {
+        const ServiceContext& ctx = AppContext::current();
+        // A failed read has been reported; the options keep their values.
+        if (!SysOptionsService::load(ctx, ctx.opts(), ctx.config()))
+            return;
+    }
 }
 
 bool TFrmMain::endProgram()
@@ -843,7 +848,8 @@ void TFrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (g_exitBackup && SysOptionsService::exitBackupDue(SysOptions::current().backupSchedule, Clock::today())
+    if (g_exitBackup && AppContext::built()
+        && SysOptionsService::exitBackupDue(AppContext::current().opts().backupSchedule, Clock::today())
         && ShowMess(backupQuestion(), Messenger::Question) == Messenger::Yes)
         g_exitBackup(this);
     saveGeometryToConfig();

@@ -1,5 +1,6 @@
 #include "frmmodpass.h"
 
+#include "app/appcontext.h"
 #include "app/loginservice.h"
 #include "app/operatorservice.h"
 #include "app/session.h"
@@ -27,8 +28,9 @@ TfrmModPass::TfrmModPass(QWidget* parent)
     f.setPointSizeF(f.pointSizeF() * 1.3);
     head->setFont(f);
     layout->addWidget(head);
-    lblOper
-        = new QLabel(QStringLiteral("当前操作员：") + LoginService::operatorName(Session::current().operCode), this);
+    lblOper = new QLabel(QStringLiteral("当前操作员：")
+            + LoginService::operatorName(AppContext::current(), AppContext::current().who().operCode),
+        this);
     lblOper->setObjectName(QStringLiteral("lblOper"));
     layout->addWidget(lblOper);
 
@@ -73,8 +75,8 @@ TfrmModPass::TfrmModPass(QWidget* parent)
 
 void TfrmModPass::btnOkClick()
 {
-    const OperatorService::PasswordResult r = OperatorService::changePassword(
-        Session::current().operCode, edtOldPass->text(), edtNewPass->text(), edtAdjustPass->text());
+    const OperatorService::PasswordResult r = OperatorService::changePassword(AppContext::current(),
+        AppContext::current().who().operCode, edtOldPass->text(), edtNewPass->text(), edtAdjustPass->text());
     if (r == OperatorService::NewPasswordsDiffer) {
         edtNewPass->clear();
         edtAdjustPass->clear();

@@ -1,5 +1,6 @@
 #include "frmopergl.h"
 
+#include "app/appcontext.h"
 #include "app/messenger.h"
 #include "app/operatorservice.h"
 #include "app/session.h"
@@ -113,7 +114,7 @@ TFrmOperGl::TFrmOperGl(QWidget* parent)
     connect(btnDel, &QPushButton::clicked, this, &TFrmOperGl::btnDelClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
-    const bool admin = Session::current().isAdmin();
+    const bool admin = AppContext::current().who().isAdmin();
     btnDel->setVisible(admin);
     auto* scAdd = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), this);
     connect(scAdd, &QShortcut::activated, this, &TFrmOperGl::btnAddClick);
@@ -163,7 +164,7 @@ void TFrmOperGl::fillOperators()
     const QTreeWidgetItem* cur = lvOperList->currentItem();
     const QString keep = cur ? cur->text(kOperGlCodeColumn) : QString();
     QList<OperatorService::OperatorRow> rows;
-    if (!OperatorService::operators(rows))
+    if (!OperatorService::operators(AppContext::current(), rows))
         return;
     lvOperList->clear();
     for (const OperatorService::OperatorRow& r : rows)
@@ -176,7 +177,7 @@ void TFrmOperGl::fillRoles()
     const QTreeWidgetItem* cur = lvPartList->currentItem();
     const QString keep = cur ? cur->text(kOperGlCodeColumn) : QString();
     QList<OperatorService::RoleRow> rows;
-    if (!OperatorService::roles(rows))
+    if (!OperatorService::roles(AppContext::current(), rows))
         return;
     lvPartList->clear();
     for (const OperatorService::RoleRow& r : rows)
@@ -230,7 +231,7 @@ void TFrmOperGl::btnEditClick()
 
 void TFrmOperGl::btnDelClick()
 {
-    if (!Session::current().isAdmin())
+    if (!AppContext::current().who().isAdmin())
         return;
     const QTreeWidgetItem* item = currentList()->currentItem();
     if (!item)
@@ -244,13 +245,13 @@ void TFrmOperGl::btnDelClick()
         }
         if (ShowMess(deleteOperatorQuestion(name), Messenger::Question) == Messenger::No)
             return;
-        if (OperatorService::deleteOperator(code, Session::current()))
+        if (OperatorService::deleteOperator(AppContext::current(), code))
             fillOperators();
         return;
     }
     if (ShowMess(deleteRoleQuestion(name), Messenger::Question) == Messenger::No)
         return;
     // The role's operators lose it: both lists change.
-    if (OperatorService::deleteRole(code, Session::current()))
+    if (OperatorService::deleteRole(AppContext::current(), code))
         refresh();
 }

@@ -1,10 +1,11 @@
 #include "frmoperlogin.h"
 
+#include "app/appcontext.h"
 #include "app/inifile.h"
 #include "app/loginservice.h"
 #include "app/messenger.h"
 #include "app/session.h"
-#include "data/datamodule.h"
+#include "app/sysoptions.h"
 #include "frmmain.h"
 
 #include <QCloseEvent>
@@ -29,7 +30,8 @@ TfrmOperLogin::TfrmOperLogin(Mode mode, QWidget* parent)
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
-    auto* prompt = new QLabel(promptText(DataModule::instance() && LoginService::adminPasswordEmpty()), this);
+    auto* prompt
+        = new QLabel(promptText(AppContext::built() && LoginService::adminPasswordEmpty(AppContext::current())), this);
     prompt->setObjectName(QStringLiteral("lblPrompt"));
     prompt->setWordWrap(true);
     layout->addWidget(prompt);
@@ -77,8 +79,8 @@ TfrmOperLogin::TfrmOperLogin(Mode mode, QWidget* parent)
     edtPassWord->installEventFilter(this);
 
     // The last operator who logged in is offered.
-    if (DataModule* d = DataModule::instance(); d && d->config())
-        edtOperCode->setText(d->config()->readString(QStringLiteral("config"), QStringLiteral("CurOperCode")));
+    if (IniFile* ini = AppContext::built() ? AppContext::current().config() : nullptr)
+        edtOperCode->setText(ini->readString(QStringLiteral("config"), QStringLiteral("CurOperCode")));
     refreshName();
     if (edtOperCode->text().trimmed().isEmpty())
         edtOperCode->setFocus();
@@ -98,7 +100,7 @@ bool TfrmOperLogin::Run(Mode mode, QWidget* parent)
 
 void TfrmOperLogin::refreshName()
 {
-    edtOperName->setText(LoginService::operatorName(edtOperCode->text()));
+    edtOperName->setText(LoginService::operatorName(AppContext::current(), edtOperCode->text()));
 }
 
 void TfrmOperLogin::btnOkClick()
@@ -116,7 +118,7 @@ void TfrmOperLogin::btnOkClick()
         edtOperCode->setFocus();
         return;
     }
-    switch (LoginService::check(code, edtPassWord->text())) {
+    switch (LoginService::check(AppContext::current(), code, edtPassWord->text())) {
     case LoginService::Ok:
         if (!loadSession()) {
             // Never a login that carries on with the previous operator's rights.
@@ -160,13 +162,17 @@ void TfrmOperLogin::btnCancelClick()
 
 bool TfrmOperLogin::loadSession()
 {
-    // Replaces the current session only when the new one loaded completely.
-    if (!LoginService::loadSession(edtOperCode->text().trimmed(), Session::current()))
+    // Replaces the program's session only when the new one loaded completely;
+    // the windows' context is then built anew over it (a composition root: the
+    // program's operator and options are named here and nowhere else in the ui).
+    const ServiceContext& ctx = AppContext::current();
+    Session& session = Session::current();
+    if (!LoginService::loadSession(ctx, edtOperCode->text().trimmed(), session))
         return false;
-    const Session& s = Session::current();
-    if (DataModule* d = DataModule::instance(); d && d->config()
-        && !d->config()->writeString(QStringLiteral("Config"), QStringLiteral("CurOperCode"), s.operCode))
-        ShowMess(QStringLiteral("配置文件写入失败：") + d->config()->errorString(), Messenger::Warning);
+    AppContext::build(ctx.data(), session, SysOptions::current());
+    if (IniFile* ini = AppContext::current().config();
+        ini && !ini->writeString(QStringLiteral("Config"), QStringLiteral("CurOperCode"), session.operCode))
+        ShowMess(QStringLiteral("配置文件写入失败：") + ini->errorString(), Messenger::Warning);
     if (TFrmMain* main = TFrmMain::instance())
         main->applySession();
     return true;

@@ -1,10 +1,10 @@
 #include "frmsysinfogl.h"
 
+#include "app/appcontext.h"
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "app/sysoptionsservice.h"
-#include "data/datamodule.h"
 #include "data/numbertext.h"
 
 #include <QButtonGroup>
@@ -163,8 +163,8 @@ TfrmSysInfoGl::TfrmSysInfoGl(QWidget* parent)
 
 void TfrmSysInfoGl::loadValues()
 {
-    const SysOptions& o = SysOptions::current();
-    const Session& s = Session::current();
+    const SysOptions& o = AppContext::current().opts();
+    const Session& s = AppContext::current().who();
     for (int i = 0; i < 11; ++i) {
         m_fieldCaption[i]->setText(s.zfCaptions[i]);
         m_fieldShown[i]->setChecked(s.zfShown[i]);
@@ -224,7 +224,8 @@ bool TfrmSysInfoGl::readWhole(const WholeBox& w, int* value)
 
 bool TfrmSysInfoGl::btnOkClick()
 {
-    SysOptions o = SysOptions::current();
+    const ServiceContext& ctx = AppContext::current();
+    SysOptions o = ctx.opts();
     // Read every number first: a refused box stops the save before anything is written.
     if (!readWhole(m_amount, &o.iAmount) || !readWhole(m_price, &o.iPrice) || !readWhole(m_total, &o.iTotal)
         || !readWhole(m_printNum, &o.printNum))
@@ -241,9 +242,7 @@ bool TfrmSysInfoGl::btnOkClick()
         captions[i] = m_fieldCaption[i]->text();
         shown[i] = m_fieldShown[i]->isChecked();
     }
-    DataModule* d = DataModule::instance();
-    if (!SysOptionsService::save(
-            o, captions, shown, d ? d->config() : nullptr, SysOptions::current(), Session::current()))
+    if (!SysOptionsService::save(ctx, o, captions, shown, ctx.config(), ctx.opts(), AppContext::session()))
         return false;
     ShowMess(savedText(), Messenger::Information);
     accept();

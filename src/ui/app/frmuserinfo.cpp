@@ -1,5 +1,6 @@
 #include "frmuserinfo.h"
 
+#include "app/appcontext.h"
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptionsservice.h"
@@ -93,7 +94,7 @@ TFrmUserInfo::TFrmUserInfo(QWidget* parent)
 void TFrmUserInfo::loadFromDatabase()
 {
     SysOptionsService::Company c;
-    if (!SysOptionsService::loadCompany(c))
+    if (!SysOptionsService::loadCompany(AppContext::current(), c))
         return;
     edtCode->setText(c.code);
     edtName->setText(c.name);
@@ -125,7 +126,7 @@ bool TFrmUserInfo::btnSaveClick()
     c.handPhone = edtMovePhone->text();
     c.enroler = edtEnroler->text();
     c.mem = Mem->toPlainText();
-    if (!SysOptionsService::saveCompany(c, Session::current()))
+    if (!SysOptionsService::saveCompany(AppContext::current(), c, AppContext::session()))
         return false;
     ShowMess(savedText(), Messenger::Information);
     return true;

@@ -1,6 +1,7 @@
 #include "uiservices.h"
 
-#include "data/datamodule.h"
+#include "app/appcontext.h"
+#include "masterdata/lookupservice.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -16,7 +17,7 @@ bool fillCombo(QComboBox* box, const QString& sql, const SqlParams& params, bool
     if (!box)
         return false;
     QStringList items;
-    if (!dm().FillList(sql, items, params))
+    if (!LookupService::statementNames(AppContext::current(), sql, params, items))
         return false;
     const QString text = box->currentText();
     box->clear();

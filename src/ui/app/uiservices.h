@@ -15,7 +15,7 @@ class QWidget;
 
 // Small helpers windows share on top of the data module's services.
 namespace UiServices {
-// Fills the combo box's items through the list-filling service. The items are
+// Fills the combo box's items through the look-up service, in the windows' context. The items are
 // replaced only when the statement ran; the typed text of an editable box stays.
 bool fillCombo(QComboBox* box, const QString& sql, const SqlParams& params = {}, bool keepText = true);
 // The right-aligned button row of a small dialog: an accepting button (btnOK, the

@@ -1,5 +1,6 @@
 #include "windowcatalog.h"
 
+#include "app/appcontext.h"
 #include "app/messenger.h"
 #include "dispformpos.h"
 #include "dlgconnection.h"
@@ -48,7 +49,8 @@ void registerProgramWindows()
     WindowRegistry::registerHandler(109, [] { runModalWindow<TfrmSysInfoGl>(); });
     // Backup and restore, and the backup the main window offers at exit.
     WindowRegistry::registerHandler(104, [] { runModalWindow<TFrmDataBack>(); });
-    TFrmMain::setExitBackup([](QWidget*) { BackupService::exitBackup(ServiceContext(), &TFrmDataBack::hourglass); });
+    TFrmMain::setExitBackup(
+        [](QWidget*) { BackupService::exitBackup(AppContext::current(), &TFrmDataBack::hourglass); });
     // Maintenance: clearing, carry-forward (every child window closed first) and shrink.
     WindowRegistry::registerHandler(105, [] { runModalWindow<TFrmDataClear>(); });
     WindowRegistry::registerHandler(108, [] {
@@ -60,7 +62,7 @@ void registerProgramWindows()
         }
         runModalWindow<TFrmAccountBeg>();
     });
-    WindowRegistry::registerHandler(111, [] { DataClearing().shrink(); });
+    WindowRegistry::registerHandler(111, [] { DataClearing(AppContext::current()).shrink(); });
     // The connection settings apply from the next start: after saving them the program ends.
     WindowRegistry::registerHandler(112, [] {
         TFrmMain* main = TFrmMain::instance();

@@ -1,7 +1,8 @@
 #include "datagrid.h"
 
+#include "app/appcontext.h"
+
 #include "app/messenger.h"
-#include "data/datamodule.h"
 #include "gridfootermodel.h"
 #include "print/gridprinter.h"
 
@@ -490,7 +491,7 @@ DataGrid::DataGrid(QWidget* parent)
         m_footer->viewport()->update();
         // A result that breaks off while being read is not shown as if it were complete.
         if (!m_model->errorString().isEmpty())
-            ShowMess(DataModule::openFailText(), Messenger::Error);
+            ShowMess(QueryCursor::openFailText(), Messenger::Error);
     });
 }
 
@@ -796,10 +797,17 @@ QRect DataGrid::upperTitleRect(int column) const
 
 bool DataGrid::openQuery(const QString& sql, const SqlParams& params)
 {
+    QString error;
+    std::unique_ptr<QueryCursor> cursor = QueryCursor::open(AppContext::current(), sql, params, &error);
+    return openCursor(std::move(cursor), error);
+}
+
+bool DataGrid::openCursor(std::unique_ptr<QueryCursor> cursor, const QString& error)
+{
     m_markerColumn = -1;
     m_marker = NoMarker;
-    if (!m_model->openQuery(sql, params)) {
-        ShowMess(DataModule::openFailText(), Messenger::Error);
+    if (!m_model->openCursor(std::move(cursor), error)) {
+        ShowMess(QueryCursor::openFailText(), Messenger::Error);
         return false;
     }
     if (m_model->rowCount() > 0)

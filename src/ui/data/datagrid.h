@@ -2,6 +2,7 @@
 
 #include "data/export/exporttable.h"
 #include "data/gridlayout.h"
+#include "data/querycursor.h"
 #include "data/sqlparams.h"
 #include "gridmodel.h"
 
@@ -74,6 +75,8 @@ public:
     // Opens the select on the data module's connection; rows are read as the view
     // needs them. On failure shows "打开操作失败，请检查数据连接... " and returns false.
     bool openQuery(const QString& sql, const SqlParams& params = {});
+    // The same for a select a core service opened (a null cursor: the open failed).
+    bool openCursor(std::unique_ptr<QueryCursor> cursor, const QString& error = {});
     // In-memory rows (document lines): fields name the values in each row.
     void setRows(const QStringList& fields, const QList<QVariantList>& rows = {});
     void clear();

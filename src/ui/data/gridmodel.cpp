@@ -1,6 +1,6 @@
 #include "gridmodel.h"
 
-#include "data/datamodule.h"
+#include "app/appcontext.h"
 #include "data/dates.h"
 #include "data/gridformat.h"
 #include "data/numbertext.h"
@@ -8,8 +8,6 @@
 #include <QCollator>
 #include <QDateTime>
 #include <QLocale>
-#include <QSqlError>
-#include <QSqlRecord>
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -99,63 +97,59 @@ Qt::Alignment GridModel::alignment(int column) const
 
 bool GridModel::openQuery(const QString& sql, const SqlParams& params)
 {
+    QString error;
+    std::unique_ptr<QueryCursor> cursor = QueryCursor::open(AppContext::current(), sql, params, &error);
+    return openCursor(std::move(cursor), error);
+}
+
+bool GridModel::openCursor(std::unique_ptr<QueryCursor> cursor, const QString& error)
+{
     beginResetModel();
-    m_query.reset();
+    m_cursor.reset();
     m_rows.clear();
     m_fields.clear();
     m_open = false;
     m_error.clear();
-    auto q = std::make_unique<QSqlQuery>(dm().db());
-    // SQLite steps a forward-only statement as rows are read, while other statements
-    // run beside it. PostgreSQL's driver would stream it in single-row mode and the
-    // next statement on the connection would cut it short, so there the driver
-    // takes the whole result at once and rows are copied over as needed.
-    q->setForwardOnly(!dm().connection().isPostgres());
-    if (!Sql::exec(*q, sql, params)) {
-        m_error = q->lastError().text();
+    if (!cursor) {
+        m_error = error.isEmpty() ? QueryCursor::openFailText() : error;
         bindColumns();
         endResetModel();
         return false;
     }
-    const QSqlRecord rec = q->record();
-    for (int i = 0; i < rec.count(); ++i)
-        m_fields << rec.fieldName(i);
-    m_query = std::move(q);
+    m_fields = cursor->fields();
+    m_cursor = std::move(cursor);
     m_open = true;
     bindColumns();
     // The first screenful right away; the view asks for more as it scrolls.
     const int want = gmFetchBatch;
-    while (m_rows.size() < want && m_query) {
-        if (!m_query->next()) {
+    QVariantList row;
+    while (m_rows.size() < want && m_cursor) {
+        if (!m_cursor->next(row)) {
             finishQuery();
             break;
         }
-        QVariantList row;
-        row.reserve(m_fields.size());
-        for (int i = 0; i < m_fields.size(); ++i)
-            row << m_query->value(i);
         m_rows << row;
     }
     endResetModel();
-    if (!m_query)
+    if (!m_cursor)
         emit fetchedAll();
     return m_error.isEmpty();
 }
 
 void GridModel::finishQuery()
 {
-    if (!m_query)
+    if (!m_cursor)
         return;
-    if (m_query->lastError().isValid())
-        m_error = m_query->lastError().text();
-    m_query->finish();
-    m_query.reset();
+    if (!m_cursor->errorString().isEmpty())
+        m_error = m_cursor->errorString();
+    m_cursor->finish();
+    m_cursor.reset();
 }
 
 void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& rows)
 {
     beginResetModel();
-    m_query.reset();
+    m_cursor.reset();
     m_fields = fields;
     m_rows = rows;
     for (QVariantList& r : m_rows) {
@@ -172,7 +166,7 @@ void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& ro
 void GridModel::clear()
 {
     beginResetModel();
-    m_query.reset();
+    m_cursor.reset();
     m_rows.clear();
     m_fields.clear();
     m_open = false;
@@ -191,20 +185,19 @@ int GridModel::fieldIndex(const QString& fieldName) const
 
 int GridModel::fetchRows(int n)
 {
-    if (!m_query || n <= 0)
+    if (!m_cursor || n <= 0)
         return 0;
     QList<QVariantList> more;
     more.reserve(n);
     const int nf = int(m_fields.size());
+    QVariantList row;
     while (more.size() < n) {
-        if (!m_query->next()) {
+        if (!m_cursor->next(row)) {
             finishQuery();
             break;
         }
-        QVariantList row;
-        row.reserve(nf);
-        for (int i = 0; i < nf; ++i)
-            row << m_query->value(i);
+        while (row.size() < nf)
+            row << QVariant();
         more << row;
     }
     if (!more.isEmpty()) {
@@ -213,14 +206,14 @@ int GridModel::fetchRows(int n)
         m_rows += more;
         endInsertRows();
     }
-    if (!m_query)
+    if (!m_cursor)
         emit fetchedAll();
     return int(more.size());
 }
 
 void GridModel::fetchAll()
 {
-    while (m_query)
+    while (m_cursor)
         fetchRows(8192);
 }
 
@@ -524,7 +517,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 
 bool GridModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_query != nullptr;
+    return !parent.isValid() && m_cursor != nullptr;
 }
 
 void GridModel::fetchMore(const QModelIndex& parent)

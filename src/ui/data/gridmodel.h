@@ -1,12 +1,12 @@
 #pragma once
 
 #include "data/gridlayout.h"
+#include "data/querycursor.h"
 #include "data/sqlparams.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHash>
-#include <QSqlQuery>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -40,8 +40,11 @@ public:
     Qt::Alignment alignment(int column) const;
 
     // Rows
-    // Runs the select on the data module's connection; false with errorString() on failure.
+    // Runs the select on the windows' context; false with errorString() on failure.
     bool openQuery(const QString& sql, const SqlParams& params = {});
+    // Reads the rows of a select a core service opened; a null cursor is a
+    // failed open, error its reason.
+    bool openCursor(std::unique_ptr<QueryCursor> cursor, const QString& error = {});
     // In-memory rows; fields name the values of each row.
     void setRows(const QStringList& fields, const QList<QVariantList>& rows);
     void clear();
@@ -51,7 +54,7 @@ public:
     int fieldIndex(const QString& fieldName) const;
     // Reads every row that is still in the query.
     void fetchAll();
-    bool allFetched() const { return !m_query; }
+    bool allFetched() const { return !m_cursor; }
     // Reads up to n more rows; returns how many came.
     int fetchRows(int n);
 
@@ -106,7 +109,7 @@ private:
     QList<int> m_columnField; // field index per column, -1 when the field is missing
     QStringList m_fields;
     QList<QVariantList> m_rows;
-    std::unique_ptr<QSqlQuery> m_query;
+    std::unique_ptr<QueryCursor> m_cursor;
     bool m_open = false;
     bool m_editable = false;
     QString m_error;

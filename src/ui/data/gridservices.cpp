@@ -1,5 +1,6 @@
 #include "gridservices.h"
 
+#include "app/appcontext.h"
 #include "app/dispformpos.h"
 #include "app/messenger.h"
 #include "app/session.h"
@@ -27,7 +28,7 @@ FileOpener g_fileOpener;
 
 bool gsOperatorSeesPrices()
 {
-    return Session::current().maySeePrices();
+    return AppContext::current().who().maySeePrices();
 }
 
 bool gsDefaultSaveDialog(
@@ -66,7 +67,7 @@ void setFileOpener(FileOpener opener)
 bool loadLayout(DataGrid* grid, const QString& gridKey)
 {
     QList<GridColumnDef> cols;
-    const GridLayout::LoadResult r = GridLayout::load(gridKey, cols);
+    const GridLayout::LoadResult r = GridLayout::load(AppContext::current(), gridKey, cols);
     // Rows read before an error still make the layout, as they would have been added one by one.
     if (r == GridLayout::LoadResult::Loaded || (r == GridLayout::LoadResult::Failed && !cols.isEmpty()))
         grid->setColumns(cols);
@@ -76,7 +77,7 @@ bool loadLayout(DataGrid* grid, const QString& gridKey)
 int saveLayout(DataGrid* grid, const QString& gridKey)
 {
     // A price column hidden for lack of the right keeps the visibility it has for everyone else.
-    return GridLayout::save(gridKey, grid->layoutColumns());
+    return GridLayout::save(AppContext::current(), gridKey, grid->layoutColumns());
 }
 
 bool saveLayoutAsked(DataGrid* grid, const QString& gridKey)
@@ -111,7 +112,7 @@ void formatGrid(DataGrid* grid, int scheme, int priceHandling)
             break;
         }
     }
-    const GridFormat::Formats formats = GridFormat::Formats::fromOptions(SysOptions::current());
+    const GridFormat::Formats formats = GridFormat::Formats::fromOptions(AppContext::current().opts());
     for (int i = 0; i < grid->columnCount(); ++i) {
         GridColumnDef c = grid->column(i);
         const GridFormat::ColumnFormat f = GridFormat::formatFor(c.fieldName, scheme, formats);
@@ -128,7 +129,7 @@ void applyUserFields(DataGrid* grid)
 {
     static const char* names[11]
         = {"F_ZF1", "F_ZF2", "F_ZF3", "F_ZF4", "F_ZF5", "F_SZ1", "F_SZ2", "F_SZ3", "F_RQ1", "F_RQ2", "F_RQ3"};
-    const Session& s = Session::current();
+    const Session& s = AppContext::current().who();
     for (int i = 0; i < 11; ++i) {
         const int col = grid->columnOf(QLatin1String(names[i]));
         if (col >= 0)
@@ -169,7 +170,7 @@ double gridAmountTotal(DataGrid* grid)
     tmp.fieldName = QStringLiteral("F_totalprice");
     tmp.caption = QStringLiteral("金额");
     tmp.footerType = GridColumnDef::FooterSum;
-    tmp.displayFormat = SysOptions::current().amountFormat();
+    tmp.displayFormat = AppContext::current().opts().amountFormat();
     tmp.visible = false;
     const int col = grid->addColumn(tmp);
     const double sum = grid->footerSum(col);

@@ -1,22 +1,18 @@
 #include "dlggoodxz.h"
 
+#include "app/appcontext.h"
 #include "app/messenger.h"
-#include "app/session.h"
-#include "app/sysoptions.h"
 #include "data/datagrid.h"
-#include "data/datamodule.h"
 #include "data/gridlayout.h"
 #include "data/gridmodel.h"
 #include "data/gridservices.h"
 #include "documents/entrykinds.h"
 #include "documents/entrylinefields.h"
-#include "documents/entrystocktable.h"
+#include "documents/pickerservice.h"
 #include "entryhooks.h"
 #include "goodpickertarget.h"
 #include "masterdata/categorytree.h"
 #include "masterdata/goodsservice.h"
-#include "masterdata/likepattern.h"
-#include "reports/pickerstocktable.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -28,8 +24,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QToolButton>
@@ -174,8 +168,9 @@ QString TDlgGoodXz::countText(int n)
 
 void TDlgGoodXz::prepare()
 {
-    QSqlQuery q(dm().db());
-    Sql::exec(q, QStringLiteral("delete from tempCode"));
+    QString error;
+    if (!PickerService::clearMarks(AppContext::current(), &error))
+        ShowMess(QueryCursor::openFailText() + QLatin1Char('\n') + error, Messenger::Error);
     m_stockBuilt = false;
     if (!m_showSettingsDone)
         applyShowSettings();
@@ -201,7 +196,7 @@ void TDlgGoodXz::applyShowSettings()
     // table does not have is left out.
     const QList<GridColumnDef> designed = EntryLineFields::gridColumns(EntryLineFields::pickerColumns());
     QList<GridColumnDef> stored;
-    const GridLayout::LoadResult r = GridLayout::load(EntryKinds::pickerGridKey(), stored);
+    const GridLayout::LoadResult r = GridLayout::load(AppContext::current(), EntryKinds::pickerGridKey(), stored);
     m_goodsGrid->setColumns(
         r == GridLayout::LoadResult::NoRows ? designed : EntryLineFields::layoutOver(designed, stored));
     GridServices::applyUserFields(m_goodsGrid);
@@ -210,7 +205,7 @@ void TDlgGoodXz::applyShowSettings()
     QStringList fields;
     for (const GridColumnDef& c : m_goodsGrid->columns())
         fields << c.fieldName;
-    m_fieldOrder = fields.join(QLatin1Char(','));
+    m_fields = fields;
     m_btnNewGood->setEnabled(bool(EntryHooks::goodsEditor()));
     loadTree();
 }
@@ -218,7 +213,8 @@ void TDlgGoodXz::applyShowSettings()
 void TDlgGoodXz::loadTree()
 {
     m_tree = std::make_unique<CategoryTree>(QStringLiteral("商品类别"));
-    m_tree->load(CategoryTree::treeName());
+    if (!m_tree->load(AppContext::current(), CategoryTree::treeName()))
+        return; // the data module has shown the failure; the tree stays empty
     const QSignalBlocker block(tvTree);
     tvTree->clear();
     QHash<int, QTreeWidgetItem*> items;
@@ -259,50 +255,40 @@ bool TDlgGoodXz::buildStockTable()
 {
     // Every good's stock per depot once per opening, read from the maintained
     // stock balance; moving through the list then only reads the table.
-    m_progress->setRange(0, PickerStockTable::Steps);
+    m_progress->setRange(0, PickerService::stockSteps());
     m_progress->setValue(0);
     m_progress->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    PickerStockTable table(dm().connection());
-    const bool ok = table.build(SysOptions::current().costingMode, [this](int step) {
-        m_progress->setValue(step);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    QString error;
+    const bool ok = PickerService::buildStock(
+        AppContext::current(),
+        [this](int step) {
+            m_progress->setValue(step);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        },
+        &error);
     m_stockComplete = ok;
     m_filled.clear();
     QApplication::restoreOverrideCursor();
     m_progress->hide();
     if (!ok)
-        ShowMess(table.errorString(), Messenger::Error);
+        ShowMess(error, Messenger::Error);
     return ok;
 }
 
-QString TDlgGoodXz::goodsSql(QString* countSql, QVariantMap& p) const
+PickerService::GoodsFilter TDlgGoodXz::goodsFilter() const
 {
-    QString where
-        = QStringLiteral("from t_goods where not(F_code in (select F_code from tempCode)) and COALESCE(F_flag,0) = 0 ");
-    if (!edtCode->text().isEmpty()) {
-        where += QStringLiteral("And COALESCE(f_code,'') Like :fCode") + LikePattern::escapeClause();
-        p.insert(QStringLiteral("fCode"), LikePattern::prefix(edtCode->text()));
-    }
-    if (!edtName->text().trimmed().isEmpty()) {
-        where += QStringLiteral("And COALESCE(f_name,'') Like :fName") + LikePattern::escapeClause();
-        p.insert(QStringLiteral("fName"), LikePattern::contains(edtName->text()));
-    }
-    if (!edtSpec->text().trimmed().isEmpty()) {
-        where += QStringLiteral("And COALESCE(f_spec,'') Like :fSpec") + LikePattern::escapeClause();
-        p.insert(QStringLiteral("fSpec"), LikePattern::contains(edtSpec->text().trimmed()));
-    }
+    PickerService::GoodsFilter f;
+    f.code = edtCode->text();
+    f.name = edtName->text();
+    f.spec = edtSpec->text();
     const int node = tvTree->currentItem() ? tvTree->currentItem()->data(0, Qt::UserRole).toInt() : 0;
     if (node > 0 && m_tree)
-        where += GoodsService::categoryClause(QStringLiteral("F_type"), m_tree->node(node).path, p);
-    if (countSql)
-        *countSql = QStringLiteral("select count(*) ") + where;
-    QString order = QStringLiteral("F_code");
-    if (!m_sortField.isEmpty())
-        order = m_sortField + (m_sortDesc ? QStringLiteral(" desc") : QStringLiteral(" asc"))
-            + QStringLiteral(", F_code");
-    return QStringLiteral("select ") + m_fieldOrder + QLatin1Char(' ') + where + QStringLiteral("order by ") + order;
+        f.categoryPath = m_tree->node(node).path;
+    f.fields = m_fields;
+    f.sortField = m_sortField;
+    f.sortDescending = m_sortDesc;
+    return f;
 }
 
 void TDlgGoodXz::queryGoods()
@@ -311,21 +297,24 @@ void TDlgGoodXz::queryGoods()
         return;
     if (!m_stockBuilt) {
         m_stockBuilt = true;
-        QSqlQuery q(dm().db());
-        Sql::exec(q, QStringLiteral("delete from tempCode"));
+        QString error;
+        if (!PickerService::clearMarks(AppContext::current(), &error))
+            ShowMess(QueryCursor::openFailText() + QLatin1Char('\n') + error, Messenger::Error);
         buildStockTable();
     }
-    QVariantMap p;
-    QString countSql;
-    const QString sql = goodsSql(&countSql, p);
+    const PickerService::GoodsFilter filter = goodsFilter();
     // Widths the operator dragged survive the new query.
     m_goodsGrid->setColumns(m_goodsGrid->columns());
-    if (!m_goodsGrid->openQuery(sql, p))
+    QString error;
+    if (!m_goodsGrid->openCursor(PickerService::openGoods(AppContext::current(), filter, &error), error))
         return; // reported by the grid
     const int sortColumn = m_sortField.isEmpty() ? -1 : m_goodsGrid->columnOf(m_sortField);
     if (sortColumn >= 0)
         m_goodsGrid->setSortMarker(sortColumn, m_sortDesc ? DataGrid::DownMarker : DataGrid::UpMarker);
-    m_count = int(dm().GetSqlInt(countSql, p));
+    if (!PickerService::countGoods(AppContext::current(), filter, &m_count, &error)) {
+        m_count = 0;
+        ShowMess(QueryCursor::openFailText() + QLatin1Char('\n') + error, Messenger::Error);
+    }
     m_lblCount->setText(countText(m_count));
     refreshStock();
     placeSelectButton();
@@ -379,21 +368,14 @@ bool TDlgGoodXz::setCurrentGoodsCode(const QString& code)
 
 void TDlgGoodXz::refreshStock()
 {
-    const Session& s = Session::current();
     const QString code = currentGoodsCode();
     // After a failed full build each good is filled as it is shown.
     if (!m_stockComplete && !code.isEmpty() && !m_filled.contains(code)) {
-        EntryStockTable table(dm().connection());
-        if (!table.fill(code, SysOptions::current().costingMode))
-            ShowMess(table.errorString(), Messenger::Error); // the grid shows what the table holds
+        QString error;
+        if (!PickerService::fillStock(AppContext::current(), code, &error))
+            ShowMess(error, Messenger::Error); // the grid shows what the table holds
         m_filled.insert(code);
     }
-    QVariantMap p = s.depotParams();
-    p.insert(QStringLiteral("F_code"), code);
-    QString sql = QStringLiteral("select F_dept,F_amount,F_price,F_totalPrice from tempGood where F_code = :F_code ");
-    if (s.restricted())
-        sql += QStringLiteral("and ((F_dept in (:sessionDepots))Or(F_dept = '')or(F_dept is Null)) ");
-    sql += QStringLiteral("order by F_dept");
     auto column = [](const char* field, const char* caption, int width) {
         GridColumnDef c;
         c.fieldName = QLatin1String(field);
@@ -410,7 +392,8 @@ void TDlgGoodXz::refreshStock()
     m_stockGrid->setColumns(cols);
     // Quantity, price and amount formats; the value columns hidden without the price right.
     GridServices::formatGrid(m_stockGrid, 1, 3);
-    if (!m_stockGrid->openQuery(sql, p))
+    QString error;
+    if (!m_stockGrid->openCursor(PickerService::openStock(AppContext::current(), code, &error), error))
         return;
     m_stockGrid->fetchAll();
 }
@@ -422,7 +405,11 @@ QString TDlgGoodXz::stockFooterText(int column) const
 
 void TDlgGoodXz::markChosen(const QString& code)
 {
-    dm().ExecSql(QStringLiteral("insert into tempCode(F_code) values(:code)"), {{QStringLiteral("code"), code}});
+    // A mark that is not written leaves the good in the list (it could be chosen
+    // twice): the operator is told so.
+    QString error;
+    if (!PickerService::mark(AppContext::current(), code, &error))
+        ShowMess(PickerService::markFailText() + QLatin1Char('\n') + error, Messenger::Error);
 }
 
 void TDlgGoodXz::choose()
@@ -432,11 +419,13 @@ void TDlgGoodXz::choose()
         return;
     const QString code = currentGoodsCode();
     if (m_mode == 121 || m_mode == 131) {
-        QSqlQuery q(dm().db());
-        if (dm().OpenQry(
-                q, QStringLiteral("select * from t_goods where F_code = :code"), {{QStringLiteral("code"), code}})
-            && q.next())
-            m_target->setPickedProduct(q.record());
+        QSqlRecord record;
+        bool found = false;
+        QString error;
+        if (!PickerService::goodsRecord(AppContext::current(), code, &record, &found, &error))
+            ShowMess(QueryCursor::openFailText() + QLatin1Char('\n') + error, Messenger::Error);
+        else if (found)
+            m_target->setPickedProduct(record);
         accept();
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/pickerservice.h"
+
 #include <QDialog>
 #include <QSet>
 #include <QString>
@@ -76,7 +78,7 @@ private:
     void refreshStock();
     void placeSelectButton();
     void markChosen(const QString& code);
-    QString goodsSql(QString* countSql, QVariantMap& params) const;
+    PickerService::GoodsFilter goodsFilter() const;
     void saveLayout();
 
     int m_mode = 1;
@@ -86,7 +88,7 @@ private:
     int m_count = 0;
     QString m_sortField; // the title the list is ordered by, empty for the goods code
     bool m_sortDesc = true;
-    QString m_fieldOrder;
+    QStringList m_fields;
     QSet<QString> m_filled; // goods whose stock rows are in tempGood
     bool m_stockComplete = false; // tempGood holds every good, built at this opening
     std::unique_ptr<CategoryTree> m_tree;

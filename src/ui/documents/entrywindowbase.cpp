@@ -1,15 +1,16 @@
 #include "entrywindowbase.h"
+#include "app/appcontext.h"
 #include "app/uiservices.h"
 
 #include "app/clock.h"
 #include "app/messenger.h"
 #include "app/session.h"
 #include "data/datagrid.h"
-#include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/gridlayout.h"
 #include "data/gridmodel.h"
 #include "data/gridservices.h"
+#include "data/querycursor.h"
 #include "dlggoodxz.h"
 #include "documents/documentkinds.h"
 #include "documents/documentstore.h"
@@ -17,6 +18,7 @@
 #include "documents/entrylinefields.h"
 #include "documents/lineediting.h"
 #include "documents/numbering.h"
+#include "masterdata/lookupservice.h"
 #include "printservices.h"
 #include "reportdataset.h"
 
@@ -75,16 +77,23 @@ QString TEntryWindowBase::designCaption(int i) const
 
 QString TEntryWindowBase::operName() const
 {
-    return Session::current().operName;
+    return AppContext::current().who().operName;
 }
 
 QStringList TEntryWindowBase::permittedDepots()
 {
-    const Session& s = Session::current();
     QStringList depots;
-    dm().FillList(QStringLiteral("select f_name from t_code Where (f_type = 'depot') ") + s.depotNameClause(), depots,
-        s.depotParams());
+    if (!LookupService::permittedDepots(AppContext::current(), depots))
+        return {}; // shown by the data module
     return depots;
+}
+
+ReportDataSet TEntryWindowBase::dataSet(const RowSet& rows)
+{
+    ReportDataSet set(rows.columns);
+    for (const QVariantList& r : rows.rows)
+        set.addRow(r);
+    return set;
 }
 
 void TEntryWindowBase::setReadOnlyColour(QLineEdit* e, bool readOnly)
@@ -388,7 +397,7 @@ void TEntryWindowBase::showEvent(QShowEvent* event)
 
 void TEntryWindowBase::applyShowSettings()
 {
-    const Session& s = Session::current();
+    const Session& s = AppContext::current().who();
     tbFcheck->setVisible(s.isAdmin());
     SetBrowseMode(true);
     OpenBillList(LocateCode.isEmpty() ? 0 : 2, LocateCode);
@@ -397,7 +406,7 @@ void TEntryWindowBase::applyShowSettings()
     // The stored layout lies over the designed columns, so a field the store lacks is still there.
     const QList<GridColumnDef> designed = designedColumns();
     QList<GridColumnDef> stored;
-    const GridLayout::LoadResult loaded = GridLayout::load(m_docKind->layoutKey, stored);
+    const GridLayout::LoadResult loaded = GridLayout::load(AppContext::current(), m_docKind->layoutKey, stored);
     // Rows read before an error still count, as for every other grid.
     m_grid->setColumns(
         loaded == GridLayout::LoadResult::NoRows ? designed : EntryLineFields::layoutOver(designed, stored));
@@ -417,7 +426,7 @@ void TEntryWindowBase::applyShowSettings()
 void TEntryWindowBase::SetBrowseMode(bool browse)
 {
     m_browse = browse;
-    const Session& s = Session::current();
+    const Session& s = AppContext::current().who();
     tbNew->setEnabled(browse && s.has(Session::Right::New));
     tbEdit->setEnabled(browse && s.has(Session::Right::Edit));
     tbDel->setEnabled(browse && s.has(Session::Right::Delete));
@@ -494,10 +503,10 @@ void TEntryWindowBase::ShowCurrentBill()
     }
     // A code no document has (the kind number) leaves the grid empty.
     const QString code = m_curCode.isEmpty() ? QString::number(kind()) : m_curCode;
-    DocumentStore store;
+    DocumentStore store(AppContext::current());
     const std::optional<Document> doc = store.load(code);
     if (!store.errorString().isEmpty()) {
-        ShowMess(DataModule::openFailText(), Messenger::Error);
+        ShowMess(QueryCursor::openFailText(), Messenger::Error);
         return;
     }
     setLines(doc ? doc->lines : QList<DocumentLine>());
@@ -584,11 +593,11 @@ void TEntryWindowBase::lineCellEdited(int row, const QString& field)
     QString err;
     bool ok = true;
     if (amount)
-        ok = LineEditing::amountChanged(doc, l, &err);
+        ok = LineEditing::amountChanged(AppContext::current(), doc, l, &err);
     else if (price)
         LineEditing::priceChanged(doc, l);
     else if (count)
-        ok = LineEditing::countChanged(doc, l, &err);
+        ok = LineEditing::countChanged(AppContext::current(), doc, l, &err);
     // Refused at the door by the rule the save applies: the cell gets back what
     // it held, and nothing derived from the typed value is kept.
     if (const QString why = LineEditing::valueRefusal(l); !why.isEmpty()) {
@@ -681,7 +690,8 @@ Document TEntryWindowBase::pickerDocument() const
 bool TEntryWindowBase::addPickedGood(const QString& goodsCode)
 {
     QString err;
-    std::optional<DocumentLine> picked = LineEditing::lineFromPicker(headerFromFields(), goodsCode, &err);
+    std::optional<DocumentLine> picked
+        = LineEditing::lineFromPicker(AppContext::current(), headerFromFields(), goodsCode, &err);
     if (!picked) {
         if (!err.isEmpty())
             ShowMess(err, Messenger::Error);
@@ -717,7 +727,7 @@ void TEntryWindowBase::gridEnter()
     if (field.compare(QLatin1String("F_GoodCode"), Qt::CaseInsensitive) == 0) {
         DocumentLine l = line(row);
         QString err;
-        if (!LineEditing::fillByCode(headerFromFields(), l, code, &err)) {
+        if (!LineEditing::fillByCode(AppContext::current(), headerFromFields(), l, code, &err)) {
             if (!err.isEmpty())
                 ShowMess(err, Messenger::Error);
             m_grid->setCurrentCell(row, entry);
@@ -744,7 +754,7 @@ void TEntryWindowBase::gridEnter()
 void TEntryWindowBase::tbNewClick()
 {
     QString err;
-    const QString code = Numbering::nextCodeFor(*m_docKind, &err);
+    const QString code = Numbering::nextCodeFor(AppContext::current(), *m_docKind, &err);
     if (code.isEmpty())
         return; // the numbering error has been shown
     SetBrowseMode(false);
@@ -784,7 +794,7 @@ void TEntryWindowBase::tbDelClick()
     const QString code = m_list.at(m_cur).code;
     if (ShowMess(m_docKind->deleteQuestion(code), Messenger::Question) == Messenger::No)
         return;
-    DocumentStore store;
+    DocumentStore store(AppContext::current());
     const DocumentStore::Result r = store.remove(code);
     if (r == DocumentStore::Audited) {
         // Audited on another workstation meanwhile: show it as it is now.
@@ -810,7 +820,7 @@ void TEntryWindowBase::tbSaveClick()
     Document doc = documentToSave();
     const bool editing = m_editFlag;
     const qint64 id = doc.id;
-    DocumentStore store;
+    DocumentStore store(AppContext::current());
     DocumentStore::SaveOptions opt;
     opt.operName = operName();
     opt.validateHeader = false;
@@ -862,7 +872,7 @@ void TEntryWindowBase::tbCheckClick()
         == Messenger::No)
         return;
     const QString code = m_list.at(m_cur).code;
-    DocumentStore store;
+    DocumentStore store(AppContext::current());
     // The state shown goes with the request: another workstation may have changed it.
     refreshAfterAudit(store.audit(code, operName(), m_list.at(m_cur).checked), code);
 }
@@ -874,7 +884,7 @@ void TEntryWindowBase::tbFcheckClick()
     if (ShowMess(QStringLiteral("此单据已经经过审核，真的要反审核此单吗？"), Messenger::Question) == Messenger::No)
         return;
     const QString code = m_list.at(m_cur).code;
-    DocumentStore store;
+    DocumentStore store(AppContext::current());
     refreshAfterAudit(store.unaudit(code, operName(), m_list.at(m_cur).checked), code);
 }
 
@@ -964,7 +974,7 @@ void TEntryWindowBase::designTemplate(int index)
     ReportDataSet header, lines;
     if (m_cur >= 0 && !printData(header, lines))
         return;
-    PrintServices::documentDesign(templateName(index), header, lines);
+    PrintServices::documentDesign(AppContext::current(), templateName(index), header, lines);
 }
 
 // ---- keys -------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/rowset.h"
+
 #include "documents/document.h"
 #include "goodpickertarget.h"
 
@@ -168,6 +170,8 @@ protected:
     virtual Document documentToSave() const = 0;
     virtual QString templateName(int index) const = 0;
     virtual bool printData(ReportDataSet& header, ReportDataSet& lines) const = 0;
+    // The print rows a core service read, as the report engine takes them.
+    static ReportDataSet dataSet(const RowSet& rows);
     virtual void preparePickedLine(DocumentLine&) const { }
     virtual bool readyToPick() { return true; }
     // The column a line is begun in and returned to.

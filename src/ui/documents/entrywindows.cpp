@@ -1,11 +1,14 @@
 #include "entrywindows.h"
 
+#include "app/appcontext.h"
 #include "app/dispformpos.h"
+#include "app/messenger.h"
 #include "app/sysoptions.h"
 #include "app/windowregistry.h"
-#include "data/datamodule.h"
 #include "data/dates.h"
+#include "data/querycursor.h"
 #include "documents/documentkinds.h"
+#include "documents/documentstore.h"
 #include "documents/entrykinds.h"
 #include "entryhooks.h"
 #include "frmassemblygl.h"
@@ -17,7 +20,6 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPointer>
-#include <QSqlQuery>
 
 void registerEntryWindows()
 {
@@ -26,7 +28,7 @@ void registerEntryWindows()
     });
     EntryHooks::setGoodsEditor([](QWidget* parent, const QString& autoCode) {
         TFrmGoodEdit edit(TFrmGoodEdit::NewFromPicker, nullptr, parent);
-        if (!autoCode.isEmpty() || SysOptions::current().autoGoodsCode) {
+        if (!autoCode.isEmpty() || AppContext::current().opts().autoGoodsCode) {
             QLineEdit* code = edit.codeBox();
             if (!autoCode.isEmpty())
                 code->setText(autoCode);
@@ -53,13 +55,13 @@ bool showEntryDocumentModal(const QString& code, QWidget* parent)
     const DocumentKind* dk = DocumentKinds::forCode(code);
     if (!dk || (!EntryKinds::find(dk->kind) && !TFrmAssemblyGl::handles(dk->kind)))
         return false;
-    QSqlQuery q(dm().db());
-    if (!dm().OpenQry(q, QStringLiteral("select F_Date from DepotM where F_Code = :code"),
-            {{QStringLiteral("code"), code.trimmed()}})
-        || !q.next())
-        return false;
-    const QDate listDate = Dates::toDate(q.value(0));
-    q.finish();
+    DocumentStore store(AppContext::current());
+    QDate listDate;
+    const DocumentStore::Result r = store.listDate(code, listDate);
+    if (r == DocumentStore::Failed)
+        ShowMess(QueryCursor::openFailText() + QLatin1Char('\n') + store.errorString(), Messenger::Error);
+    if (r != DocumentStore::Done)
+        return false; // a refusal has been shown
     QPointer<QWidget> w;
     if (TFrmAssemblyGl::handles(dk->kind)) {
         auto* a = new TFrmAssemblyGl(dk->kind, parent);

@@ -1,13 +1,14 @@
 #include "frmassemblygl.h"
+#include "app/appcontext.h"
 #include "app/uiservices.h"
 
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "data/datagrid.h"
-#include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/numbertext.h"
+#include "data/querycursor.h"
 #include "dlggoodxz.h"
 #include "documents/documentkinds.h"
 #include "documents/documentstore.h"
@@ -48,7 +49,7 @@ QString asmFormatOf(const NumberEdit* e)
     if (e->objectName() == QLatin1String("cePrice"))
         return asmPriceFormat;
     if (e->objectName() == QLatin1String("ceTotalPrice"))
-        return SysOptions::current().amountFormat();
+        return AppContext::current().opts().amountFormat();
     return QString();
 }
 
@@ -152,8 +153,8 @@ void TFrmAssemblyGl::buildHeader(QGroupBox* box)
 
     cePrice = new NumberEdit(QStringLiteral("cePrice"), QStringLiteral("单价"), asmPriceFormat, 0.0, box);
     rceAmount = new NumberEdit(QStringLiteral("rceAmount"), QStringLiteral("数量"), QString(), 0.0, box);
-    ceTotalPrice = new NumberEdit(
-        QStringLiteral("ceTotalPrice"), QStringLiteral("金额合计"), SysOptions::current().amountFormat(), 0.0, box);
+    ceTotalPrice = new NumberEdit(QStringLiteral("ceTotalPrice"), QStringLiteral("金额合计"),
+        AppContext::current().opts().amountFormat(), 0.0, box);
     // The amount follows price and quantity; it can be typed over but Tab passes it by.
     setReadOnlyColour(ceTotalPrice, false);
     ceTotalPrice->setFocusPolicy(Qt::ClickFocus);
@@ -196,36 +197,17 @@ QStringList TFrmAssemblyGl::listCodes() const
     return out;
 }
 
-// The header's own columns and the product line under the names the templates
-// use. The header's F_amount is left out: these kinds do not write it, and the
-// product's quantity goes by that name.
-QString TFrmAssemblyGl::listSql(bool oneDocument) const
-{
-    return QStringLiteral(
-               "select m.F_ID,m.F_Code,m.F_Depot,m.F_Client,m.F_MakeDate,m.F_Maker,m.F_Date,m.F_Auditer,"
-               "m.F_EmpName,m.F_TotalPrice,m.F_CheckFlag,m.F_OldCode,m.F_Flag,m.F_OperFlag,m.F_OutDepot,m.F_Mem,"
-               "d.F_goodcode,d.F_goodname,d.F_type,d.F_spec,d.F_address,d.F_unit,d.F_price,d.F_amount,"
-               "d.F_totalprice as F_totalprice1,d.F_CBprice,d.F_flag as F_flag1 from depotM as m left join depotD as "
-               "d on m.F_code = d.F_code where (COALESCE(d.F_flag,0) = 1)and(COALESCE(m.F_Flag,0) = :kind)")
-        + Session::current().headerDepotClause()
-        + (oneDocument ? QStringLiteral("And m.F_Code = :code ") : QStringLiteral("And m.F_date = :listDate "))
-        + QStringLiteral("Order By m.F_Code");
-}
-
 bool TFrmAssemblyGl::readList(QList<Document>& list)
 {
-    SqlParams p = Session::current().depotParams();
-    p.insert(QStringLiteral("kind"), kind());
-    p.insert(QStringLiteral("listDate"), Dates::sqlDate(m_listDate));
-    QSqlQuery q(dm().db());
-    q.setForwardOnly(true);
-    if (!dm().OpenQry(q, listSql(false), p))
-        return false;
+    DocumentStore store(AppContext::current());
     QList<QSqlRecord> records;
-    while (q.next()) {
-        records << q.record();
-        list << DocumentStore::headerFromRecord(records.last());
-    }
+    const DocumentStore::Result r = store.assemblyDayList(kind(), m_listDate, records);
+    if (r == DocumentStore::Failed)
+        ShowMess(QueryCursor::openFailText() + QLatin1Char('\n') + store.errorString(), Messenger::Error);
+    if (r != DocumentStore::Done)
+        return false; // a refusal has been shown
+    for (const QSqlRecord& rec : records)
+        list << DocumentStore::headerFromRecord(rec);
     m_records = records;
     return true;
 }
@@ -379,19 +361,15 @@ Document TFrmAssemblyGl::documentToSave() const
 
 bool TFrmAssemblyGl::printData(ReportDataSet& header, ReportDataSet& lines) const
 {
-    SqlParams p = Session::current().depotParams();
-    p.insert(QStringLiteral("kind"), kind());
-    p.insert(QStringLiteral("code"), m_curCode);
-    QSqlQuery q(dm().db());
-    if (!dm().OpenQry(q, listSql(true), p))
-        return false;
-    header = ReportDataSet::fromQuery(q);
-    QSqlQuery d(dm().db());
-    if (!dm().OpenQry(d,
-            QStringLiteral("select * from DepotD where (COALESCE(F_flag,0) <> 1)and(F_code = :code) order by F_ID"),
-            {{QStringLiteral("code"), m_curCode}}))
-        return false;
-    lines = ReportDataSet::fromQuery(d);
+    DocumentStore store(AppContext::current());
+    RowSet h, l;
+    const DocumentStore::Result r = store.assemblyPrintData(kind(), m_curCode, h, l);
+    if (r == DocumentStore::Failed)
+        ShowMess(QueryCursor::openFailText() + QLatin1Char('\n') + store.errorString(), Messenger::Error);
+    if (r != DocumentStore::Done && r != DocumentStore::NotFound)
+        return false; // a refusal has been shown
+    header = dataSet(h);
+    lines = dataSet(l);
     return true;
 }
 
@@ -406,7 +384,7 @@ bool TFrmAssemblyGl::printEngine(int index, ReportEngine& engine)
     if (!PrintServices::loadTemplate(templateName(index), tpl))
         return false;
     // The company title goes into the form's title object; a form without one prints without it.
-    PrintServices::setTextObjects(tpl, {{QStringLiteral("Memo34"), Session::current().companyTitle}});
+    PrintServices::setTextObjects(tpl, {{QStringLiteral("Memo34"), AppContext::current().who().companyTitle}});
     engine = ReportEngine(tpl);
     engine.setDataSet(ReportEngine::masterName(), header);
     engine.setDataSet(ReportEngine::detailName(), lines);
@@ -459,7 +437,7 @@ void TFrmAssemblyGl::setPickedProduct(const QSqlRecord& good)
     showProductGood(good, "F_code", "F_name");
     QString err;
     const double price = StockLookup::GetCostPrice(
-        cbbDepot->currentText().trimmed(), cbeGoodCode->text(), edtCode->text().trimmed(), &err);
+        AppContext::current(), cbbDepot->currentText().trimmed(), cbeGoodCode->text(), edtCode->text().trimmed(), &err);
     if (!err.isEmpty()) {
         ShowMess(err, Messenger::Error);
         return;

@@ -64,7 +64,6 @@ protected:
 
 private:
     void fillDepots();
-    QString listSql(bool oneDocument) const;
     void productNumberEdited();
     // The product's good: code and name under the record's field names, type, specification, unit and origin.
     void showProductGood(const QSqlRecord& r, const char* codeField, const char* nameField);

@@ -1,22 +1,24 @@
 #include "frmdeptgl.h"
+#include "app/appcontext.h"
 #include "app/uiservices.h"
 
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "data/datagrid.h"
-#include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/gridlayout.h"
 #include "data/gridmodel.h"
 #include "data/gridservices.h"
 #include "data/numbertext.h"
+#include "data/querycursor.h"
 #include "documents/documentkinds.h"
 #include "documents/documentstore.h"
 #include "documents/entrykinds.h"
 #include "documents/entrylinefields.h"
 #include "documents/lineediting.h"
 #include "entryhooks.h"
+#include "masterdata/lookupservice.h"
 #include "printservices.h"
 #include "reportdataset.h"
 
@@ -160,16 +162,19 @@ void TFrmDeptGl::fillLists()
     cbbDepot->clear();
     cbbDepot->addItems(permittedDepots());
     QStringList emps;
-    dm().FillList(QStringLiteral("select f_name from t_employee where (COALESCE(f_flag,0) = 0)"), emps);
+    // A failed list is shown by the data module and stays empty.
+    if (!LookupService::activeEmployees(AppContext::current(), emps))
+        emps.clear();
     cbbEmpName->clear();
     cbbEmpName->addItems(emps);
     if (cbbClient) {
         QStringList items;
         // The sending depot of a transfer is not limited to the operator's depots.
-        const QString type = m_kind->counterpart == EntryKind::Counterpart::Depots ? QStringLiteral("depot")
-                                                                                   : QStringLiteral("department");
-        dm().FillList(QStringLiteral("select f_name from t_code Where (F_type = :type) "), items,
-            {{QStringLiteral("type"), type}});
+        const bool listed = m_kind->counterpart == EntryKind::Counterpart::Depots
+            ? LookupService::allDepots(AppContext::current(), items)
+            : LookupService::departments(AppContext::current(), items);
+        if (!listed)
+            items.clear(); // shown by the data module
         cbbClient->clear();
         cbbClient->addItems(items);
         cbbClient->setCurrentIndex(-1);
@@ -183,7 +188,7 @@ QList<GridColumnDef> TFrmDeptGl::designedColumns() const
 
 void TFrmDeptGl::applyWindowSettings()
 {
-    sbTM->setChecked(SysOptions::current().barcodeInput);
+    sbTM->setChecked(AppContext::current().opts().barcodeInput);
     // User-defined captions.
     GridServices::applyUserFields(m_grid);
 }
@@ -199,19 +204,15 @@ void TFrmDeptGl::SetBrowseMode(bool browse)
 
 bool TFrmDeptGl::readList(QList<Document>& list)
 {
-    const Session& s = Session::current();
-    SqlParams p = s.depotParams();
-    p.insert(QStringLiteral("kind"), kind());
-    p.insert(QStringLiteral("listDate"), Dates::sqlDate(m_listDate));
-    QSqlQuery q(dm().db());
-    q.setForwardOnly(true);
-    if (!dm().OpenQry(q,
-            QStringLiteral("Select * from DepotM Where (COALESCE(F_Flag,0) = :kind)") + s.documentDepotClause()
-                + QStringLiteral("And F_date = :listDate Order By F_Code"),
-            p))
-        return false;
-    while (q.next())
-        list << DocumentStore::headerFromRecord(q.record());
+    DocumentStore store(AppContext::current());
+    QList<QSqlRecord> records;
+    const DocumentStore::Result r = store.dayList(kind(), m_listDate, records);
+    if (r == DocumentStore::Failed)
+        ShowMess(QueryCursor::openFailText() + QLatin1Char('\n') + store.errorString(), Messenger::Error);
+    if (r != DocumentStore::Done)
+        return false; // a refusal has been shown
+    for (const QSqlRecord& rec : records)
+        list << DocumentStore::headerFromRecord(rec);
     return true;
 }
 
@@ -348,18 +349,15 @@ QString TFrmDeptGl::templateName(int index) const
 
 bool TFrmDeptGl::printData(ReportDataSet& header, ReportDataSet& lines) const
 {
-    const SqlParams p {{QStringLiteral("code"), m_curCode}};
-    QSqlQuery q(dm().db());
-    if (!dm().OpenQry(q, QStringLiteral("select * from DepotM where F_Code = :code"), p))
-        return false;
-    header = ReportDataSet::fromQuery(q);
-    QSqlQuery d(dm().db());
-    if (!dm().OpenQry(d,
-            QStringLiteral("select * from DepotD where F_code = :code")
-                + (m_kind->orderedLines ? QStringLiteral(" order by F_ID") : QString()),
-            p))
-        return false;
-    lines = ReportDataSet::fromQuery(d);
+    DocumentStore store(AppContext::current());
+    RowSet h, l;
+    const DocumentStore::Result r = store.printData(m_curCode, m_kind->orderedLines, h, l);
+    if (r == DocumentStore::Failed)
+        ShowMess(QueryCursor::openFailText() + QLatin1Char('\n') + store.errorString(), Messenger::Error);
+    if (r != DocumentStore::Done && r != DocumentStore::NotFound)
+        return false; // a refusal has been shown
+    header = dataSet(h);
+    lines = dataSet(l);
     return true;
 }
 
@@ -369,7 +367,7 @@ void TFrmDeptGl::printTemplate(int index)
         return;
     ReportDataSet header, lines;
     if (printData(header, lines))
-        PrintServices::documentPrint(m_kind->templateName(index), header, lines);
+        PrintServices::documentPrint(AppContext::current(), m_kind->templateName(index), header, lines);
 }
 
 // ---- lines ------------------------------------------------------------------
@@ -442,7 +440,8 @@ void TFrmDeptGl::barcodeEnter()
     if (cur >= 0 && cur < m_grid->rowCount() && line(cur).isEmpty() && line(cur).id == 0)
         m_grid->removeRow(cur);
     QString err;
-    const std::optional<DocumentLine> scanned = LineEditing::lineFromBarcode(headerFromFields(), barcode, qty, &err);
+    const std::optional<DocumentLine> scanned
+        = LineEditing::lineFromBarcode(AppContext::current(), headerFromFields(), barcode, qty, &err);
     if (!scanned) {
         if (!err.isEmpty())
             ShowMess(err, Messenger::Error);

@@ -1,5 +1,6 @@
 #include "frmexcelimport.h"
 
+#include "app/appcontext.h"
 #include "app/apppaths.h"
 #include "app/dispformpos.h"
 #include "app/frmmain.h"
@@ -496,7 +497,7 @@ void TfrmExcelImport::loadMapping()
 {
     // Coming back to this page starts again from the stored mapping.
     QStringList skipped;
-    if (!ImportMapping::load(m_target->table, &m_mapping, &skipped))
+    if (!ImportMapping::load(AppContext::current(), m_target->table, &m_mapping, &skipped))
         return;
     if (!skipped.isEmpty())
         ShowMess(
@@ -527,7 +528,7 @@ void TfrmExcelImport::loadMapping()
     if (m_target->type == 2) {
         const QString was = cbbDepot->currentText();
         QStringList depots;
-        ImportService::openingDepots(&depots);
+        ImportService::openingDepots(AppContext::current(), &depots);
         cbbDepot->clear();
         cbbDepot->addItems(depots);
         const int i = cbbDepot->findText(was);
@@ -643,7 +644,7 @@ void TfrmExcelImport::finish()
         ImportOutcome o;
         {
             ImportWaitCursor cursor;
-            o = ImportService::documentLines(m_entry->shownDocument(), preview, &lines);
+            o = ImportService::documentLines(AppContext::current(), m_entry->shownDocument(), preview, &lines);
         }
         if (!o.done()) {
             ShowMess(o.message, o.result == ServiceResult::Failed ? Messenger::Error : Messenger::Warning);
@@ -663,7 +664,8 @@ void TfrmExcelImport::finish()
         ProgressBar1->setVisible(true);
         ImportService::Options options;
         options.progress = [this](int done, int total) { return progressStep(done, total); };
-        o = ImportService::importMaster(m_target->type, preview, cbbDepot->currentText(), options);
+        o = ImportService::importMaster(
+            AppContext::current(), m_target->type, preview, cbbDepot->currentText(), options);
         ProgressBar1->setVisible(false);
         m_busy = false;
     }

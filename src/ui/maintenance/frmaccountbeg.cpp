@@ -1,5 +1,6 @@
 #include "frmaccountbeg.h"
 
+#include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/messenger.h"
 #include "app/uiservices.h"
@@ -88,7 +89,7 @@ void TFrmAccountBeg::btnOKClick()
         return;
     btnOK->setEnabled(false); // stays so until the window is closed
     const QDate date = dtpDate->date();
-    CarryForward cf;
+    CarryForward cf(AppContext::current());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const ServiceResult r = cf.run(date, [this](int step) {
         if (step == 4)

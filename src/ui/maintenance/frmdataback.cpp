@@ -1,10 +1,10 @@
 #include "frmdataback.h"
 
+#include "app/appcontext.h"
 #include "app/frmmain.h"
 #include "app/messenger.h"
 #include "app/sysoptions.h"
 #include "app/sysoptionsservice.h"
-#include "data/datamodule.h"
 #include "dlgselectpath.h"
 #include "maintenance/adminconfirm.h"
 #include "maintenance/backupservice.h"
@@ -103,8 +103,8 @@ void TFrmDataBack::showEvent(QShowEvent* event)
     if (m_loaded)
         return;
     m_loaded = true;
-    edtBackPath->setText(BackupService::backupFolder());
-    setScheduleIndex(SysOptions::current().backupSchedule);
+    edtBackPath->setText(BackupService::backupFolder(AppContext::current()));
+    setScheduleIndex(AppContext::current().opts().backupSchedule);
 }
 
 int TFrmDataBack::scheduleIndex() const
@@ -146,12 +146,13 @@ void TFrmDataBack::SpeedButton1Click()
 
 void TFrmDataBack::BackDataClick()
 {
-    BackupService::backupNow(edtBackPath->text(), ServiceContext(), nullptr, nullptr, &TFrmDataBack::hourglass);
+    BackupService::backupNow(AppContext::current(), edtBackPath->text(), nullptr, nullptr, &TFrmDataBack::hourglass);
 }
 
 void TFrmDataBack::btnOkClick()
 {
-    if (BackupService::saveSettings(edtBackPath->text(), scheduleIndex()) == ServiceResult::Refused)
+    if (BackupService::saveSettings(AppContext::current(), edtBackPath->text(), scheduleIndex())
+        == ServiceResult::Refused)
         edtBackPath->setFocus();
 }
 
@@ -161,7 +162,8 @@ void TFrmDataBack::RecoverDataClick()
         this, AdminConfirm::promptTitle(), AdminConfirm::promptText(AdminConfirm::Purpose::Restore));
     if (!typed)
         return;
-    const AdminConfirm::Answer confirm = AdminConfirm::check(ServiceContext(), *typed, AdminConfirm::Purpose::Restore);
+    const AdminConfirm::Answer confirm
+        = AdminConfirm::check(AppContext::current(), *typed, AdminConfirm::Purpose::Restore);
     if (!confirm.confirmed()) {
         // A missing right is a refusal (kind 2), a wrong password an error (kind 3).
         if (!confirm.message.isEmpty())
@@ -187,14 +189,18 @@ void TFrmDataBack::RecoverDataClick()
             ServiceResult done;
             {
                 DbWaitCursor wait;
-                done = BackupService::restore(file, &r);
+                done = BackupService::restore(AppContext::current(), file, &r);
             }
             if (done != ServiceResult::Forbidden)
                 BackupService::reportRestore(r);
             restored = done == ServiceResult::Done;
             // The restored database has its own options (costing method, decimals ...).
-            if (r.connected)
-                SysOptionsService::load(SysOptions::current(), dm().config());
+            if (r.connected) {
+                const ServiceContext& ctx = AppContext::current();
+                // A failed read has been shown; the restart offered below reads them again.
+                if (!SysOptionsService::load(ctx, ctx.opts(), ctx.config()))
+                    qWarning("TFrmDataBack: the options were not read again after the restore");
+            }
         }
     }
     RecoverData->setEnabled(true);

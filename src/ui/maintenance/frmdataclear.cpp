@@ -1,5 +1,6 @@
 #include "frmdataclear.h"
 
+#include "app/appcontext.h"
 #include "app/session.h"
 #include "app/uiservices.h"
 #include "maintenance/clearing.h"
@@ -61,7 +62,7 @@ TFrmDataClear::TFrmDataClear(QWidget* parent)
     btnQL = new QPushButton(QStringLiteral("一键库存清零"), this);
     btnQL->setObjectName(QStringLiteral("btnQL"));
     btnQL->setAutoDefault(false);
-    btnQL->setVisible(Session::current().isAdmin());
+    btnQL->setVisible(AppContext::current().who().isAdmin());
     headRow->addWidget(btnQL);
     layout->addLayout(headRow);
 
@@ -137,7 +138,7 @@ void TFrmDataClear::btnOKClick()
     for (int i = 0; i < m_boxes.size(); ++i)
         if (m_boxes[i]->isChecked())
             ticked << i;
-    DataClearing(ServiceContext()).clear(ticked);
+    DataClearing(AppContext::current()).clear(ticked);
 }
 
 void TFrmDataClear::btnQLClick()
@@ -158,7 +159,7 @@ void TFrmDataClear::btnQLClick()
         ProgressBar1->setValue(position);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    DataClearing(ServiceContext()).zeroStock(*password, progress);
+    DataClearing(AppContext::current()).zeroStock(*password, progress);
     if (shown) {
         ProgressBar1->setVisible(false);
         QApplication::restoreOverrideCursor();

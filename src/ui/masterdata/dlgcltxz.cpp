@@ -128,7 +128,7 @@ void TDlgCltXz::setKind(int kind)
 void TDlgCltXz::fillLeftList()
 {
     m_reactToLeft = false;
-    const QStringList values = PartnerService::leftValues(m_kind, PartnerLeftFilter::Salesman);
+    const QStringList values = PartnerService::leftValues(AppContext::current(), m_kind, PartnerLeftFilter::Salesman);
     m_left->setRowCount(int(values.size()) + 1);
     m_left->setItem(0, 0, new QTableWidgetItem(QStringLiteral("0")));
     m_left->setItem(0, 1, new QTableWidgetItem(QStringLiteral("全部")));

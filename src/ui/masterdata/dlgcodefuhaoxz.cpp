@@ -101,7 +101,7 @@ void TDlgCodeFuHaoXz::search()
 
 void TDlgCodeFuHaoXz::addEntry(const QString& name)
 {
-    if (!CodeListService::add(m_kind, name))
+    if (!CodeListService::add(AppContext::current(), m_kind, name))
         return;
     search();
     for (int r = 0; r < m_grid->rowCount(); ++r)

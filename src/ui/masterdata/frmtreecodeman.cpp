@@ -1,5 +1,6 @@
 #include "frmtreecodeman.h"
 
+#include "app/appcontext.h"
 #include "app/dispformpos.h"
 #include "app/messenger.h"
 #include "categorytreefiller.h"
@@ -119,7 +120,7 @@ void TFrmTreeCodeMan::setMode(Mode mode)
 void TFrmTreeCodeMan::loadTree()
 {
     m_categories = CategoryTree(QStringLiteral("商品类型"));
-    m_categories.load(CategoryTree::treeName());
+    m_categories.load(AppContext::current(), CategoryTree::treeName());
     m_items.clear(); // the view deletes its items while refilling
     m_items = CategoryTreeFiller::fill(m_tree, m_categories);
     updateIcons();
@@ -229,7 +230,7 @@ void TFrmTreeCodeMan::acAddExecute()
         this, QStringLiteral("添加 ") + n.code + QLatin1Char(' ') + n.name + QStringLiteral(" 同类"));
     if (name.trimmed().isEmpty())
         return;
-    const int added = CategoryService::add(m_categories, sel, false, name);
+    const int added = CategoryService::add(AppContext::current(), m_categories, sel, false, name);
     if (added > 0) {
         m_tree->setCurrentItem(addItem(added));
         updateIcons();
@@ -246,7 +247,7 @@ void TFrmTreeCodeMan::acAddChildExecute()
         this, QStringLiteral("添加 ") + n.code + QLatin1Char(' ') + n.name + QStringLiteral(" 子类"));
     if (name.trimmed().isEmpty())
         return;
-    const int added = CategoryService::add(m_categories, sel, true, name);
+    const int added = CategoryService::add(AppContext::current(), m_categories, sel, true, name);
     if (added > 0) {
         m_items.value(sel)->setExpanded(true);
         m_tree->setCurrentItem(addItem(added));
@@ -264,7 +265,7 @@ void TFrmTreeCodeMan::acEditExecute()
         this, QStringLiteral("修改类别 ") + n.code + QLatin1Char(' ') + n.name + QStringLiteral(" 子类"), n.name);
     if (name.trimmed().isEmpty())
         return;
-    if (CategoryService::rename(m_categories, sel, name) == CategoryService::Renamed)
+    if (CategoryService::rename(AppContext::current(), m_categories, sel, name) == CategoryService::Renamed)
         refreshItem(sel);
 }
 
@@ -274,7 +275,7 @@ void TFrmTreeCodeMan::acDeleteExecute()
     if (sel < 0)
         return;
     QTreeWidgetItem* item = m_items.value(sel);
-    if (!CategoryService::remove(m_categories, sel))
+    if (!CategoryService::remove(AppContext::current(), m_categories, sel))
         return;
     QList<int> gone;
     for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
