@@ -116,9 +116,9 @@ int main(int argc, char* argv[])
     }
     QList<double> before;
     for (const auto& p : pairs)
-        before << StockLookup::GetStockAmount(p.first, p.second);
+        before << StockLookup::GetStockAmount(Bench::context(), p.first, p.second);
 
-    CarryForward cf;
+    CarryForward cf(Bench::context());
     ServiceResult r = ServiceResult::Failed;
     const double cpu0 = Bench::cpuMs();
     QElapsedTimer phase;
@@ -136,7 +136,7 @@ int main(int argc, char* argv[])
               << Qt::endl;
     int mismatches = 0;
     for (int i = 0; i < pairs.size(); ++i)
-        if (std::abs(StockLookup::GetStockAmount(pairs[i].first, pairs[i].second) - before[i]) > 1e-6)
+        if (std::abs(StockLookup::GetStockAmount(Bench::context(), pairs[i].first, pairs[i].second) - before[i]) > 1e-6)
             ++mismatches;
     const double target = pg ? 60000 : 30000;
     out() << "carry-forward: " << ms / 1000.0 << " s (processor " << cpu / 1000.0 << " s), target " << target / 1000.0

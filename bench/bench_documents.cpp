@@ -87,8 +87,8 @@ const QString kHandPicker = QStringLiteral(
 
 // Rows that hold something: both builds drop exact zeros, and sums in another
 // order leave different rounding residue such as 1e-13.
-const QString kPickerRowsWithStock = QStringLiteral(
-    "select count(*) from tempGood where abs(F_amount) > 1e-9 or abs(F_totalPrice) > 1e-6");
+const QString kPickerRowsWithStock
+    = QStringLiteral("select count(*) from tempGood where abs(F_amount) > 1e-9 or abs(F_totalPrice) > 1e-6");
 
 struct Figure
 {
@@ -161,13 +161,13 @@ int main(int argc, char* argv[])
         const QString d = depots[rng.bounded(int(depots.size()))];
         double a = 0, b = 0, c1 = 0;
         // Warm the good's pages first, so neither side pays for reading them from disk.
-        StockLookup::GetStockAmount(d, g);
-        StockLookup::GetCostPrice(QString(), g, QString());
-        ours << msOf([&] { a = StockLookup::GetStockAmount(d, g); });
+        StockLookup::GetStockAmount(Bench::context(), d, g);
+        StockLookup::GetCostPrice(Bench::context(), QString(), g, QString());
+        ours << msOf([&] { a = StockLookup::GetStockAmount(Bench::context(), d, g); });
         hand << msOf([&] { b = scalarOf(kHandStock, {{QStringLiteral("g"), g}, {QStringLiteral("d"), d}}); });
         if (std::abs(a - b) > 1e-6)
             ++mismatches;
-        oursCost << msOf([&] { c1 = StockLookup::GetCostPrice(QString(), g, QString()); });
+        oursCost << msOf([&] { c1 = StockLookup::GetCostPrice(Bench::context(), QString(), g, QString()); });
         handCost << msOf([&] {
             QSqlQuery* q = runPrepared(kHandCost, {{QStringLiteral("g"), g}});
             double qq = 0, cc = 0;
@@ -177,7 +177,7 @@ int main(int argc, char* argv[])
             }
             if (q)
                 q->finish();
-            (void)(qq == 0 ? StockLookup::enterPrice(g) : cc / qq);
+            (void)(qq == 0 ? StockLookup::enterPrice(Bench::context(), g) : cc / qq);
         });
     }
     figures << Figure {QStringLiteral("GetStockAmount (median)"), medianOf(ours), medianOf(hand), stockTarget};
@@ -222,7 +222,7 @@ int main(int argc, char* argv[])
     QList<double> postOurs, postHand, postCpu, bareCpu;
     for (int rep = 0; rep < 5 && codes.size() == 200; ++rep) {
         Document doc = postedIssue(depot, codes);
-        DocumentStore store;
+        DocumentStore store(Bench::context());
         DocumentStore::Result r = DocumentStore::Failed;
         timed(postOurs, postCpu, [&] { r = store.save(doc, {}); });
         if (r != DocumentStore::Done)
@@ -286,7 +286,7 @@ int main(int argc, char* argv[])
             out() << "cannot drop the balance triggers: " << data.connection().errorString() << Qt::endl;
             break;
         }
-        DocumentStore store;
+        DocumentStore store(Bench::context());
         DocumentStore::Result r = DocumentStore::Failed;
         timed(postBare, bareCpu, [&] { r = store.save(doc, {}); });
         if (r != DocumentStore::Done)

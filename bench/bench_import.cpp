@@ -6,6 +6,7 @@
 //
 // Targets: SQLite at most 5 s, PostgreSQL at most 10 s for 10,000 goods.
 #include "app/messenger.h"
+#include "app/servicecontext.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "data/connectionsettings.h"
@@ -139,7 +140,8 @@ int main(int argc, char* argv[])
             ImportMapping mapping;
             ImportPreview preview;
             QString bad;
-            if (!ImportMapping::load(QStringLiteral("t_goods"), &mapping)) {
+            if (!ImportMapping::load(ServiceContext {&dm(), &Session::current(), &SysOptions::current()},
+                    QStringLiteral("t_goods"), &mapping)) {
                 benchOut() << "cannot read the mapping" << Qt::endl;
                 return 1;
             }
@@ -152,7 +154,9 @@ int main(int argc, char* argv[])
                 return 1;
             }
             const qint64 previewMs = all.elapsed() - readMs;
-            const ImportOutcome outcome = ImportService::importMaster(2, preview, QStringLiteral("总仓库"));
+            const ImportOutcome outcome
+                = ImportService::importMaster(ServiceContext {&dm(), &Session::current(), &SysOptions::current()}, 2,
+                    preview, QStringLiteral("总仓库"));
             const qint64 totalMs = all.elapsed();
             if (!outcome.done() || outcome.imported != goods) {
                 benchOut() << "import failed: " << outcome.message << Qt::endl;

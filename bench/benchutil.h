@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/messenger.h"
+#include "app/servicecontext.h"
+#include "app/session.h"
+#include "app/sysoptions.h"
 #include "data/connectionsettings.h"
 #include "data/databasesetup.h"
 #include "data/datamodule.h"
@@ -20,6 +23,12 @@
 
 // Timing and output helpers shared by the benchmarks.
 namespace Bench {
+// A benchmark is its own composition root: the program's data module, operator and options.
+inline ServiceContext context()
+{
+    return ServiceContext {&dm(), &Session::current(), &SysOptions::current()};
+}
+
 inline QTextStream& out()
 {
     static QTextStream s(stdout);

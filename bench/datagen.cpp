@@ -185,8 +185,8 @@ bool DataGenerator::generate(Connection& c, const Size& size)
         return false;
     };
     // The balance is filled once at the end, not by its triggers row by row.
-    const QStringList balanced {QStringLiteral("DepotM"), QStringLiteral("DepotD"), QStringLiteral("t_begDept"),
-        QStringLiteral("t_goods")};
+    const QStringList balanced {
+        QStringLiteral("DepotM"), QStringLiteral("DepotD"), QStringLiteral("t_begDept"), QStringLiteral("t_goods")};
     if (c.isPostgres()) {
         for (const QString& t : balanced)
             if (!c.exec(QStringLiteral("ALTER TABLE %1 DISABLE TRIGGER USER").arg(t)))

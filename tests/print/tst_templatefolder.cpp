@@ -1,5 +1,6 @@
 #include "app/messenger.h"
 #include "print/printservices.h"
+#include "support/scriptedmessenger.h"
 
 #include <QDir>
 #include <QTemporaryDir>

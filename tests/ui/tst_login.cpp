@@ -163,7 +163,7 @@ void TestLoginWindow::cases()
 
 void TestLoginWindow::reloginFailureKeepsSession()
 {
-    LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current());
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     ScriptedMessenger messenger;
     TfrmOperLogin w(TfrmOperLogin::ReloginMode);
     w.show();
@@ -218,7 +218,7 @@ void TestLoginWindow::unreadableRightsRefuseLogin()
 void TestLoginWindow::successLoadsSessionEverywhere()
 {
     TFrmMain main;
-    LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current());
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     main.SetLimits();
     QVERIFY(main.isActionVisible(301));
     ScriptedMessenger messenger;
@@ -265,7 +265,7 @@ void TestLoginWindow::cancel_data()
 void TestLoginWindow::cancel()
 {
     QFETCH(int, mode);
-    LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current());
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     ScriptedMessenger messenger;
     TfrmOperLogin w {TfrmOperLogin::Mode(mode)};
     w.show();

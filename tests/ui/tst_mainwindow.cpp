@@ -74,7 +74,8 @@ void addOperator(const QString& code, const QString& name, const QString& role)
 void loginAs(const QString& code)
 {
     Session s;
-    LoginService::loadSession(testContext(), code, s);
+    if (!LoginService::loadSession(testContext(), code, s))
+        QFAIL("the operator cannot be loaded");
     Session::current() = s;
 }
 

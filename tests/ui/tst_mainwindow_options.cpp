@@ -79,7 +79,7 @@ void TestOptionsWindows::init()
     buildAppContext(*m_db);
     QVERIFY(m_db->dataModule().connectFromConfig(m_db->configPath()));
     Session::current() = Session();
-    LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current());
+    QVERIFY(LoginService::loadSession(testContext(), QStringLiteral("000"), Session::current()));
     SysOptions::current() = SysOptions();
     QVERIFY(SysOptionsService::load(testContext(), SysOptions::current(), dm().config()));
 }

@@ -227,7 +227,7 @@ bool TfrmCltEdit::btnOKClick()
     if (!takeRecord(p))
         return false;
     PartnerService::Field bad = PartnerService::NoField;
-    if (!PartnerService::save(p, m_kind, &bad, AppContext::current())) {
+    if (!PartnerService::save(AppContext::current(), p, m_kind, &bad)) {
         if (bad == PartnerService::CodeField)
             m_code->setFocus();
         else if (bad == PartnerService::NameField)

@@ -100,7 +100,7 @@ void TfrmCltMan::fillLeftList()
     const int listKind = m_leftKind->currentIndex() == 1 ? PartnerLeftFilter::Type : PartnerLeftFilter::Salesman;
     m_reactToLeft = false;
     m_left->setRowCount(0);
-    const QStringList values = PartnerService::leftValues(m_kind, listKind);
+    const QStringList values = PartnerService::leftValues(context(), m_kind, listKind);
     m_left->setRowCount(int(values.size()) + 1);
     m_left->setItem(0, 0, new QTableWidgetItem(QStringLiteral("0")));
     m_left->setItem(0, 1, new QTableWidgetItem(QStringLiteral("全部")));
@@ -148,7 +148,7 @@ QString TfrmCltMan::deleteQuestion(const QSqlRecord& row) const
 
 ServiceResult TfrmCltMan::removeRecord(const QSqlRecord& row)
 {
-    return PartnerService::remove(row.value(QStringLiteral("F_ID")).toLongLong(), context());
+    return PartnerService::remove(context(), row.value(QStringLiteral("F_ID")).toLongLong());
 }
 
 QString TfrmCltMan::templateName() const

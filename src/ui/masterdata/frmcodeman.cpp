@@ -1,5 +1,6 @@
 #include "frmcodeman.h"
 
+#include "app/appcontext.h"
 #include "app/dispformpos.h"
 #include "app/messenger.h"
 #include "gridprinter.h"
@@ -98,7 +99,8 @@ void TFrmCodeMan::openList()
 {
     m_grid->setHorizontalHeaderLabels({m_caption.trimmed()});
     m_grid->setRowCount(0);
-    CodeListService::load(m_kind, m_original);
+    if (!CodeListService::load(AppContext::current(), m_kind, m_original))
+        return; // shown by the data module; the list stays empty
     m_grid->setRowCount(int(m_original.size()));
     for (int r = 0; r < m_original.size(); ++r) {
         auto* item = new QTableWidgetItem(m_original.at(r).name);
@@ -153,7 +155,7 @@ void TFrmCodeMan::tbSaveClick()
         entries << CodeEntry {item ? item->data(CodeIdRole).toLongLong() : 0, item ? item->text() : QString(), m_kind};
     }
     QString why;
-    if (!CodeListService::saveList(m_kind, entries, m_original, &why)) {
+    if (!CodeListService::saveList(AppContext::current(), m_kind, entries, m_original, &why)) {
         // Nothing was written: stay in the edit state with the changes.
         ShowMess(QStringLiteral("保存失败，请检测数据库连接！") + QLatin1Char('\n') + why, Messenger::Error);
         return;
@@ -179,7 +181,7 @@ void TFrmCodeMan::tbDelClick()
     if (ShowMess(CodeListService::deleteQuestion(m_caption, item->text()), Messenger::Question) == Messenger::No)
         return;
     QString why;
-    if (!CodeListService::remove(item->data(CodeIdRole).toLongLong(), &why)) {
+    if (!CodeListService::remove(AppContext::current(), item->data(CodeIdRole).toLongLong(), &why)) {
         ShowMess(CodeListService::deleteFailText(), Messenger::Error);
         return;
     }

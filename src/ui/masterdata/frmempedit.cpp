@@ -247,7 +247,7 @@ bool TfrmEmpEdit::btnOKClick()
         return false;
     EmployeeRecord e = record();
     EmployeeService::Field bad = EmployeeService::NoField;
-    if (!EmployeeService::save(e, &bad, AppContext::current())) {
+    if (!EmployeeService::save(AppContext::current(), e, &bad)) {
         if (bad == EmployeeService::CodeField)
             m_code->setFocus();
         return false;
@@ -267,7 +267,8 @@ bool TfrmEmpEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn && (watched == m_dept || watched == m_duty)) {
         auto* box = static_cast<QComboBox*>(watched);
-        const QStringList values = watched == m_dept ? EmployeeService::departments() : EmployeeService::duties();
+        const QStringList values = watched == m_dept ? EmployeeService::departments(AppContext::current())
+                                                     : EmployeeService::duties(AppContext::current());
         const QString text = box->currentText();
         const QSignalBlocker block(box);
         box->clear();

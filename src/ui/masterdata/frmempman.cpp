@@ -74,7 +74,7 @@ void TfrmEmpMan::searchTypeChanged(int item)
         const QSignalBlocker block(m_choice);
         m_choice->clear();
         if (dropDown)
-            m_choice->addItems(EmployeeService::searchChoices(item));
+            m_choice->addItems(EmployeeService::searchChoices(AppContext::current(), item));
         m_choice->setCurrentIndex(-1);
     }
     searchText()->clear();
@@ -112,7 +112,7 @@ QString TfrmEmpMan::deleteQuestion(const QSqlRecord& row) const
 
 ServiceResult TfrmEmpMan::removeRecord(const QSqlRecord& row)
 {
-    return EmployeeService::remove(row.value(QStringLiteral("F_ID")).toLongLong(), context());
+    return EmployeeService::remove(context(), row.value(QStringLiteral("F_ID")).toLongLong());
 }
 
 bool TfrmEmpMan::eventFilter(QObject* watched, QEvent* event)

@@ -305,7 +305,7 @@ void TFrmGoodEdit::loadOpeningGrid(const QString& code)
     QList<OpeningStockLine> lines;
     // The failure has been shown. A save would write the opening stock from an
     // empty grid, so it is refused until the window is opened again.
-    if (!GoodsService::openingLines(code, lines, AppContext::current()))
+    if (!GoodsService::openingLines(AppContext::current(), code, lines))
         m_ok->setEnabled(false);
     m_loadingGrid = true;
     m_grid->setRowCount(0);
@@ -509,7 +509,7 @@ void TFrmGoodEdit::clearForNew()
         m_auto->setChecked(AppContext::current().opts().autoGoodsCode);
     }
     if (m_auto->isChecked())
-        m_code->setText(GoodsService::proposeCode());
+        m_code->setText(GoodsService::proposeCode(AppContext::current()));
     // A proposed code is skipped by Tab.
     m_code->setFocusPolicy(m_auto->isChecked() ? Qt::ClickFocus : Qt::StrongFocus);
     // A code that matches no opening stock line: every depot gets a zero line.
@@ -519,7 +519,7 @@ void TFrmGoodEdit::clearForNew()
 void TFrmGoodEdit::autoToggled(bool on)
 {
     if (on && m_mode != Edit)
-        m_code->setText(GoodsService::proposeCode());
+        m_code->setText(GoodsService::proposeCode(AppContext::current()));
     m_code->setFocusPolicy(on ? Qt::ClickFocus : Qt::StrongFocus);
 }
 
@@ -542,7 +542,7 @@ bool TFrmGoodEdit::btnOKClick()
         return false;
     GoodsService::Field bad = GoodsService::NoField;
     if (!GoodsService::save(
-            g, lines, m_mode == Edit ? m_previousCode : QString(), m_auto->isChecked(), &bad, AppContext::current())) {
+            AppContext::current(), g, lines, m_mode == Edit ? m_previousCode : QString(), m_auto->isChecked(), &bad)) {
         switch (bad) {
         case GoodsService::CodeField:
             m_code->setFocus();
@@ -575,14 +575,14 @@ void TFrmGoodEdit::unitLeft()
     if (unit.isEmpty())
         return;
     bool ok = false;
-    if (CodeListService::contains(QStringLiteral("goodunit"), unit, &ok) || !ok)
+    if (CodeListService::contains(AppContext::current(), QStringLiteral("goodunit"), unit, &ok) || !ok)
         return;
     if (ShowMess(QStringLiteral("此货品计量单位不存在，真的要新增此单位吗？"), Messenger::Question) == Messenger::No) {
         m_unit->setCurrentText(QString());
         m_unit->setFocus();
         return;
     }
-    if (CodeListService::add(QStringLiteral("goodunit"), unit)) {
+    if (CodeListService::add(AppContext::current(), QStringLiteral("goodunit"), unit)) {
         m_barcode->setFocus();
         m_barcode->selectAll();
     }
@@ -619,7 +619,7 @@ void TFrmGoodEdit::showEvent(QShowEvent* event)
     // Opened from the goods picker with automatic codes on: the window's own
     // proposal replaces whatever code the picker put in the box.
     if (m_mode == NewFromPicker && m_auto->isChecked())
-        m_code->setText(GoodsService::proposeCode());
+        m_code->setText(GoodsService::proposeCode(AppContext::current()));
 }
 
 void TFrmGoodEdit::keyPressEvent(QKeyEvent* event)

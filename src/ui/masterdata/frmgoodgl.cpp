@@ -86,7 +86,7 @@ QWidget* TFrmGoodGl::buildSearchLead()
 void TFrmGoodGl::loadTree()
 {
     m_categories = CategoryTree(QStringLiteral("货品类型"));
-    m_categories.load(CategoryTree::treeName());
+    (void)m_categories.load(context(), CategoryTree::treeName()); // a failure has been shown; the tree stays empty
     m_items.clear(); // the view deletes its items while refilling
     m_items = CategoryTreeFiller::fill(m_tree, m_categories);
     for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
@@ -142,7 +142,7 @@ std::unique_ptr<QDialog> TFrmGoodGl::makeEditor(bool editCurrent)
 
 bool TFrmGoodGl::mayDelete(const QSqlRecord& row)
 {
-    if (GoodsService::isUsed(row.value(QStringLiteral("F_Code")).toString())) {
+    if (GoodsService::isUsed(AppContext::current(), row.value(QStringLiteral("F_Code")).toString())) {
         ShowMess(QStringLiteral("该货品资料已经被使用，不能被删除！"), Messenger::Warning);
         return false;
     }
@@ -157,7 +157,7 @@ QString TFrmGoodGl::deleteQuestion(const QSqlRecord& row) const
 ServiceResult TFrmGoodGl::removeRecord(const QSqlRecord& row)
 {
     return GoodsService::remove(
-        row.value(QStringLiteral("F_ID")).toLongLong(), row.value(QStringLiteral("F_Code")).toString(), context());
+        context(), row.value(QStringLiteral("F_ID")).toLongLong(), row.value(QStringLiteral("F_Code")).toString());
 }
 
 void TFrmGoodGl::changeSelectedCategory()
@@ -176,7 +176,7 @@ void TFrmGoodGl::changeSelectedCategory()
     for (const QModelIndex& i : rows)
         ids << recordAt(i.row()).value(QStringLiteral("F_ID")).toLongLong();
     const QString code = recordAt(currentRow()).value(QStringLiteral("F_Code")).toString();
-    if (GoodsService::changeCategory(ids, path, context()) == ServiceResult::Done)
+    if (GoodsService::changeCategory(context(), ids, path) == ServiceResult::Done)
         reopenAt(code);
 }
 

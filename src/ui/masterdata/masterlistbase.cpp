@@ -228,12 +228,13 @@ void TMasterListBase::tbPrintClick()
 {
     if (rowCount() > 0)
         PrintServices::reportPrint(
-            templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource());
+            templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource(AppContext::current()));
 }
 
 void TMasterListBase::tbSetClick()
 {
-    PrintServices::reportDesign(templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource());
+    PrintServices::reportDesign(
+        templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource(AppContext::current()));
 }
 
 void TMasterListBase::tbExportClick()
