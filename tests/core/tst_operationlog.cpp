@@ -37,7 +37,10 @@ class TestOperationLog : public QObject
         return s;
     }();
     SysOptions m_options;
-    ServiceContext ctx(TestDatabase& tdb, const Session& s) { return ServiceContext {&tdb.dataModule(), &s, &m_options}; }
+    ServiceContext ctx(TestDatabase& tdb, const Session& s)
+    {
+        return ServiceContext {&tdb.dataModule(), &s, &m_options};
+    }
 
 private slots:
     void recordsAndLists();

@@ -106,9 +106,9 @@ QList<Table> buildTables()
     t << Table {QStringLiteral("kelmora_schema"), {c("F_Version", T::Int)}};
     // The operation log: appended to only (its guard refuses changes and deletes).
     t << Table {QStringLiteral("t_operlog"),
-        {c("F_ID", T::Identity), c("F_Time", T::DateTime), c("F_OperCode", T::Text, 50),
-            c("F_OperName", T::Text, 255), c("F_Host", T::Text, 255), c("F_Kind", T::Text, 50),
-            c("F_Object", T::Text, 255), c("F_Summary", T::Memo), c("F_Before", T::Memo)}};
+        {c("F_ID", T::Identity), c("F_Time", T::DateTime), c("F_OperCode", T::Text, 50), c("F_OperName", T::Text, 255),
+            c("F_Host", T::Text, 255), c("F_Kind", T::Text, 50), c("F_Object", T::Text, 255), c("F_Summary", T::Memo),
+            c("F_Before", T::Memo)}};
 
     // Working tables: TEMPORARY, so builds on different workstations never meet.
     t << Table {QStringLiteral("tempDepot"),
@@ -531,7 +531,8 @@ bool migrate(Connection& connection, QString* error, QString* notice)
     if (reached == 11) {
         // The operation log, its indexes and its guard.
         for (const Table& t : tables())
-            if (t.name == QLatin1String("t_operlog") && !runStep(connection, createTable(connection.dialect(), t, false), error))
+            if (t.name == QLatin1String("t_operlog")
+                && !runStep(connection, createTable(connection.dialect(), t, false), error))
                 return false;
         for (const Index& i : indexes())
             if (i.table == QLatin1String("t_operlog")

@@ -112,8 +112,8 @@ QString OperationLog::captionOf(const QString& key)
     return key;
 }
 
-bool OperationLog::record(const ServiceContext& ctx, const QString& kind, const QString& object,
-    const QString& summary, const QString& before, QString* error)
+bool OperationLog::record(const ServiceContext& ctx, const QString& kind, const QString& object, const QString& summary,
+    const QString& before, QString* error)
 {
     const Session& s = ctx.who();
     return olWrite(ctx, s.operCode, s.operName, kind, object, summary, before, error);
@@ -242,8 +242,7 @@ QStringList OperationLog::guardStatements(const SqlDialect& dialect)
         return {olQ("CREATE OR REPLACE FUNCTION kelmora_operlog_guard() RETURNS trigger AS $$ BEGIN "
                     "IF TG_OP = 'DELETE' AND current_setting('kelmora.log_clear', true) = 'on' THEN RETURN OLD; "
                     "END IF; RAISE EXCEPTION '")
-                + forbiddenText()
-                + olQ("'; END $$ LANGUAGE plpgsql"),
+                + forbiddenText() + olQ("'; END $$ LANGUAGE plpgsql"),
             olQ("DROP TRIGGER IF EXISTS tr_operlog_guard ON t_operlog"),
             olQ("CREATE TRIGGER tr_operlog_guard BEFORE UPDATE OR DELETE ON t_operlog FOR EACH ROW "
                 "EXECUTE FUNCTION kelmora_operlog_guard()"),

@@ -51,8 +51,8 @@ struct Filter
 // Writes one entry for the context's operator. Joins the caller's open
 // transaction; false with error when the row cannot be written, and then the
 // caller must fail the change it records.
-[[nodiscard]] bool record(const ServiceContext& ctx, const QString& kind, const QString& object,
-    const QString& summary, const QString& before = {}, QString* error = nullptr);
+[[nodiscard]] bool record(const ServiceContext& ctx, const QString& kind, const QString& object, const QString& summary,
+    const QString& before = {}, QString* error = nullptr);
 // The same for an operator who is not (yet) the context's: a failed login.
 [[nodiscard]] bool recordAs(const ServiceContext& ctx, const QString& operCode, const QString& operName,
     const QString& kind, const QString& object, const QString& summary, QString* error = nullptr);
