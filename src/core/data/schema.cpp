@@ -532,7 +532,10 @@ bool migrate(Connection& connection, QString* error, QString* notice)
         // The operation log, its indexes and its guard.
         for (const Table& t : tables())
             if (t.name == QLatin1String("t_operlog")
-                && !runStep(connection, createTable(connection.dialect(), t, false), error))
+                && !runStep(connection,
+                    createTable(connection.dialect(), t, false)
+                        .replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS ")),
+                    error))
                 return false;
         for (const Index& i : indexes())
             if (i.table == QLatin1String("t_operlog")
