@@ -7,6 +7,7 @@
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/failuretext.h"
+#include "data/runmark.h"
 #include "data/transaction.h"
 #include "data/valuelimits.h"
 #include "documentkinds.h"
@@ -508,11 +509,13 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
         const QString what = editing    ? QStringLiteral("修改")
             : options.logVerb.isEmpty() ? QStringLiteral("新增")
                                         : options.logVerb;
+        RunMark::crashPoint("save:written");
         if (!logChange(logKind, work.code, work.kind, what, before)) {
             tx.rollback();
             ShowMess(saveFailText(m_error), Messenger::Error);
             return Failed;
         }
+        RunMark::crashPoint("save:logged");
         if (!tx.commit()) {
             m_error = tx.errorString();
             ShowMess(saveFailText(m_error), Messenger::Error);

@@ -162,6 +162,18 @@ bool OperationLog::list(const ServiceContext& ctx, const Filter& filter, QList<E
     return true;
 }
 
+ServiceResult OperationLog::browse(const ServiceContext& ctx, const Filter& filter, QList<Entry>& out, QString* error)
+{
+    out.clear();
+    bool failed = false;
+    if (const QString refusal = Rights::actionRefusal(ctx, kLogAction, &failed); !refusal.isEmpty()) {
+        if (error)
+            *error = failed ? ctx.data().lastDbError() : refusal;
+        return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
+    }
+    return list(ctx, filter, out, error) ? ServiceResult::Done : ServiceResult::Failed;
+}
+
 bool OperationLog::find(const ServiceContext& ctx, qint64 id, Entry& out, QString* error)
 {
     QSqlQuery q(ctx.data().db());

@@ -57,7 +57,13 @@ struct Filter
 [[nodiscard]] bool recordAs(const ServiceContext& ctx, const QString& operCode, const QString& operName,
     const QString& kind, const QString& object, const QString& summary, QString* error = nullptr);
 
-// Entries matching the filter, newest first.
+// The action that shows the log; its right lets an operator read it.
+inline constexpr int kLogAction = 113;
+// Entries matching the filter, newest first, for an operator with the log's
+// right (Forbidden, with the refusal in error, otherwise).
+[[nodiscard]] ServiceResult browse(
+    const ServiceContext& ctx, const Filter& filter, QList<Entry>& out, QString* error = nullptr);
+// The same without asking for the right, for the services' own use.
 [[nodiscard]] bool list(const ServiceContext& ctx, const Filter& filter, QList<Entry>& out, QString* error = nullptr);
 [[nodiscard]] bool find(const ServiceContext& ctx, qint64 id, Entry& out, QString* error = nullptr);
 
