@@ -18,6 +18,7 @@
 #include "data/transaction.h"
 #include "documents/dlggoodxz.h"
 #include "documents/frmdeptgl.h"
+#include "support/scriptedmessenger.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -11,6 +11,7 @@
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
+#include "app/text.h"
 #include "benchutil.h"
 #include "data/connection.h"
 #include "data/databasesetup.h"
@@ -58,15 +59,10 @@ qint64 readAll(Connection& c, const QString& sql, const SqlParams& p)
     return chars >= 0 ? rows : -1;
 }
 
-QString hq(const char* s)
-{
-    return QString::fromLatin1(s);
-}
-
 // Lines of classes A, B and C: their depot and sign.
 const QString kDepot
-    = hq("(case when d.F_flag = 1 then m.F_Depot when m.F_Flag in (12,13) then m.F_Client else m.F_Depot end)");
-const QString kSign = hq("(case when d.F_flag = 1 then -m.F_OperFlag else m.F_OperFlag end)");
+    = u8("(case when d.F_flag = 1 then m.F_Depot when m.F_Flag in (12,13) then m.F_Client else m.F_Depot end)");
+const QString kSign = u8("(case when d.F_flag = 1 then -m.F_OperFlag else m.F_OperFlag end)");
 
 // Movement summary valued at summed cost: the opening stock, every line once and
 // transfer lines once more, summed per depot and descriptive columns; rows with
@@ -78,18 +74,18 @@ QString handSummary()
                               "%3c")
             .arg(cond, sign, QString::fromLatin1(name));
     };
-    const QString rc = hq("m.F_MakeDate >= :f and m.F_MakeDate < :t and (d.F_flag = 1 and m.F_OperFlag = -1 or "
+    const QString rc = u8("m.F_MakeDate >= :f and m.F_MakeDate < :t and (d.F_flag = 1 and m.F_OperFlag = -1 or "
                           "d.F_flag is null and m.F_OperFlag = 1 and m.F_Flag <> 12)");
-    const QString is = hq("m.F_MakeDate >= :f and m.F_MakeDate < :t and (d.F_flag = 1 and m.F_OperFlag = 1 or "
+    const QString is = u8("m.F_MakeDate >= :f and m.F_MakeDate < :t and (d.F_flag = 1 and m.F_OperFlag = 1 or "
                           "d.F_flag is null and m.F_OperFlag = -1 and m.F_Flag <> 13)");
     const QString lines = QStringLiteral("select ") + kDepot
-        + hq(" as dp,d.F_GoodCode as gc,d.F_GoodName as gn,d.F_Type as ty,d.F_Spec as sp,d.F_Address as ad,d.F_Unit "
+        + u8(" as dp,d.F_GoodCode as gc,d.F_GoodName as gn,d.F_Type as ty,d.F_Spec as sp,d.F_Address as ad,d.F_Unit "
              "as un,")
-        + m3(hq("m.F_MakeDate < :f"), kSign + hq("*"), "b") + QLatin1Char(',') + m3(rc, QString(), "i")
+        + m3(u8("m.F_MakeDate < :f"), kSign + u8("*"), "b") + QLatin1Char(',') + m3(rc, QString(), "i")
         + QLatin1Char(',') + m3(is, QString(), "o") + QLatin1Char(',')
-        + m3(hq("m.F_MakeDate < :t"), kSign + hq("*"), "e")
-        + hq(" from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_MakeDate < :s");
-    const QString transfers = hq(
+        + m3(u8("m.F_MakeDate < :t"), kSign + u8("*"), "e")
+        + u8(" from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_MakeDate < :s");
+    const QString transfers = u8(
         "select m.F_Client,d.F_GoodCode,d.F_GoodName,d.F_Type,d.F_Spec,d.F_Address,d.F_Unit,case when m.F_MakeDate < "
         ":f then -d.F_Amount end,case when m.F_MakeDate < :f then -d.F_CBprice end,null,null,case when m.F_MakeDate >= "
         ":f and m.F_MakeDate < :t then d.F_Amount end,case when m.F_MakeDate >= :f and m.F_MakeDate < :t then "
@@ -97,27 +93,27 @@ QString handSummary()
         "-d.F_CBprice end from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_Flag = 10 and m.F_MakeDate < "
         ":s");
     const QString stock
-        = hq("select b.F_Depot,g.F_Code,g.F_Name,g.F_Type,g.F_Spec,g.F_address,g.F_Unit,b.F_Amount,"
+        = u8("select b.F_Depot,g.F_Code,g.F_Name,g.F_Type,g.F_Spec,g.F_address,g.F_Unit,b.F_Amount,"
              "b.F_totalPrice,null,null,null,null,b.F_Amount,b.F_totalPrice from t_begDept b join t_goods "
              "g on g.F_Code = b.F_GoodCode");
-    return hq("select s.* from (select dp,gc,gn,ty,sp,ad,un,sum(bq) as bq,sum(bc) as bc,sum(iq) as iq,sum(ic) as ic,"
+    return u8("select s.* from (select dp,gc,gn,ty,sp,ad,un,sum(bq) as bq,sum(bc) as bc,sum(iq) as iq,sum(ic) as ic,"
               "sum(oq) as oq,sum(oc) as oc,sum(eq) as eq,sum(ec) as ec from (")
-        + lines + hq(" union all ") + transfers + hq(" union all ") + stock
-        + hq(") x group by dp,gc,gn,ty,sp,ad,un) s join t_goods g on g.F_Code = s.gc where g.F_Flag = 0 and (s.bq <> 0 "
+        + lines + u8(" union all ") + transfers + u8(" union all ") + stock
+        + u8(") x group by dp,gc,gn,ty,sp,ad,un) s join t_goods g on g.F_Code = s.gc where g.F_Flag = 0 and (s.bq <> 0 "
              "or s.iq <> 0 or s.oq <> 0 or s.eq <> 0) order by s.dp,s.gc,s.gn,s.ty,s.sp,s.ad,s.un");
 }
 
 const QString kUserFields
-    = hq("g.F_ZF1,g.F_ZF2,g.F_ZF3,g.F_ZF4,g.F_ZF5,g.F_SZ1,g.F_SZ2,g.F_SZ3,g.F_RQ1,g.F_RQ2,g.F_RQ3");
+    = u8("g.F_ZF1,g.F_ZF2,g.F_ZF3,g.F_ZF4,g.F_ZF5,g.F_SZ1,g.F_SZ2,g.F_SZ3,g.F_RQ1,g.F_RQ2,g.F_RQ3");
 
 // Stock on hand per depot and good in use, valued at summed cost.
 QString handStock()
 {
     return QStringLiteral("select s.gc,g.F_Name,g.F_Type,g.F_Spec,g.F_Address,g.F_Unit,s.dp,s.q,s.c/(case when s.q "
                           "= 0 then 1 else s.q end),s.c,")
-        + kUserFields + hq(" from (select dp,gc,sum(q) as q,sum(c) as c from (select ") + kDepot
-        + hq(" as dp,d.F_GoodCode as gc,") + kSign + hq("*d.F_Amount as q,") + kSign
-        + hq("*d.F_CBprice as c from DepotD d join DepotM m on m.F_Code = d.F_Code union all select m.F_Client,"
+        + kUserFields + u8(" from (select dp,gc,sum(q) as q,sum(c) as c from (select ") + kDepot
+        + u8(" as dp,d.F_GoodCode as gc,") + kSign + u8("*d.F_Amount as q,") + kSign
+        + u8("*d.F_CBprice as c from DepotD d join DepotM m on m.F_Code = d.F_Code union all select m.F_Client,"
              "d.F_GoodCode,-d.F_Amount,-d.F_CBprice from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_Flag "
              "= 10 union all select F_Depot,F_GoodCode,F_Amount,F_totalPrice from t_begDept) x group by dp,gc) s join "
              "t_goods g on g.F_Code = s.gc where g.F_Flag = 0 and s.q <> 0 order by s.gc,s.dp");
@@ -127,8 +123,8 @@ QString handStock()
 QString handAlarm()
 {
     return QStringLiteral("select s.gc,g.F_Name,g.F_Type,g.F_Spec,g.F_Address,g.F_Unit,s.q,g.F_DeptUp,g.F_DeptDown,")
-        + kUserFields + hq(" from (select gc,sum(q) as q from (select d.F_GoodCode as gc,") + kSign
-        + hq("*d.F_Amount + case when m.F_Flag = 10 then -d.F_Amount else 0 end as q from DepotD d join DepotM m on "
+        + kUserFields + u8(" from (select gc,sum(q) as q from (select d.F_GoodCode as gc,") + kSign
+        + u8("*d.F_Amount + case when m.F_Flag = 10 then -d.F_Amount else 0 end as q from DepotD d join DepotM m on "
              "m.F_Code = d.F_Code union all select F_GoodCode,F_Amount from t_begDept) x group by gc) s join t_goods g "
              "on g.F_Code = s.gc where COALESCE(g.F_Flag,0) = 0 and not (g.F_DeptUp = 0 and g.F_DeptDown = 0) order "
              "by s.gc");
@@ -143,36 +139,36 @@ QString handDetail(Connection& c)
         return c.isPostgres() ? QStringLiteral("CAST('%1' AS TIMESTAMP)").arg(QLatin1String(d))
                               : QStringLiteral("'%1'").arg(QLatin1String(d));
     };
-    const QString balance = hq("select F_GoodCode as gc,F_Amount as oq,F_totalPrice as oc,F_Amount as cq,F_totalPrice "
+    const QString balance = u8("select F_GoodCode as gc,F_Amount as oq,F_totalPrice as oc,F_Amount as cq,F_totalPrice "
                                "as cc from t_begDept where F_GoodCode like :p union all select d.F_GoodCode,case when "
                                "m.F_MakeDate < :f then ")
-        + kSign + hq("*d.F_Amount end,case when m.F_MakeDate < :f then ") + kSign
-        + hq("*d.F_CBprice end,case when m.F_MakeDate < :t then ") + kSign
-        + hq("*d.F_Amount end,case when m.F_MakeDate < :t then ") + kSign
-        + hq("*d.F_CBprice end from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_MakeDate < :s and "
+        + kSign + u8("*d.F_Amount end,case when m.F_MakeDate < :f then ") + kSign
+        + u8("*d.F_CBprice end,case when m.F_MakeDate < :t then ") + kSign
+        + u8("*d.F_Amount end,case when m.F_MakeDate < :t then ") + kSign
+        + u8("*d.F_CBprice end from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_MakeDate < :s and "
              "d.F_GoodCode like :p union all select d.F_GoodCode,case when m.F_MakeDate < :f then -d.F_Amount end,case "
              "when m.F_MakeDate < :f then -d.F_CBprice end,case when m.F_MakeDate < :t then -d.F_Amount end,case when "
              "m.F_MakeDate < :t then -d.F_CBprice end from DepotD d join DepotM m on m.F_Code = d.F_Code where "
              "m.F_Flag = 10 and m.F_MakeDate < :s and d.F_GoodCode like :p");
-    const QString uf = hq("F_ZF1,F_ZF2,F_ZF3,F_ZF4,F_ZF5,F_SZ1,F_SZ2,F_SZ3,F_RQ1,F_RQ2,F_RQ3");
-    const QString duf = hq("d.F_ZF1,d.F_ZF2,d.F_ZF3,d.F_ZF4,d.F_ZF5,d.F_SZ1,d.F_SZ2,d.F_SZ3,d.F_RQ1,d.F_RQ2,d.F_RQ3");
-    const QString docs = hq("select d.F_GoodCode as gc,d.F_Code as code,m.F_MakeDate as md,m.F_Flag as kind,") + kSign
-        + hq("*d.F_Amount as q,d.F_Price as pr,") + kSign
-        + hq("*d.F_TotalPrice as tp,case when d.F_flag is null and m.F_Flag in (12,13) then m.F_Depot else m.F_Client "
+    const QString uf = u8("F_ZF1,F_ZF2,F_ZF3,F_ZF4,F_ZF5,F_SZ1,F_SZ2,F_SZ3,F_RQ1,F_RQ2,F_RQ3");
+    const QString duf = u8("d.F_ZF1,d.F_ZF2,d.F_ZF3,d.F_ZF4,d.F_ZF5,d.F_SZ1,d.F_SZ2,d.F_SZ3,d.F_RQ1,d.F_RQ2,d.F_RQ3");
+    const QString docs = u8("select d.F_GoodCode as gc,d.F_Code as code,m.F_MakeDate as md,m.F_Flag as kind,") + kSign
+        + u8("*d.F_Amount as q,d.F_Price as pr,") + kSign
+        + u8("*d.F_TotalPrice as tp,case when d.F_flag is null and m.F_Flag in (12,13) then m.F_Depot else m.F_Client "
              "end as cl,d.F_Address as ad,m.F_Date as dt,")
         + duf
-        + hq(" from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_MakeDate >= :f and m.F_MakeDate < :t and "
+        + u8(" from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_MakeDate >= :f and m.F_MakeDate < :t and "
              "d.F_GoodCode like :p union all select d.F_GoodCode,d.F_Code,m.F_MakeDate,m.F_Flag,-d.F_Amount,d.F_Price,"
              "-d.F_TotalPrice,m.F_Depot,d.F_Address,m.F_Date,")
         + duf
-        + hq(" from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_Flag = 10 and m.F_MakeDate >= :f and "
+        + u8(" from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_Flag = 10 and m.F_MakeDate >= :f and "
              "m.F_MakeDate < :t and d.F_GoodCode like :p");
-    return hq("select r.gc,g.F_Name,g.F_Type,g.F_Spec,g.F_Address,g.F_Unit,r.kind,r.md,r.code,r.cl,r.q,r.pr,r.tp,r.dt,"
+    return u8("select r.gc,g.F_Name,g.F_Type,g.F_Spec,g.F_Address,g.F_Unit,r.kind,r.md,r.code,r.cl,r.q,r.pr,r.tp,r.dt,"
               "r.")
         + uf.split(QLatin1Char(',')).join(QStringLiteral(",r."))
-        + hq(" from (select b.gc,k.t as kind,case k.t when -100 then ") + day("1900-08-14") + hq(" when 100 then ")
-        + day("3000-08-14") + hq(" else ") + day("3001-08-14")
-        + hq(" end as md,'' as code,'' as cl,case k.t when -100 then b.oq when 100 then b.cq else 0 end as q,case k.t "
+        + u8(" from (select b.gc,k.t as kind,case k.t when -100 then ") + day("1900-08-14") + u8(" when 100 then ")
+        + day("3000-08-14") + u8(" else ") + day("3001-08-14")
+        + u8(" end as md,'' as code,'' as cl,case k.t when -100 then b.oq when 100 then b.cq else 0 end as q,case k.t "
              "when -100 then b.oc/(case when b.oq = 0 then 1 else b.oq end) when 100 then b.cc/(case when b.cq = 0 "
              "then 1 else b.cq end) else 0 end as pr,case k.t when -100 then b.oc when 100 then b.cc else 0 end as tp,"
              "'' as ad,null as dt,'' as F_ZF1,'' as F_ZF2,'' as F_ZF3,'' as F_ZF4,'' as F_ZF5,0 as F_SZ1,0 as F_SZ2,0 "
@@ -180,27 +176,27 @@ QString handDetail(Connection& c)
              "COALESCE(sum(oc),0) as oc,"
              "COALESCE(sum(cq),0) as cq,COALESCE(sum(cc),0) as cc from (")
         + balance
-        + hq(") x group by gc) b join (select -100 as t union all select 100 union all select 101) k on 1 = 1 union "
+        + u8(") x group by gc) b join (select -100 as t union all select 100 union all select 101) k on 1 = 1 union "
              "all select gc,kind,md,code,cl,sum(q),pr,sum(tp),ad,dt,")
-        + uf + hq(" from (") + docs + hq(") y group by gc,code,md,kind,pr,cl,ad,dt,") + uf
-        + hq(") r left join t_goods g on g.F_Code = r.gc order by r.gc,r.md,r.code,r.kind,r.pr,r.cl,r.ad,r.dt");
+        + uf + u8(" from (") + docs + u8(") y group by gc,code,md,kind,pr,cl,ad,dt,") + uf
+        + u8(") r left join t_goods g on g.F_Code = r.gc order by r.gc,r.md,r.code,r.kind,r.pr,r.cl,r.ad,r.dt");
 }
 
 // Sales per month of the period: amount, cost and profit signed so that issues count.
 QString handSalesChart(Connection& c)
 {
-    const QString b = c.dialect().monthBucket(hq("m.F_MakeDate"));
-    return hq("select ") + b
-        + hq(" as b,sum(-m.F_OperFlag*d.F_TotalPrice),sum(-m.F_OperFlag*d.F_CBprice),sum(-m.F_OperFlag*(d.F_TotalPrice-"
+    const QString b = c.dialect().monthBucket(u8("m.F_MakeDate"));
+    return u8("select ") + b
+        + u8(" as b,sum(-m.F_OperFlag*d.F_TotalPrice),sum(-m.F_OperFlag*d.F_CBprice),sum(-m.F_OperFlag*(d.F_TotalPrice-"
              "d.F_CBprice)) from DepotM m left join DepotD d on m.F_Code = d.F_Code where m.F_Flag in (2,-2) and "
              "m.F_MakeDate >= :f and m.F_MakeDate < :t group by ")
-        + b + hq(" order by ") + b;
+        + b + u8(" order by ") + b;
 }
 
 // Documents, quantities and amounts per kind of the period, and the signed sales cost.
 QString handBusiness()
 {
-    return hq("select m.F_Flag,count(distinct m.F_Code),sum(d.F_Amount),sum(d.F_TotalPrice),sum(-m.F_OperFlag*"
+    return u8("select m.F_Flag,count(distinct m.F_Code),sum(d.F_Amount),sum(d.F_TotalPrice),sum(-m.F_OperFlag*"
               "d.F_CBprice) from DepotM m left join DepotD d on m.F_Code = d.F_Code where m.F_MakeDate >= :f and "
               "m.F_MakeDate < :t group by m.F_Flag");
 }
@@ -208,13 +204,13 @@ QString handBusiness()
 // Net sales per good and user-defined fields of the lines.
 QString handRanking()
 {
-    const QString keys = hq("d.F_GoodCode,d.F_GoodName,d.F_Type,d.F_Spec,d.F_Unit,d.F_Address,d.F_ZF1,d.F_ZF2,d.F_ZF3,"
+    const QString keys = u8("d.F_GoodCode,d.F_GoodName,d.F_Type,d.F_Spec,d.F_Unit,d.F_Address,d.F_ZF1,d.F_ZF2,d.F_ZF3,"
                             "d.F_ZF4,d.F_ZF5,d.F_SZ1,d.F_SZ2,d.F_SZ3,d.F_RQ1,d.F_RQ2,d.F_RQ3");
-    return hq("select ") + keys
-        + hq(",sum(-m.F_OperFlag*d.F_Amount),sum(-m.F_OperFlag*d.F_TotalPrice),sum(-m.F_OperFlag*d.F_CBprice),sum(-m."
+    return u8("select ") + keys
+        + u8(",sum(-m.F_OperFlag*d.F_Amount),sum(-m.F_OperFlag*d.F_TotalPrice),sum(-m.F_OperFlag*d.F_CBprice),sum(-m."
              "F_OperFlag*(d.F_TotalPrice-d.F_CBprice)) from DepotD d join DepotM m on m.F_Code = d.F_Code where "
              "m.F_Flag in (2,-2) and m.F_MakeDate >= :f and m.F_MakeDate < :t group by ")
-        + keys + hq(" order by ") + keys;
+        + keys + u8(" order by ") + keys;
 }
 
 // Net purchases, net sales, other issues and other receipts per depot and good in use.
@@ -227,27 +223,27 @@ QString handPurchaseSaleStock()
             out << QStringLiteral("case when %1 then %2%3 end as x%4").arg(cond, sign, QLatin1String(col)).arg(++n);
         return out.join(QLatin1Char(','));
     };
-    const QString part = hq("COALESCE(d.F_flag,0) <> 1");
-    const QString lines = hq("select m.F_Depot as dp,d.F_GoodCode as gc,d.F_GoodName as gn,")
-        + three(hq("m.F_Flag in (1,-1)"), hq("m.F_OperFlag*")) + QLatin1Char(',')
-        + three(hq("m.F_Flag in (2,-2)"), hq("-m.F_OperFlag*")) + QLatin1Char(',')
-        + three(hq("m.F_Flag in (-3,-5) or m.F_Flag = 13 and d.F_flag = 1"), QString()) + QLatin1Char(',')
-        + three(hq("m.F_Flag in (3,4,5,10,11) or m.F_Flag = 12 and d.F_flag = 1"), QString())
-        + hq(" from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_MakeDate >= :f and m.F_MakeDate < :t and "
+    const QString part = u8("COALESCE(d.F_flag,0) <> 1");
+    const QString lines = u8("select m.F_Depot as dp,d.F_GoodCode as gc,d.F_GoodName as gn,")
+        + three(u8("m.F_Flag in (1,-1)"), u8("m.F_OperFlag*")) + QLatin1Char(',')
+        + three(u8("m.F_Flag in (2,-2)"), u8("-m.F_OperFlag*")) + QLatin1Char(',')
+        + three(u8("m.F_Flag in (-3,-5) or m.F_Flag = 13 and d.F_flag = 1"), QString()) + QLatin1Char(',')
+        + three(u8("m.F_Flag in (3,4,5,10,11) or m.F_Flag = 12 and d.F_flag = 1"), QString())
+        + u8(" from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_MakeDate >= :f and m.F_MakeDate < :t and "
              "(m.F_Flag in (1,-1,2,-2,-3,-5,3,4,5,10,11) or m.F_Flag in (12,13) and d.F_flag = 1)");
-    const QString others = hq("select m.F_Client,d.F_GoodCode,d.F_GoodName,null,null,null,null,null,null,case when "
+    const QString others = u8("select m.F_Client,d.F_GoodCode,d.F_GoodName,null,null,null,null,null,null,case when "
                               "m.F_Flag <> 13 then d.F_Amount end,case when m.F_Flag <> 13 then d.F_CBprice end,case "
                               "when m.F_Flag <> 13 then d.F_TotalPrice end,case when m.F_Flag = 13 then d.F_Amount "
                               "end,case when m.F_Flag = 13 then d.F_CBprice end,case when m.F_Flag = 13 then "
                               "d.F_TotalPrice end from DepotD d join DepotM m on m.F_Code = d.F_Code where m.F_Flag in "
                               "(10,12,13) and (m.F_Flag = 10 or ")
-        + part + hq(") and m.F_MakeDate >= :f and m.F_MakeDate < :t");
+        + part + u8(") and m.F_MakeDate >= :f and m.F_MakeDate < :t");
     QStringList sums;
     for (int i = 1; i <= 12; ++i)
         sums << QStringLiteral("COALESCE(sum(x%1),0)").arg(i);
-    return hq("select s.*,g.F_Spec,g.F_Type,g.F_Address,g.F_Unit from (select dp,gc,gn,") + sums.join(QLatin1Char(','))
-        + hq(" from (") + lines + hq(" union all ") + others
-        + hq(") x group by dp,gc,gn) s join t_goods g on g.F_Code = s.gc where g.F_Flag = 0 order by s.gc,s.dp,s.gn");
+    return u8("select s.*,g.F_Spec,g.F_Type,g.F_Address,g.F_Unit from (select dp,gc,gn,") + sums.join(QLatin1Char(','))
+        + u8(" from (") + lines + u8(" union all ") + others
+        + u8(") x group by dp,gc,gn) s join t_goods g on g.F_Code = s.gc where g.F_Flag = 0 order by s.gc,s.dp,s.gn");
 }
 
 // A paired statistics summary grouped by partner: the main kind's and the counter

@@ -5,6 +5,7 @@
 #include "data/databasesetup.h"
 #include "data/datamodule.h"
 #include "datagen.h"
+#include "support/scriptedmessenger.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "datagen.h"
 
+#include "app/text.h"
 #include "data/connection.h"
 #include "data/dates.h"
 #include "data/transaction.h"
@@ -19,11 +20,6 @@
 #include <vector>
 
 namespace {
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 // Multi-row inserts with positional values: one prepared statement per chunk size.
 class BatchWriter
 {

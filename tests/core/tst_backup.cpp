@@ -14,6 +14,7 @@
 #include "maintenance/backupengine.h"
 #include "maintenance/backupservice.h"
 #include "maintenance/restoreengine.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 

@@ -9,6 +9,7 @@
 #include "maintenance/carryforward.h"
 #include "support/balancecheck.h"
 #include "support/failtrigger.h"
+#include "support/scriptedmessenger.h"
 #include "support/stockreportsdata.h"
 #include "support/tablesnapshot.h"
 #include "support/testdatabase.h"

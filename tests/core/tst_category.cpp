@@ -3,6 +3,7 @@
 #include "masterdata/categoryservice.h"
 #include "masterdata/categorytree.h"
 #include "masterdata/goodsservice.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QSqlError>

@@ -11,6 +11,7 @@
 #include "maintenance/clearing.h"
 #include "support/balancecheck.h"
 #include "support/failtrigger.h"
+#include "support/scriptedmessenger.h"
 #include "support/tablesnapshot.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"

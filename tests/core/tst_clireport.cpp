@@ -11,6 +11,7 @@
 #include "data/dates.h"
 #include "documents/documentstore.h"
 #include "reports/reportregistry.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 

@@ -8,6 +8,7 @@
 #include "data/datamodule.h"
 #include "documents/documentstore.h"
 #include "support/rowsnapshot.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 

@@ -1,8 +1,11 @@
 // kelmora-test: pg
 #include "app/messenger.h"
+#include "app/servicecontext.h"
+#include "app/session.h"
 #include "data/schema.h"
 #include "masterdata/codelistservice.h"
 #include "masterdata/mastergridseed.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QtTest>
@@ -17,6 +20,7 @@ private slots:
     void emptyAndDuplicateNamesStored();
     void addAndContains();
     void deleteQuestionText();
+    void pickerNamesFilterAndOrder();
     void gridRowsForNewDatabase();
     void migrationAddsGridRowsOnce();
 };
@@ -109,6 +113,26 @@ void TestCodeList::deleteQuestionText()
 {
     QCOMPARE(CodeListService::deleteQuestion(QStringLiteral(" 计量单位 "), QStringLiteral("箱")),
         QStringLiteral("真的要删除 \" 计量单位 \"箱吗？"));
+}
+
+void TestCodeList::pickerNamesFilterAndOrder()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    const Session session;
+    const ServiceContext ctx {&tdb.dataModule(), &session, nullptr};
+    for (const char* name : {"b_x", "", "a%", "cx"})
+        QVERIFY(tdb.connection().exec(QStringLiteral("insert into t_code (F_Name, F_type) values (:n, 'sym')"),
+            {{QStringLiteral("n"), QString::fromUtf8(name)}}));
+    QStringList out;
+    // First listing: blank names left out, in name order.
+    QVERIFY(CodeListService::pickerNames(ctx, QStringLiteral("sym"), QString(), true, out));
+    QCOMPARE(out, QStringList({QStringLiteral("a%"), QStringLiteral("b_x"), QStringLiteral("cx")}));
+    // A search text is matched literally: "_" and "%" are no wildcards.
+    QVERIFY(CodeListService::pickerNames(ctx, QStringLiteral("sym"), QStringLiteral("_"), false, out));
+    QCOMPARE(out, QStringList({QStringLiteral("b_x")}));
+    QVERIFY(CodeListService::pickerNames(ctx, QStringLiteral("sym"), QStringLiteral(" % "), false, out));
+    QCOMPARE(out, QStringList({QStringLiteral("a%")}));
 }
 
 void TestCodeList::gridRowsForNewDatabase()

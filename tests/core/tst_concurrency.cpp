@@ -5,6 +5,7 @@
 #include "documents/stocklookup.h"
 #include "support/balancecheck.h"
 #include "support/docfixture.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QElapsedTimer>

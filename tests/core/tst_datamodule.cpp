@@ -2,6 +2,7 @@
 #include "app/messenger.h"
 #include "data/datamodule.h"
 #include "data/transaction.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QSqlQuery>

@@ -3,6 +3,7 @@
 #include "documents/documentstore.h"
 #include "documents/lineediting.h"
 #include "support/docfixture.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QtTest>

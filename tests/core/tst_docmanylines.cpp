@@ -4,6 +4,7 @@
 #include "data/datamodule.h"
 #include "documents/documentstore.h"
 #include "support/balancecheck.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 

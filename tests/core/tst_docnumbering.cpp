@@ -4,6 +4,7 @@
 #include "documents/documentkinds.h"
 #include "documents/documentstore.h"
 #include "documents/numbering.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 

@@ -8,6 +8,7 @@
 #include "support/balancecheck.h"
 #include "support/docfixture.h"
 #include "support/failtrigger.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QtTest>

@@ -1,6 +1,7 @@
 // kelmora-test: pg
 #include "app/session.h"
 #include "app/sysoptions.h"
+#include "app/text.h"
 #include "cli/cliapp.h"
 #include "data/dates.h"
 #include "documents/documentkinds.h"
@@ -17,11 +18,6 @@
 Q_DECLARE_METATYPE(ReportFilter)
 
 namespace {
-QString dqtU(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 const QDate kDqtFrom(2024, 3, 1);
 const QDate kDqtTo(2024, 3, 31);
 
@@ -42,11 +38,11 @@ bool dqtInsert(Connection& c, const DqtDoc& d, QString* error)
                        "F_TotalPrice,F_CheckFlag,F_OldCode,F_Flag,F_OperFlag,F_Mem) values (:code,:depot,:client,:made,"
                        ":maker,:entered,'',:emp,:total,:check,:old,:kind,:oper,:mem)"),
         {{QStringLiteral("code"), d.code}, {QStringLiteral("depot"), d.depot}, {QStringLiteral("client"), d.client},
-            {QStringLiteral("made"), d.made}, {QStringLiteral("maker"), dqtU("制单员")},
+            {QStringLiteral("made"), d.made}, {QStringLiteral("maker"), u8("制单员")},
             {QStringLiteral("entered"), d.entered}, {QStringLiteral("emp"), d.employee},
             {QStringLiteral("total"), d.total}, {QStringLiteral("check"), d.check}, {QStringLiteral("old"), d.oldCode},
             {QStringLiteral("kind"), d.kind}, {QStringLiteral("oper"), d.kind.toInt() < 0 ? -1 : 1},
-            {QStringLiteral("mem"), dqtU("备注")}});
+            {QStringLiteral("mem"), u8("备注")}});
     if (!ok) {
         *error = QStringLiteral("header ") + d.code;
         return false;
@@ -58,8 +54,8 @@ bool dqtInsert(Connection& c, const DqtDoc& d, QString* error)
         if (!c.exec(QStringLiteral("insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Type,F_Amount,F_Price,"
                                    "F_TotalPrice) values (:code,:good,:name,:type,1,2,2)"),
                 {{QStringLiteral("code"), d.code}, {QStringLiteral("good"), g},
-                    {QStringLiteral("name"), dqtU(goods.value(g).first)},
-                    {QStringLiteral("type"), dqtU(goods.value(g).second)}})) {
+                    {QStringLiteral("name"), u8(goods.value(g).first)},
+                    {QStringLiteral("type"), u8(goods.value(g).second)}})) {
             *error = QStringLiteral("line of ") + d.code;
             return false;
         }
@@ -77,11 +73,10 @@ bool dqtGenerate(Connection& c, quint32 seed, QString* error)
     QRandomGenerator rng(seed);
     const QVariant null;
     const QList<QVariant> kinds {1, 2, 3, 4, 5, 6, -1, -2, -3, -4, -5, -6, 10, 11, 12, 13, 0, null};
-    const QList<QVariant> depots {dqtU("总仓"), dqtU("总仓东"), dqtU("分仓"), QString(), null};
-    const QList<QVariant> partners {
-        dqtU("华联超市"), dqtU("联华公司"), dqtU("大华"), dqtU("生产一部"), QString(), null};
-    const QList<QVariant> departments {dqtU("生产一部"), dqtU("生产二部"), dqtU("车间"), dqtU("华联超市"), null};
-    const QList<QVariant> employees {dqtU("张三"), dqtU("张三丰"), dqtU("李四"), QString(), null};
+    const QList<QVariant> depots {u8("总仓"), u8("总仓东"), u8("分仓"), QString(), null};
+    const QList<QVariant> partners {u8("华联超市"), u8("联华公司"), u8("大华"), u8("生产一部"), QString(), null};
+    const QList<QVariant> departments {u8("生产一部"), u8("生产二部"), u8("车间"), u8("华联超市"), null};
+    const QList<QVariant> employees {u8("张三"), u8("张三丰"), u8("李四"), QString(), null};
     const QList<QVariant> oldCodes {
         QStringLiteral("YS001"), QStringLiteral("YS0012"), QStringLiteral("XS01"), QString(), null};
     const QList<QVariant> checks {0, 1, null};
@@ -180,12 +175,12 @@ void TestDocumentQueries::matchesReference_data()
             // The counterpart the item shows, matched its own way.
             const DocumentQueries::Counterpart cp = w->items.at(item).counterpart;
             if (cp != DocumentQueries::Counterpart::None) {
-                k.client = cp == DocumentQueries::Counterpart::Partner ? dqtU("华") : dqtU(" 生产 ");
+                k.client = cp == DocumentQueries::Counterpart::Partner ? u8("华") : u8(" 生产 ");
                 QTest::addRow("%d item %d with its counterpart", action, item) << action << k << false << false;
             }
         }
         // A counterpart typed while no item shows it is not a condition.
-        f.client = dqtU("华");
+        f.client = u8("华");
         add("counterpart without an item", f);
         f = ReportFilter();
         f.from = kDqtFrom;
@@ -200,14 +195,14 @@ void TestDocumentQueries::matchesReference_data()
         f.to = kDqtFrom;
         add("to the first day", f);
         f = ReportFilter();
-        f.depot = dqtU("总仓");
+        f.depot = u8("总仓");
         add("depot from the start", f);
-        f.depot = dqtU(" 总仓 ");
+        f.depot = u8(" 总仓 ");
         add("depot with blanks", f, false, action != 505);
         f = ReportFilter();
-        f.employee = dqtU("张三");
+        f.employee = u8("张三");
         add("handler anywhere", f);
-        f.employee = dqtU(" 三丰");
+        f.employee = u8(" 三丰");
         add("handler with a blank", f, false, action != 505);
         f = ReportFilter();
         f.oldCode = QStringLiteral("YS001");
@@ -223,20 +218,20 @@ void TestDocumentQueries::matchesReference_data()
         f.goodCode = QStringLiteral("G01");
         add("goods code", f);
         f = ReportFilter();
-        f.goodName = dqtU("螺");
+        f.goodName = u8("螺");
         add("goods name", f);
         f = ReportFilter();
-        f.category = dqtU("\\五金");
+        f.category = u8("\\五金");
         add("category and below, not its sibling", f);
         f.goodCode = QStringLiteral("G0");
-        f.goodName = dqtU("扳");
+        f.goodName = u8("扳");
         add("all three goods boxes", f, false, false);
         ReportFilter all;
         all.from = kDqtFrom;
         all.to = kDqtTo;
         all.kind = 1;
-        all.depot = dqtU("总");
-        all.employee = dqtU("张");
+        all.depot = u8("总");
+        all.employee = u8("张");
         all.group = 2;
         all.goodCode = QStringLiteral("G");
         add("everything at once", all, false, false);
@@ -259,7 +254,7 @@ void TestDocumentQueries::matchesReference()
     QString error;
     QVERIFY2(dqtGenerate(tdb.connection(), 20240331, &error), qPrintable(error));
     const Session s
-        = restricted ? TestSession::restrictedTo({dqtU("总仓"), dqtU("分仓")}, false) : TestSession::reportAdmin();
+        = restricted ? TestSession::restrictedTo({u8("总仓"), u8("分仓")}, false) : TestSession::reportAdmin();
     ReportResult want;
     QVERIFY2(QueryReference::run(action, tdb.connection(), s, filter, want, &error), qPrintable(error));
     ReportResult got;
@@ -273,7 +268,7 @@ void TestDocumentQueries::matchesReference()
     if (restricted)
         for (int r = 0; r < got.rows.size(); ++r) {
             const QString depot = got.value(r, QStringLiteral("F_Depot")).toString();
-            QVERIFY2(depot.isEmpty() || depot == dqtU("总仓") || depot == dqtU("分仓"), qPrintable(depot));
+            QVERIFY2(depot.isEmpty() || depot == u8("总仓") || depot == u8("分仓"), qPrintable(depot));
         }
 }
 
@@ -410,18 +405,18 @@ void TestDocumentQueries::kindTextsAndOpenings_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("opens");
-    QTest::newRow("receipt 1") << 306 << 1 << dqtU("采购收货") << 301;
-    QTest::newRow("receipt 4") << 306 << 4 << dqtU("领用退回") << 304;
-    QTest::newRow("receipt 5") << 306 << 5 << dqtU("借入入库") << 305;
-    QTest::newRow("receipt 6 opens nothing") << 306 << 6 << dqtU("借出还入") << 0;
+    QTest::newRow("receipt 1") << 306 << 1 << u8("采购收货") << 301;
+    QTest::newRow("receipt 4") << 306 << 4 << u8("领用退回") << 304;
+    QTest::newRow("receipt 5") << 306 << 5 << u8("借入入库") << 305;
+    QTest::newRow("receipt 6 opens nothing") << 306 << 6 << u8("借出还入") << 0;
     QTest::newRow("receipt 7 as the number") << 306 << 7 << QStringLiteral("7") << 0;
-    QTest::newRow("issue -2") << 405 << -2 << dqtU("销售出货") << 402;
-    QTest::newRow("issue -4 opens nothing") << 405 << -4 << dqtU("借货出库") << 0;
-    QTest::newRow("issue -5") << 405 << -5 << dqtU("借入归还") << 404;
+    QTest::newRow("issue -2") << 405 << -2 << u8("销售出货") << 402;
+    QTest::newRow("issue -4 opens nothing") << 405 << -4 << u8("借货出库") << 0;
+    QTest::newRow("issue -5") << 405 << -5 << u8("借入归还") << 404;
     QTest::newRow("issue -6 opens nothing") << 405 << -6 << QStringLiteral("-6") << 0;
-    QTest::newRow("transfer") << 505 << 10 << dqtU("库存调拨") << 501;
-    QTest::newRow("assembly") << 505 << 12 << dqtU("货品组装") << 503;
-    QTest::newRow("dismantling") << 505 << 13 << dqtU("货品拆卸") << 504;
+    QTest::newRow("transfer") << 505 << 10 << u8("库存调拨") << 501;
+    QTest::newRow("assembly") << 505 << 12 << u8("货品组装") << 503;
+    QTest::newRow("dismantling") << 505 << 13 << u8("货品拆卸") << 504;
 }
 
 void TestDocumentQueries::kindTextsAndOpenings()
@@ -448,13 +443,13 @@ void TestDocumentQueries::columnsFollowThePriceRight()
     for (int action : {306, 405, 505}) {
         const ReportResult with = dqtBuild(tdb.connection(), action, TestSession::reportAdmin(), ReportFilter());
         const ReportResult without
-            = dqtBuild(tdb.connection(), action, TestSession::restrictedTo({dqtU("总仓")}, false), ReportFilter());
+            = dqtBuild(tdb.connection(), action, TestSession::restrictedTo({u8("总仓")}, false), ReportFilter());
         QVERIFY(with.columnOf(QStringLiteral("F_TotalPrice")) >= 0);
         QCOMPARE(without.columnOf(QStringLiteral("F_TotalPrice")), -1);
         QVERIFY(!without.rows.isEmpty());
         QCOMPARE(without.rows.first().size(), without.columns.size());
         QCOMPARE(ReportRegistry::templateFor(
-                     *ReportRegistry::findAction(action), TestSession::restrictedTo({dqtU("总仓")}, false)),
+                     *ReportRegistry::findAction(action), TestSession::restrictedTo({u8("总仓")}, false)),
             ReportRegistry::findAction(action)->templateName + QStringLiteral("1"));
     }
 }
@@ -490,23 +485,23 @@ void TestDocumentQueries::cliReport_data()
     QTest::addColumn<ReportFilter>("filter"); // the same query in the window's terms
     ReportFilter f;
     f.kind = 1;
-    f.client = dqtU("华");
+    f.client = u8("华");
     f.group = 1;
     QTest::newRow("partner and audit") << QStringList {QStringLiteral("indanjudeptcx"), QStringLiteral("--kind"),
-        QStringLiteral("1"), QStringLiteral("--client"), dqtU("华"), QStringLiteral("--audit"),
-        QStringLiteral("audited")} << 0 << f;
+        QStringLiteral("1"), QStringLiteral("--client"), u8("华"), QStringLiteral("--audit"), QStringLiteral("audited")}
+                                       << 0 << f;
     f = ReportFilter();
     f.kind = 3;
-    f.client = dqtU("生产");
+    f.client = u8("生产");
     f.group = 2;
     QTest::newRow("department and audit") << QStringList {QStringLiteral("OutDanjuDeptCX"), QStringLiteral("--kind"),
-        QStringLiteral("3"), QStringLiteral("--department"), dqtU("生产"), QStringLiteral("--audit"),
+        QStringLiteral("3"), QStringLiteral("--department"), u8("生产"), QStringLiteral("--audit"),
         QStringLiteral("unaudited")} << 0 << f;
     f = ReportFilter();
-    f.employee = dqtU("张");
+    f.employee = u8("张");
     f.oldCode = QStringLiteral("YS");
     QTest::newRow("handler and source number") << QStringList {QStringLiteral("outdanjudeptcx"),
-        QStringLiteral("--employee"), dqtU("张"), QStringLiteral("--oldcode"), QStringLiteral("YS")}
+        QStringLiteral("--employee"), u8("张"), QStringLiteral("--oldcode"), QStringLiteral("YS")}
                                                << 0 << f;
     f = ReportFilter();
     f.from = kDqtFrom;
@@ -517,12 +512,12 @@ void TestDocumentQueries::cliReport_data()
         QStringLiteral("--to"), QStringLiteral("2024-03-31")}
                                                << 0 << f;
     QTest::newRow("department of a partner item") << QStringList {QStringLiteral("indanjudeptcx"),
-        QStringLiteral("--kind"), QStringLiteral("1"), QStringLiteral("--department"), dqtU("生产")}
+        QStringLiteral("--kind"), QStringLiteral("1"), QStringLiteral("--department"), u8("生产")}
                                                   << 1 << ReportFilter();
     QTest::newRow("partner without a kind item")
-        << QStringList {QStringLiteral("indanjudeptcx"), QStringLiteral("--client"), dqtU("华")} << 1 << ReportFilter();
+        << QStringList {QStringLiteral("indanjudeptcx"), QStringLiteral("--client"), u8("华")} << 1 << ReportFilter();
     QTest::newRow("both boxes") << QStringList {QStringLiteral("indanjudeptcx"), QStringLiteral("--kind"),
-        QStringLiteral("1"), QStringLiteral("--client"), dqtU("华"), QStringLiteral("--department"), dqtU("生产")}
+        QStringLiteral("1"), QStringLiteral("--client"), u8("华"), QStringLiteral("--department"), u8("生产")}
                                 << 1 << ReportFilter();
     QTest::newRow("kind item out of range") << QStringList {QStringLiteral("inotherdeptcx"), QStringLiteral("--kind"),
         QStringLiteral("5")} << 1 << ReportFilter();

@@ -2,6 +2,7 @@
 #include "app/messenger.h"
 #include "masterdata/employeepicture.h"
 #include "masterdata/employeeservice.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 

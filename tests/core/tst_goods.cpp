@@ -7,6 +7,7 @@
 #include "masterdata/goodsservice.h"
 #include "support/balancecheck.h"
 #include "support/rawvalues.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QSqlError>

@@ -1,6 +1,7 @@
 // kelmora-test: pg
 #include "app/messenger.h"
 #include "data/gridlayout.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QRegularExpression>

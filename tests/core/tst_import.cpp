@@ -14,6 +14,7 @@
 #include "import/importservice.h"
 #include "support/docfixture.h"
 #include "support/rawvalues.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 

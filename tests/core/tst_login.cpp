@@ -4,6 +4,7 @@
 #include "app/password.h"
 #include "app/session.h"
 #include "data/datamodule.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QSqlQuery>

@@ -6,6 +6,7 @@
 #include "app/rights.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
+#include "app/text.h"
 #include "cli/cliapp.h"
 #include "data/datamodule.h"
 #include "maintenance/adminconfirm.h"
@@ -16,6 +17,7 @@
 #include "stock/stockbalance.h"
 #include "support/failtrigger.h"
 #include "support/rowsnapshot.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
@@ -52,11 +54,6 @@ struct MrCommand
 const MrCommand kMrCommands[] = {{"backup", 104}, {"restore", 104}, {"clear", 105}, {"zero-stock", 105},
     {"shrink", 111}, {"carry-forward", 108}, {"rebuild-balances", 105}};
 
-QString mrQ(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 bool mrExec(Connection& c, const QString& sql, const SqlParams& p = {})
 {
     if (c.exec(sql, p))
@@ -78,7 +75,7 @@ MrRun mrCli(const TestDatabase& tdb, const QString& oper, const QString& passwor
     QTextStream o(&out), e(&err);
     CliApp app(o, e);
     const int status
-        = app.run(QStringList {mrQ("--config"), tdb.configPath(), mrQ("--operator"), oper} + args, QString());
+        = app.run(QStringList {u8("--config"), tdb.configPath(), u8("--operator"), oper} + args, QString());
     o.flush();
     e.flush();
     qunsetenv("KELMORA_PASSWORD");
@@ -139,51 +136,51 @@ bool TestMaintRights::setUp(TestDatabase& tdb, bool seed)
 {
     Connection& c = tdb.connection();
     bool ok = mrExec(
-        c, mrQ("update OperList set F_PassWord = :p where F_Code = '000'"), {{mrQ("p"), SavePass(mrQ("root pw"))}});
+        c, u8("update OperList set F_PassWord = :p where F_Code = '000'"), {{u8("p"), SavePass(u8("root pw"))}});
     for (const MrOperator& o : kMrOperators) {
         const QString code = QString::fromLatin1(o.code);
         if (code == QLatin1String("000"))
             continue;
         const QString role = QStringLiteral("R") + code;
         ok = ok
-            && mrExec(c, mrQ("insert into PartList(F_Code,F_Name,F_Flag) values(:c,:n,0)"),
-                {{mrQ("c"), role}, {mrQ("n"), QStringLiteral("角色") + code}});
+            && mrExec(c, u8("insert into PartList(F_Code,F_Name,F_Flag) values(:c,:n,0)"),
+                {{u8("c"), role}, {u8("n"), QStringLiteral("角色") + code}});
         // Every role grants a document window; none of them is maintenance.
-        ok = ok && mrExec(c, mrQ("insert into PartLimit(F_PartCode,F_LmtCode) values(:p,'301')"), {{mrQ("p"), role}});
+        ok = ok && mrExec(c, u8("insert into PartLimit(F_PartCode,F_LmtCode) values(:p,'301')"), {{u8("p"), role}});
         for (int action : o.actions)
             ok = ok
-                && mrExec(c, mrQ("insert into PartLimit(F_PartCode,F_LmtCode) values(:p,:a)"),
-                    {{mrQ("p"), role}, {mrQ("a"), QString::number(action)}});
+                && mrExec(c, u8("insert into PartLimit(F_PartCode,F_LmtCode) values(:p,:a)"),
+                    {{u8("p"), role}, {u8("a"), QString::number(action)}});
         // The settings right where the role lacks 104, the price right where it has it.
         ok = ok
             && mrExec(c,
-                mrQ("insert into OperList(F_Code,F_Name,F_PassWord,F_PartCode,F_Flag,F_set,F_price,F_ckFlag) "
-                    "values(:c,:n,:p,:r,0,:set,:price,0)"),
-                {{mrQ("c"), code}, {mrQ("n"), QStringLiteral("操作员") + code},
-                    {mrQ("p"), SavePass(QString::fromUtf8(o.password))}, {mrQ("r"), role},
-                    {mrQ("set"), o.actions.contains(104) ? 0 : 1}, {mrQ("price"), o.actions.contains(104) ? 1 : 0}});
+                u8("insert into OperList(F_Code,F_Name,F_PassWord,F_PartCode,F_Flag,F_set,F_price,F_ckFlag) "
+                   "values(:c,:n,:p,:r,0,:set,:price,0)"),
+                {{u8("c"), code}, {u8("n"), QStringLiteral("操作员") + code},
+                    {u8("p"), SavePass(QString::fromUtf8(o.password))}, {u8("r"), role},
+                    {u8("set"), o.actions.contains(104) ? 0 : 1}, {u8("price"), o.actions.contains(104) ? 1 : 0}});
     }
     ok = ok
         && mrExec(
-            c, mrQ("insert into t_goods(F_Code,F_Name,F_EnterPrice,F_BegAmount,F_Flag) values('G1','螺丝',4,10,0)"))
+            c, u8("insert into t_goods(F_Code,F_Name,F_EnterPrice,F_BegAmount,F_Flag) values('G1','螺丝',4,10,0)"))
         && mrExec(c,
-            mrQ("insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) values('甲仓','G1',10,4,40)"))
+            u8("insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) values('甲仓','G1',10,4,40)"))
         && mrExec(c,
-            mrQ("insert into DepotM(F_Code,F_Flag,F_OperFlag,F_Depot,F_Client,F_MakeDate) "
-                "values('CGD001',1,1,'甲仓','供应商甲','2024-01-10')"))
+            u8("insert into DepotM(F_Code,F_Flag,F_OperFlag,F_Depot,F_Client,F_MakeDate) "
+               "values('CGD001',1,1,'甲仓','供应商甲','2024-01-10')"))
         && mrExec(
-            c, mrQ("insert into DepotD(F_Code,F_GoodCode,F_Amount,F_Price,F_TotalPrice) values('CGD001','G1',2,5,10)"));
-    m_backupFolder = QDir(tdb.dir()).filePath(mrQ("backups"));
-    m_outFolder = QDir(tdb.dir()).filePath(mrQ("out"));
+            c, u8("insert into DepotD(F_Code,F_GoodCode,F_Amount,F_Price,F_TotalPrice) values('CGD001','G1',2,5,10)"));
+    m_backupFolder = QDir(tdb.dir()).filePath(u8("backups"));
+    m_outFolder = QDir(tdb.dir()).filePath(u8("out"));
     ok = ok && QDir().mkpath(m_backupFolder) && QDir().mkpath(m_outFolder)
-        && mrExec(c, mrQ("update SysInfo set F_BakPath = :p"), {{mrQ("p"), m_backupFolder}});
-    m_seed = QDir(tdb.dir()).filePath(mrQ("seed.back"));
+        && mrExec(c, u8("update SysInfo set F_BakPath = :p"), {{u8("p"), m_backupFolder}});
+    m_seed = QDir(tdb.dir()).filePath(u8("seed.back"));
     QString error;
     if (ok && seed && !BackupEngine::write(tdb.settings(), m_seed, &error)) {
         qWarning() << error;
         return false;
     }
-    return ok && mrExec(c, mrQ("insert into t_client(F_Code,F_Name,F_operFlag) values('K9','备份之后',1)"));
+    return ok && mrExec(c, u8("insert into t_client(F_Code,F_Name,F_operFlag) values('K9','备份之后',1)"));
 }
 
 void TestMaintRights::confirm_data()
@@ -268,14 +265,14 @@ void TestMaintRights::cliCommands()
     if (command == QLatin1String("backup"))
         args << m_outFolder;
     else if (command == QLatin1String("restore"))
-        args << m_seed << mrQ("--yes");
+        args << m_seed << u8("--yes");
     else if (command == QLatin1String("carry-forward"))
-        args << mrQ("2024-02-01") << mrQ("--yes");
+        args << u8("2024-02-01") << u8("--yes");
     else if (command != QLatin1String("shrink") && command != QLatin1String("rebuild-balances"))
-        args << mrQ("--yes");
+        args << u8("--yes");
     // The rebuild has something to mend: a balance row that disagrees with the documents.
     if (command == QLatin1String("rebuild-balances"))
-        QVERIFY(mrExec(tdb.connection(), mrQ("update StockBalance set F_BegAmount = 4242 where F_GoodCode = 'G1'")));
+        QVERIFY(mrExec(tdb.connection(), u8("update StockBalance set F_BegAmount = 4242 where F_GoodCode = 'G1'")));
     QList<StockBalance::Difference> differences;
     QVERIFY(StockBalance::check(tdb.connection(), differences));
     const qsizetype dirty = differences.size();
@@ -347,7 +344,7 @@ void TestMaintRights::services()
     QVERIFY(LoginService::loadSession(oper, s));
     const ServiceContext ctx {&d, &s, &SysOptions::current()};
     const QString before = rowSnapshot(d);
-    const QString otherFolder = QDir(tdb.dir()).filePath(mrQ("elsewhere"));
+    const QString otherFolder = QDir(tdb.dir()).filePath(u8("elsewhere"));
     ScriptedMessenger messenger;
     messenger.setDefaultAnswer(Messenger::Yes);
 
@@ -400,29 +397,29 @@ void TestMaintRights::settingsRightCannotTakeOver()
     DataModule& d = tdb.dataModule();
     Connection& c = tdb.connection();
     // The copy he wants to restore: the database with 000's password blank.
-    const QString blanked = QDir(tdb.dir()).filePath(mrQ("blanked.back"));
-    QVERIFY(mrExec(c, mrQ("update OperList set F_PassWord = '' where F_Code = '000'")));
+    const QString blanked = QDir(tdb.dir()).filePath(u8("blanked.back"));
+    QVERIFY(mrExec(c, u8("update OperList set F_PassWord = '' where F_Code = '000'")));
     QString error;
     QVERIFY2(BackupEngine::write(tdb.settings(), blanked, &error), qPrintable(error));
     QVERIFY(mrExec(
-        c, mrQ("update OperList set F_PassWord = :p where F_Code = '000'"), {{mrQ("p"), SavePass(mrQ("root pw"))}}));
+        c, u8("update OperList set F_PassWord = :p where F_Code = '000'"), {{u8("p"), SavePass(u8("root pw"))}}));
     const QString before = rowSnapshot(d);
     Session s;
-    QVERIFY(LoginService::loadSession(mrQ("021"), s));
+    QVERIFY(LoginService::loadSession(u8("021"), s));
     QVERIFY(s.has(Session::Right::Design));
 
-    MrRun r = mrCli(tdb, mrQ("021"), mrQ("pw021"), {mrQ("backup"), m_outFolder});
+    MrRun r = mrCli(tdb, u8("021"), u8("pw021"), {u8("backup"), m_outFolder});
     QCOMPARE(r.status, int(CliApp::Refused));
     QCOMPARE(r.err, Rights::actionText(104));
     QVERIFY(QDir(m_outFolder).isEmpty());
 
-    r = mrCli(tdb, mrQ("021"), mrQ("pw021"), {mrQ("restore"), blanked, mrQ("--yes")});
+    r = mrCli(tdb, u8("021"), u8("pw021"), {u8("restore"), blanked, u8("--yes")});
     QCOMPARE(r.status, int(CliApp::Refused));
     QCOMPARE(r.err, Rights::actionText(104));
     QVERIFY(!r.err.contains(AdminConfirm::refusalText(AdminConfirm::Purpose::Restore)));
     QCOMPARE(rowSnapshot(d), before);
-    QCOMPARE(LoginService::check(mrQ("000"), QString()), LoginService::WrongPassword);
-    QCOMPARE(LoginService::check(mrQ("000"), mrQ("root pw")), LoginService::Ok);
+    QCOMPARE(LoginService::check(u8("000"), QString()), LoginService::WrongPassword);
+    QCOMPARE(LoginService::check(u8("000"), u8("root pw")), LoginService::Ok);
 }
 
 void TestMaintRights::checkBalancesWithoutPrices()
@@ -431,28 +428,28 @@ void TestMaintRights::checkBalancesWithoutPrices()
     KELMORA_REQUIRE_DB(tdb);
     QVERIFY(setUp(tdb));
     QVERIFY(mrExec(tdb.connection(),
-        mrQ("update StockBalance set F_BegAmount = 4242, F_BegPrice = 98765.5 where F_GoodCode = 'G1' and "
-            "F_BegLines = 1")));
+        u8("update StockBalance set F_BegAmount = 4242, F_BegPrice = 98765.5 where F_GoodCode = 'G1' and "
+           "F_BegLines = 1")));
     // 020 sees prices: every difference with its two figures.
-    MrRun r = mrCli(tdb, mrQ("020"), mrQ("pw020"), {mrQ("check-balances")});
+    MrRun r = mrCli(tdb, u8("020"), u8("pw020"), {u8("check-balances")});
     QCOMPARE(r.status, int(CliApp::Refused));
-    QVERIFY2(r.out.contains(mrQ("F_BegPrice: stored 98765.5, documents 40")), qPrintable(r.out));
-    QVERIFY2(r.out.contains(mrQ("F_BegAmount: stored 4242, documents 10")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(u8("F_BegPrice: stored 98765.5, documents 40")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(u8("F_BegAmount: stored 4242, documents 10")), qPrintable(r.out));
     // 021 does not: the depot, goods and column of each difference, and no figure.
-    r = mrCli(tdb, mrQ("021"), mrQ("pw021"), {mrQ("check-balances")});
+    r = mrCli(tdb, u8("021"), u8("pw021"), {u8("check-balances")});
     QCOMPARE(r.status, int(CliApp::Refused));
     const QStringList lines = r.out.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 2);
     QStringList columns;
     for (const QString& line : lines) {
-        QVERIFY2(line.startsWith(mrQ("\"甲仓\"|\"G1\"|\"螺丝\"")), qPrintable(line));
+        QVERIFY2(line.startsWith(u8("\"甲仓\"|\"G1\"|\"螺丝\"")), qPrintable(line));
         columns << line.section(QLatin1Char(' '), -1);
     }
     columns.sort();
-    QCOMPARE(columns, QStringList({mrQ("F_BegAmount"), mrQ("F_BegPrice")}));
+    QCOMPARE(columns, QStringList({u8("F_BegAmount"), u8("F_BegPrice")}));
     for (const char* figure : {"98765", "4242", "40", "stored", "documents"})
         QVERIFY2(!r.out.contains(QLatin1String(figure)), figure);
-    QVERIFY(r.err.contains(mrQ("2 differences")));
+    QVERIFY(r.err.contains(u8("2 differences")));
 }
 
 void TestMaintRights::clearFailureTellsWhy()
@@ -462,14 +459,14 @@ void TestMaintRights::clearFailureTellsWhy()
     KELMORA_REQUIRE_DB(tdb);
     QVERIFY(setUp(tdb));
     QString error;
-    QVERIFY2(FailTrigger::install(tdb.connection(), mrQ("DepotM"), mrQ("DELETE"), &error), qPrintable(error));
+    QVERIFY2(FailTrigger::install(tdb.connection(), u8("DepotM"), u8("DELETE"), &error), qPrintable(error));
     const QString before = rowSnapshot(tdb.dataModule());
-    const MrRun r = mrCli(tdb, mrQ("020"), mrQ("pw020"), {mrQ("clear"), mrQ("--yes")});
+    const MrRun r = mrCli(tdb, u8("020"), u8("pw020"), {u8("clear"), u8("--yes")});
     QCOMPARE(r.status, int(CliApp::DbError));
     const QStringList lines = r.err.split(QLatin1Char('\n'));
     const qsizetype at = lines.indexOf(DataClearing::failText());
     QVERIFY2(at >= 0 && at + 1 < lines.size(), qPrintable(r.err));
-    QVERIFY2(lines.mid(at + 1).join(QLatin1Char('\n')).contains(mrQ("injected failure")), qPrintable(r.err));
+    QVERIFY2(lines.mid(at + 1).join(QLatin1Char('\n')).contains(u8("injected failure")), qPrintable(r.err));
     QCOMPARE(rowSnapshot(tdb.dataModule()), before);
 }
 

@@ -7,6 +7,7 @@
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "data/transaction.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QSqlQuery>

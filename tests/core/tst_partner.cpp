@@ -2,6 +2,7 @@
 #include "app/messenger.h"
 #include "masterdata/partnerservice.h"
 #include "support/failtrigger.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 

@@ -1,6 +1,7 @@
 // kelmora-test: pg
 #include "app/session.h"
 #include "app/sysoptions.h"
+#include "app/text.h"
 #include "data/dates.h"
 #include "documents/documentkinds.h"
 #include "reports/businesssummary.h"
@@ -24,11 +25,6 @@ namespace {
 const QStringList kProfitKeys {QStringLiteral("liruntotaltj"), QStringLiteral("lirundetailtj"),
     QStringLiteral("salelirunfx"), QStringLiteral("jingyingtotaltj"), QStringLiteral("goodxsdetailtj"),
     QStringLiteral("goodjxcdetailtj")};
-
-QString ptU(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 Session ptAdmin()
 {
@@ -76,7 +72,7 @@ QList<QPair<QString, ReportFilter>> ptFilters(const StockReportsData::Business& 
     auto add = [&](const char* name, const std::function<void(ReportFilter&)>& set) {
         ReportFilter f;
         set(f);
-        out << qMakePair(ptU(name), f);
+        out << qMakePair(u8(name), f);
     };
     add("none", [](ReportFilter&) {});
     add("period", [&](ReportFilter& f) {
@@ -173,8 +169,8 @@ void ptDocument(Connection& c, const PtHeader& h, const QList<PtLine>& lines)
 void ptGood(Connection& c, const QString& code, const QVariant& flag = 0)
 {
     QVERIFY2(c.exec(QStringLiteral("insert into t_goods(F_Code,F_Name,F_Flag,F_Type) values(:c,:n,:f,:t)"),
-                 {{QStringLiteral("c"), code}, {QStringLiteral("n"), ptU("货品") + code}, {QStringLiteral("f"), flag},
-                     {QStringLiteral("t"), ptU("\\\\食品")}}),
+                 {{QStringLiteral("c"), code}, {QStringLiteral("n"), u8("货品") + code}, {QStringLiteral("f"), flag},
+                     {QStringLiteral("t"), u8("\\\\食品")}}),
         qPrintable(c.errorString()));
 }
 
@@ -251,7 +247,7 @@ void TestProfitReports::buildsMatchTheStatementLists()
     QString error;
     QVERIFY2(StockReportsData::generate(c, seed, b, &error), qPrintable(error));
     QVERIFY2(StockReportsData::generateSales(c, seed, b, &error), qPrintable(error));
-    const QList<Session> sessions {ptAdmin(), ptRestricted({ptU("A仓"), ptU("C'仓")}, false)};
+    const QList<Session> sessions {ptAdmin(), ptRestricted({u8("A仓"), u8("C'仓")}, false)};
     int nonEmpty = 0;
     for (const auto& [name, base] : ptFilters(b)) {
         for (const QString& key : kProfitKeys) {
@@ -311,7 +307,7 @@ void TestProfitReports::salesFiguresAgree()
     QString error;
     QVERIFY2(StockReportsData::generate(c, seed, b, &error), qPrintable(error));
     QVERIFY2(StockReportsData::generateSales(c, seed, b, &error), qPrintable(error));
-    const Session s = restricted ? ptRestricted({ptU("B仓"), ptU("D_5%仓")}) : ptAdmin();
+    const Session s = restricted ? ptRestricted({u8("B仓"), u8("D_5%仓")}) : ptAdmin();
     for (const QString& depot : {QString(), QStringLiteral("B")}) {
         ReportFilter f;
         f.from = b.periodFrom;
@@ -362,7 +358,7 @@ void TestProfitReports::purchaseSaleStockAgreesWithMovementSummary()
                                       ":o)"),
             {{QStringLiteral("k"), k.kind}, {QStringLiteral("o"), k.operFlag}}));
     QVERIFY(c.exec(QStringLiteral("delete from DepotM where F_Flag in (6,-6)")));
-    const Session s = restricted ? ptRestricted({ptU("A仓"), ptU("C'仓")}) : ptAdmin();
+    const Session s = restricted ? ptRestricted({u8("A仓"), u8("C'仓")}) : ptAdmin();
     for (const QString& depot : {QString(), QStringLiteral("A")}) {
         ReportFilter f;
         f.from = b.periodFrom;
@@ -447,11 +443,11 @@ void TestProfitReports::profitSummaryGroups_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("rows"); // key and amount
     // A missing source number and an empty one are one group.
-    QTest::newRow("source number") << 0 << ptU("原始单号")
+    QTest::newRow("source number") << 0 << u8("原始单号")
                                    << QStringList {QStringLiteral(" 30"), QStringLiteral("P1 4")};
-    QTest::newRow("client") << 1 << ptU("客    户") << QStringList {QStringLiteral("K1 7"), QStringLiteral("K2 27")};
-    QTest::newRow("employee") << 2 << ptU("经 手 人") << QStringList {QStringLiteral(" 20"), QStringLiteral("E1 14")};
-    QTest::newRow("depot") << 3 << ptU("相关仓库") << QStringList {QStringLiteral("A 24"), QStringLiteral("B 10")};
+    QTest::newRow("client") << 1 << u8("客    户") << QStringList {QStringLiteral("K1 7"), QStringLiteral("K2 27")};
+    QTest::newRow("employee") << 2 << u8("经 手 人") << QStringList {QStringLiteral(" 20"), QStringLiteral("E1 14")};
+    QTest::newRow("depot") << 3 << u8("相关仓库") << QStringList {QStringLiteral("A 24"), QStringLiteral("B 10")};
 }
 
 void TestProfitReports::profitSummaryGroups()
@@ -691,8 +687,8 @@ void TestProfitReports::rankingRows()
     ptGood(c, QStringLiteral("G1"));
     ptGood(c, QStringLiteral("G2"));
     ptDocument(c, {QStringLiteral("XSD1"), -2, QStringLiteral("A"), QStringLiteral("K"), QDate(2024, 3, 1)},
-        {{QStringLiteral("G1"), 10, 2, 10}, {QStringLiteral("G2"), 1, 5, 1, 0, ptU("批次1")},
-            {QStringLiteral("G2"), 2, 5, 2, 0, ptU("批次2")}});
+        {{QStringLiteral("G1"), 10, 2, 10}, {QStringLiteral("G2"), 1, 5, 1, 0, u8("批次1")},
+            {QStringLiteral("G2"), 2, 5, 2, 0, u8("批次2")}});
     ptDocument(c, {QStringLiteral("XTD1"), 2, QStringLiteral("B"), QStringLiteral("K"), QDate(2024, 3, 2)},
         {{QStringLiteral("G1"), 3, 2, 3}});
     // Lines of other kinds are no sales.
@@ -700,7 +696,7 @@ void TestProfitReports::rankingRows()
         {{QStringLiteral("G1"), 50, 2, 100}});
     const QStringList fields = ptFields({"F_goodcode", "F_ZF1", "F_amount", "F_totalprice", "F_LRprice"});
     QCOMPARE(ptPick(ptRun(c, QStringLiteral("goodxsdetailtj"), ptAdmin(), ReportFilter()), fields),
-        (QStringList {QStringLiteral("G1 - 7 14 7"), ptU("G2 批次1 1 5 4"), ptU("G2 批次2 2 10 8")}));
+        (QStringList {QStringLiteral("G1 - 7 14 7"), u8("G2 批次1 1 5 4"), u8("G2 批次2 2 10 8")}));
     // Without the price right the money columns are gone.
     const ReportResult noPrices
         = ptRun(c, QStringLiteral("goodxsdetailtj"), ptRestricted({QStringLiteral("A")}, false), ReportFilter());

@@ -8,6 +8,7 @@
 #include "data/runmark.h"
 #include "maintenance/backupengine.h"
 #include "maintenance/restoreengine.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QDir>

@@ -15,6 +15,7 @@
 #include "masterdata/partnerservice.h"
 #include "support/docfixture.h"
 #include "support/rowsnapshot.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 

@@ -2,6 +2,7 @@
 #include "app/actions.h"
 #include "app/messenger.h"
 #include "data/schema.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QSqlField>

@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "data/datamodule.h"
 #include "data/schema.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 // kelmora-test: pg
 #include "app/session.h"
 #include "app/sysoptions.h"
+#include "app/text.h"
 #include "data/dates.h"
 #include "data/schema.h"
 #include "documents/documentkinds.h"
@@ -18,11 +19,6 @@
 #include <functional>
 
 namespace {
-QString stU(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 Session stAdmin()
 {
     return TestSession::reportAdmin();
@@ -75,7 +71,7 @@ QList<QPair<QString, ReportFilter>> stFilters(const StockReportsData::Business& 
     auto add = [&](const char* name, const std::function<void(ReportFilter&)>& set) {
         ReportFilter f;
         set(f);
-        out << qMakePair(stU(name), f);
+        out << qMakePair(u8(name), f);
     };
     add("none", [](ReportFilter&) {});
     add("period", [&](ReportFilter& f) {
@@ -91,45 +87,45 @@ QList<QPair<QString, ReportFilter>> stFilters(const StockReportsData::Business& 
         f.to = b.periodFrom;
     });
     add("depot prefix", [](ReportFilter& f) { f.depot = QStringLiteral("A"); });
-    add("depot with a quote", [](ReportFilter& f) { f.depot = stU(" C' "); });
+    add("depot with a quote", [](ReportFilter& f) { f.depot = u8(" C' "); });
     add("depot with wildcards", [](ReportFilter& f) { f.depot = QStringLiteral("D_5%"); });
     add("depot that is a wildcard", [](ReportFilter& f) { f.depot = QStringLiteral("%"); });
-    add("depot inside a name", [](ReportFilter& f) { f.depot = stU("仓"); });
-    add("whole client", [](ReportFilter& f) { f.client = stU("华联超市"); });
-    add("part of a client", [](ReportFilter& f) { f.client = stU("联超"); });
-    add("client with a quote", [](ReportFilter& f) { f.client = stU("O'Brien商行"); });
+    add("depot inside a name", [](ReportFilter& f) { f.depot = u8("仓"); });
+    add("whole client", [](ReportFilter& f) { f.client = u8("华联超市"); });
+    add("part of a client", [](ReportFilter& f) { f.client = u8("联超"); });
+    add("client with a quote", [](ReportFilter& f) { f.client = u8("O'Brien商行"); });
     add("other depot", [](ReportFilter& f) { f.outDepot = QStringLiteral("B"); });
     add("other depot with a quote", [](ReportFilter& f) { f.outDepot = QStringLiteral("C'"); });
     add("whole code", [](ReportFilter& f) { f.goodCode = QStringLiteral("G05"); });
     add("code prefix", [](ReportFilter& f) { f.goodCode = QStringLiteral("G1"); });
     add("code with a quote", [](ReportFilter& f) { f.goodCode = QStringLiteral("G'07"); });
-    add("name", [](ReportFilter& f) { f.goodName = stU(" 货品1 "); });
+    add("name", [](ReportFilter& f) { f.goodName = u8(" 货品1 "); });
     add("name with a wildcard", [](ReportFilter& f) { f.goodName = QStringLiteral("50%"); });
-    add("category and below", [](ReportFilter& f) { f.category = stU("\\\\食品\\饮料"); });
-    add("upper category", [](ReportFilter& f) { f.category = stU("\\\\五金"); });
-    add("employee prefix", [](ReportFilter& f) { f.employee = stU("张三"); });
+    add("category and below", [](ReportFilter& f) { f.category = u8("\\\\食品\\饮料"); });
+    add("upper category", [](ReportFilter& f) { f.category = u8("\\\\五金"); });
+    add("employee prefix", [](ReportFilter& f) { f.employee = u8("张三"); });
     add("employee with a quote", [](ReportFilter& f) { f.employee = QStringLiteral("O'"); });
-    add("employee with a wildcard", [](ReportFilter& f) { f.employee = stU("李_"); });
+    add("employee with a wildcard", [](ReportFilter& f) { f.employee = u8("李_"); });
     add("source number", [](ReportFilter& f) { f.oldCode = QStringLiteral("PO"); });
     add("source number with a quote", [](ReportFilter& f) { f.oldCode = QStringLiteral("X'1"); });
     add("product code", [](ReportFilter& f) { f.goodCode1 = QStringLiteral("G0"); });
-    add("product name", [](ReportFilter& f) { f.goodName1 = stU("货品1"); });
-    add("product category", [](ReportFilter& f) { f.category1 = stU("\\\\五金"); });
+    add("product name", [](ReportFilter& f) { f.goodName1 = u8("货品1"); });
+    add("product category", [](ReportFilter& f) { f.category1 = u8("\\\\五金"); });
     add("both sides", [](ReportFilter& f) {
         f.goodCode1 = QStringLiteral("G0");
-        f.category = stU("\\\\食品");
+        f.category = u8("\\\\食品");
     });
     add("component page, product box", [](ReportFilter& f) {
         f.page = 1;
-        f.goodName1 = stU("货品");
+        f.goodName1 = u8("货品");
         f.goodCode = QStringLiteral("G0");
     });
     add("several boxes", [&](ReportFilter& f) {
         f.from = b.periodFrom;
         f.to = b.periodTo;
         f.depot = QStringLiteral("B");
-        f.category = stU("\\\\食品");
-        f.employee = stU("张");
+        f.category = u8("\\\\食品");
+        f.employee = u8("张");
     });
     return out;
 }
@@ -148,7 +144,7 @@ void stGood(Connection& c, const QString& code, const QString& name, const QStri
     QVERIFY2(c.exec(QStringLiteral("insert into t_goods(F_Code,F_Name,F_Type,F_Unit,F_Flag) values(:c,:n,:t,:u,0)"),
                  {{QStringLiteral("c"), code}, {QStringLiteral("n"), name},
                      {QStringLiteral("t"), type.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : type},
-                     {QStringLiteral("u"), stU("个")}}),
+                     {QStringLiteral("u"), u8("个")}}),
         qPrintable(c.errorString()));
 }
 
@@ -215,32 +211,31 @@ QStringList stFields(std::initializer_list<const char*> fields)
 void stTrade(Connection& c)
 {
     for (const char* g : {"G1", "G10", "G2"})
-        stGood(c, QString::fromLatin1(g), stU("货品") + QString::fromLatin1(g), stU("\\\\食品\\饮料"));
-    stGood(c, QStringLiteral("J1"), stU("果汁"), stU("\\\\食品\\饮料\\果汁"));
-    stGood(c, QStringLiteral("L1"), stU("饮料类品"), stU("\\\\食品\\饮料类"));
+        stGood(c, QString::fromLatin1(g), u8("货品") + QString::fromLatin1(g), u8("\\\\食品\\饮料"));
+    stGood(c, QStringLiteral("J1"), u8("果汁"), u8("\\\\食品\\饮料\\果汁"));
+    stGood(c, QStringLiteral("L1"), u8("饮料类品"), u8("\\\\食品\\饮料类"));
     const QDate day(2024, 2, 10);
     stDocument(c,
-        {QStringLiteral("CGD1"), 1, QStringLiteral("A"), stU("供货商甲"), day,
+        {QStringLiteral("CGD1"), 1, QStringLiteral("A"), u8("供货商甲"), day,
             {{QStringLiteral("G1"), 10, 2}, {QStringLiteral("G10"), 4, 5}, {QStringLiteral("J1"), 1, 3},
                 {QStringLiteral("L1"), 1, 3}},
-            stU("张三"), QStringLiteral("PO-1")});
+            u8("张三"), QStringLiteral("PO-1")});
     stDocument(c,
-        {QStringLiteral("CTD1"), -1, QStringLiteral("A"), stU("供货商甲"), day.addDays(1),
-            {{QStringLiteral("G1"), 3, 2}, {QStringLiteral("G2"), 3, 4}}, stU("张三"), QStringLiteral("PO-2")});
+        {QStringLiteral("CTD1"), -1, QStringLiteral("A"), u8("供货商甲"), day.addDays(1),
+            {{QStringLiteral("G1"), 3, 2}, {QStringLiteral("G2"), 3, 4}}, u8("张三"), QStringLiteral("PO-2")});
     stDocument(c,
-        {QStringLiteral("CGD2"), 1, QStringLiteral("B"), stU("O'Brien商行"), day, {{QStringLiteral("G1"), 2.5, 2}},
+        {QStringLiteral("CGD2"), 1, QStringLiteral("B"), u8("O'Brien商行"), day, {{QStringLiteral("G1"), 2.5, 2}},
             QStringLiteral("O'Neil"), QString()});
     stDocument(c,
-        {QStringLiteral("XSD1"), -2, QStringLiteral("A"), stU("客户乙"), day, {{QStringLiteral("G1"), 5, 3}},
-            stU("李四")});
+        {QStringLiteral("XSD1"), -2, QStringLiteral("A"), u8("客户乙"), day, {{QStringLiteral("G1"), 5, 3}},
+            u8("李四")});
     stDocument(c,
-        {QStringLiteral("XTD1"), 2, QStringLiteral("A"), stU("客户乙"), day.addDays(2), {{QStringLiteral("G1"), 2, 3}},
-            stU("李四")});
+        {QStringLiteral("XTD1"), 2, QStringLiteral("A"), u8("客户乙"), day.addDays(2), {{QStringLiteral("G1"), 2, 3}},
+            u8("李四")});
     // A purchase without a depot name, and one dated late on the last day of February.
-    stDocument(
-        c, {QStringLiteral("CGD3"), 1, QStringLiteral(""), stU("供货商甲"), day, {{QStringLiteral("G2"), 1, 4}}});
+    stDocument(c, {QStringLiteral("CGD3"), 1, QStringLiteral(""), u8("供货商甲"), day, {{QStringLiteral("G2"), 1, 4}}});
     stDocument(c,
-        {QStringLiteral("CGD4"), 1, QStringLiteral("B"), stU("供货商甲"), QDate(2024, 2, 29),
+        {QStringLiteral("CGD4"), 1, QStringLiteral("B"), u8("供货商甲"), QDate(2024, 2, 29),
             {{QStringLiteral("G2"), 7, 4}}, QString(), QString(), QStringLiteral("15:30:00")});
 }
 
@@ -249,8 +244,8 @@ void stTrade(Connection& c)
 void stAssemblies(Connection& c)
 {
     for (const char* g : {"P1", "P2", "C1", "C2", "C3"})
-        stGood(c, QString::fromLatin1(g), stU("品") + QString::fromLatin1(g),
-            g[0] == 'P' ? stU("\\\\成品") : stU("\\\\物料"));
+        stGood(c, QString::fromLatin1(g), u8("品") + QString::fromLatin1(g),
+            g[0] == 'P' ? u8("\\\\成品") : u8("\\\\物料"));
     stDocument(c,
         {QStringLiteral("ZZD1"), 12, QStringLiteral("P"), QStringLiteral("M"), QDate(2024, 2, 1),
             {{QStringLiteral("C1"), 4, 5}, {QStringLiteral("P1"), 2, 50, 1}, {QStringLiteral("C2"), 2, 10}}});
@@ -310,7 +305,7 @@ void TestStatisticsReports::buildsMatchTheReference()
     QString error;
     QVERIFY2(StockReportsData::generate(c, seed, b, &error), qPrintable(error));
     QVERIFY2(StockReportsData::addStatistics(c, seed, b, &error), qPrintable(error));
-    const QList<Session> sessions {stAdmin(), stRestricted({stU("A仓"), stU("C'仓")})};
+    const QList<Session> sessions {stAdmin(), stRestricted({u8("A仓"), u8("C'仓")})};
     QSet<int> shown;
     for (const auto& [name, filter] : stFilters(b)) {
         for (int action : stActions()) {
@@ -346,7 +341,7 @@ void TestStatisticsReports::everyGroupingMatchesTheReference()
     period.from = b.periodFrom;
     period.to = b.periodTo;
     ReportFilter client;
-    client.client = stU("O'Brien");
+    client.client = u8("O'Brien");
     client.outDepot = QStringLiteral("B");
     for (int action : stActions()) {
         const StatisticsWindow* w = StatisticsWindow::find(action);
@@ -356,7 +351,7 @@ void TestStatisticsReports::everyGroupingMatchesTheReference()
                 for (ReportFilter f : {ReportFilter(), period, client}) {
                     f.group = item;
                     f.page = page;
-                    for (const Session& s : {stAdmin(), stRestricted({stU("B仓")})}) {
+                    for (const Session& s : {stAdmin(), stRestricted({u8("B仓")})}) {
                         const QString what = QStringLiteral("%1, item %2, page %3").arg(action).arg(item).arg(page);
                         ReportResult fast, slow;
                         QString e1, e2;
@@ -419,7 +414,7 @@ void TestStatisticsReports::summariesAgreeWithTheirDetails()
         const QString keyField = w->choices[item].expression.mid(2);
         for (ReportFilter f : {ReportFilter(), period}) {
             f.group = item;
-            for (const Session& s : {stAdmin(), stRestricted({stU("A仓"), stU("D_5%仓")})}) {
+            for (const Session& s : {stAdmin(), stRestricted({u8("A仓"), u8("D_5%仓")})}) {
                 // The transfer summary leaves the operator's depot restriction aside, its detail not.
                 if (s.restricted() && !w->restricted)
                     continue;
@@ -462,37 +457,37 @@ void TestStatisticsReports::pairedSummaryFigures_data()
     QTest::addColumn<QString>("category");
     QTest::addColumn<QDate>("to");
     QTest::addColumn<QStringList>("rows"); // key code enter out end endPrice
-    const QString supplier = stU("供货商甲");
+    const QString supplier = u8("供货商甲");
     // Bought 10 and returned 3 gives 10/3/7; returned only gives 0/3/-3 in red; the
     // purchase without a depot name counts like any other.
     QTest::newRow("purchase by supplier")
         << 601 << 0 << QString() << QString() << QString() << QDate()
-        << QStringList {stU("O'Brien商行 G1 2.5 0 2.5 5"), supplier + stU(" G1 10 3 7 14"),
-               supplier + stU(" G10 4 0 4 20"), supplier + stU(" G2 8 3 5 20"), supplier + stU(" J1 1 0 1 3"),
-               supplier + stU(" L1 1 0 1 3")};
+        << QStringList {u8("O'Brien商行 G1 2.5 0 2.5 5"), supplier + u8(" G1 10 3 7 14"),
+               supplier + u8(" G10 4 0 4 20"), supplier + u8(" G2 8 3 5 20"), supplier + u8(" J1 1 0 1 3"),
+               supplier + u8(" L1 1 0 1 3")};
     QTest::newRow("purchase by employee") << 601 << 1 << QString() << QStringLiteral("G1") << QString() << QDate()
-                                          << QStringList {stU("O'Neil G1 2.5 0 2.5 5"), stU("张三 G1 10 3 7 14")};
+                                          << QStringList {u8("O'Neil G1 2.5 0 2.5 5"), u8("张三 G1 10 3 7 14")};
     QTest::newRow("purchase by depot") << 601 << 2 << QString() << QStringLiteral("G2") << QString() << QDate()
                                        << QStringList {
-                                              stU(" G2 1 0 1 4"), stU("A G2 0 3 -3 -12 red"), stU("B G2 7 0 7 28")};
+                                              u8(" G2 1 0 1 4"), u8("A G2 0 3 -3 -12 red"), u8("B G2 7 0 7 28")};
     // The supplier and the goods code match whole: G1 is not G10, part of a name is nothing.
     QTest::newRow("whole supplier") << 601 << 0 << supplier << QStringLiteral("G1") << QString() << QDate()
-                                    << QStringList {supplier + stU(" G1 10 3 7 14")};
-    QTest::newRow("part of a supplier") << 601 << 0 << stU("供货") << QString() << QString() << QDate()
+                                    << QStringList {supplier + u8(" G1 10 3 7 14")};
+    QTest::newRow("part of a supplier") << 601 << 0 << u8("供货") << QString() << QString() << QDate()
                                         << QStringList {};
-    QTest::newRow("supplier with a quote") << 601 << 0 << stU("O'Brien商行") << QString() << QString() << QDate()
-                                           << QStringList {stU("O'Brien商行 G1 2.5 0 2.5 5")};
+    QTest::newRow("supplier with a quote") << 601 << 0 << u8("O'Brien商行") << QString() << QString() << QDate()
+                                           << QStringList {u8("O'Brien商行 G1 2.5 0 2.5 5")};
     // A category is itself and what lies below it, not a sibling that begins alike.
-    QTest::newRow("category") << 601 << 0 << supplier << QString() << stU("\\\\食品\\饮料") << QDate()
-                              << QStringList {supplier + stU(" G1 10 3 7 14"), supplier + stU(" G10 4 0 4 20"),
-                                     supplier + stU(" G2 8 3 5 20"), supplier + stU(" J1 1 0 1 3")};
+    QTest::newRow("category") << 601 << 0 << supplier << QString() << u8("\\\\食品\\饮料") << QDate()
+                              << QStringList {supplier + u8(" G1 10 3 7 14"), supplier + u8(" G10 4 0 4 20"),
+                                     supplier + u8(" G2 8 3 5 20"), supplier + u8(" J1 1 0 1 3")};
     // The last day counts whole, a document written at 15:30 on it too.
     QTest::newRow("to the last day") << 601 << 0 << supplier << QStringLiteral("G2") << QString() << QDate(2024, 2, 29)
-                                     << QStringList {supplier + stU(" G2 8 3 5 20")};
+                                     << QStringList {supplier + u8(" G2 8 3 5 20")};
     QTest::newRow("to the day before") << 601 << 0 << supplier << QStringLiteral("G2") << QString()
-                                       << QDate(2024, 2, 28) << QStringList {supplier + stU(" G2 1 3 -2 -8 red")};
+                                       << QDate(2024, 2, 28) << QStringList {supplier + u8(" G2 1 3 -2 -8 red")};
     QTest::newRow("sales by client") << 603 << 0 << QString() << QString() << QString() << QDate()
-                                     << QStringList {stU("客户乙 G1 5 2 3 9")};
+                                     << QStringList {u8("客户乙 G1 5 2 3 9")};
 }
 
 void TestStatisticsReports::pairedSummaryFigures()
@@ -541,7 +536,7 @@ void TestStatisticsReports::pairedNetMarks()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     Connection& c = tdb.connection();
-    stGood(c, QStringLiteral("G1"), stU("甲"));
+    stGood(c, QStringLiteral("G1"), u8("甲"));
     stDocument(c,
         {QStringLiteral("CGD1"), 1, QStringLiteral("A"), QStringLiteral("S"), QDate(2024, 2, 1),
             {{QStringLiteral("G1"), bought, 2}}});
@@ -560,13 +555,13 @@ void TestStatisticsReports::averagePrice_data()
     QTest::addColumn<QList<double>>("lines"); // amount, price pairs
     QTest::addColumn<int>("group");
     QTest::addColumn<QString>("row"); // F_client F_Amount F_Price F_TotalPrice
-    QTest::newRow("production, 4 at 10 and 6 at 15") << 3 << QList<double> {4, 10, 6, 15} << 2 << stU("王五 10 13 130");
+    QTest::newRow("production, 4 at 10 and 6 at 15") << 3 << QList<double> {4, 10, 6, 15} << 2 << u8("王五 10 13 130");
     // Whole sums divided as fractions: 5 / 4, not 1.
-    QTest::newRow("production, whole amounts") << 3 << QList<double> {3, 1, 1, 2} << 1 << stU("车间 4 1.25 5");
-    QTest::newRow("production, quantities that cancel") << 3 << QList<double> {2, 10, -2, 10} << 3 << stU("A 0 0 0");
+    QTest::newRow("production, whole amounts") << 3 << QList<double> {3, 1, 1, 2} << 1 << u8("车间 4 1.25 5");
+    QTest::newRow("production, quantities that cancel") << 3 << QList<double> {2, 10, -2, 10} << 3 << u8("A 0 0 0");
     QTest::newRow("transfer by sending depot, whole amounts")
-        << 10 << QList<double> {3, 1, 1, 2} << 1 << stU("B 4 1.25 5");
-    QTest::newRow("transfer by receiving depot") << 10 << QList<double> {1, 3, 2, 6} << 3 << stU("A 3 5 15");
+        << 10 << QList<double> {3, 1, 1, 2} << 1 << u8("B 4 1.25 5");
+    QTest::newRow("transfer by receiving depot") << 10 << QList<double> {1, 3, 2, 6} << 3 << u8("A 3 5 15");
 }
 
 void TestStatisticsReports::averagePrice()
@@ -578,13 +573,13 @@ void TestStatisticsReports::averagePrice()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     Connection& c = tdb.connection();
-    stGood(c, QStringLiteral("G1"), stU("甲"));
+    stGood(c, QStringLiteral("G1"), u8("甲"));
     QList<StLine> l;
     for (int i = 0; i + 1 < lines.size(); i += 2)
         l << StLine {QStringLiteral("G1"), lines[i], lines[i + 1]};
     stDocument(c,
-        {QStringLiteral("DOC1"), kind, QStringLiteral("A"), kind == 10 ? QStringLiteral("B") : stU("车间"),
-            QDate(2024, 2, 1), l, stU("王五"), QStringLiteral("SO-1")});
+        {QStringLiteral("DOC1"), kind, QStringLiteral("A"), kind == 10 ? QStringLiteral("B") : u8("车间"),
+            QDate(2024, 2, 1), l, u8("王五"), QStringLiteral("SO-1")});
     ReportFilter f;
     f.group = group;
     const ReportResult r = stRun(c, kind == 3 ? 605 : 611, stAdmin(), f);
@@ -602,17 +597,17 @@ void TestStatisticsReports::stocktakingSummary()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     Connection& c = tdb.connection();
-    stGood(c, QStringLiteral("G1"), stU("甲"));
+    stGood(c, QStringLiteral("G1"), u8("甲"));
     stDocument(c,
         {QStringLiteral("PDD1"), 11, QStringLiteral("A"), QString(), QDate(2024, 2, 1),
-            {{QStringLiteral("G1"), -2, 3}, {QStringLiteral("G1"), -1, 3}, {QStringLiteral("G1"), 4, 5}}, stU("赵六"),
+            {{QStringLiteral("G1"), -2, 3}, {QStringLiteral("G1"), -1, 3}, {QStringLiteral("G1"), 4, 5}}, u8("赵六"),
             QStringLiteral("PD-1")});
     QVERIFY(c.exec(QStringLiteral("update DepotD set F_curAmount = 10, F_SJamount = 10 + F_Amount")));
     const ReportResult r = stRun(c, 613, stAdmin(), ReportFilter());
     QCOMPARE(stPick(r,
                  stFields({"F_depot", "F_oldcode", "F_empName", "F_GoodCode", "F_curAmount", "F_sjAmount", "F_Amount",
                      "F_Price", "F_totalPrice"})),
-        (QStringList {stU("A PD-1 赵六 G1 20 17 -3 3 -9 red"), stU("A PD-1 赵六 G1 10 14 4 5 20")}));
+        (QStringList {u8("A PD-1 赵六 G1 20 17 -3 3 -9 red"), u8("A PD-1 赵六 G1 10 14 4 5 20")}));
     const ReportResult d = stRun(c, 614, stAdmin(), ReportFilter());
     QCOMPARE(stPick(d, stFields({"F_Code", "F_Amount", "F_curAmount", "F_sjAmount"})),
         (QStringList {
@@ -624,17 +619,17 @@ void TestStatisticsReports::detailSigns_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("row"); // F_Amount F_totalPrice [F_cbprice] and the kind's text
-    QTest::newRow("sales issue") << -2 << 604 << stU("5 15 销售出库");
-    QTest::newRow("sales return") << 2 << 604 << stU("-5 -15 销售退货 red");
-    QTest::newRow("purchase receipt") << 1 << 602 << stU("5 15 1");
-    QTest::newRow("purchase return") << -1 << 602 << stU("-5 -15 -1 red");
-    QTest::newRow("production") << 3 << 606 << stU("5 15 3");
-    QTest::newRow("requisition") << -3 << 608 << stU("5 15 7.5 -3");
-    QTest::newRow("requisition return") << 4 << 608 << stU("-5 -15 -7.5 4 red");
-    QTest::newRow("other receipt") << 5 << 610 << stU("5 15 5");
-    QTest::newRow("other issue") << -5 << 610 << stU("-5 -15 -5 red");
-    QTest::newRow("transfer") << 10 << 612 << stU("5 15");
-    QTest::newRow("stocktaking") << 11 << 614 << stU("5 15");
+    QTest::newRow("sales issue") << -2 << 604 << u8("5 15 销售出库");
+    QTest::newRow("sales return") << 2 << 604 << u8("-5 -15 销售退货 red");
+    QTest::newRow("purchase receipt") << 1 << 602 << u8("5 15 1");
+    QTest::newRow("purchase return") << -1 << 602 << u8("-5 -15 -1 red");
+    QTest::newRow("production") << 3 << 606 << u8("5 15 3");
+    QTest::newRow("requisition") << -3 << 608 << u8("5 15 7.5 -3");
+    QTest::newRow("requisition return") << 4 << 608 << u8("-5 -15 -7.5 4 red");
+    QTest::newRow("other receipt") << 5 << 610 << u8("5 15 5");
+    QTest::newRow("other issue") << -5 << 610 << u8("-5 -15 -5 red");
+    QTest::newRow("transfer") << 10 << 612 << u8("5 15");
+    QTest::newRow("stocktaking") << 11 << 614 << u8("5 15");
 }
 
 void TestStatisticsReports::detailSigns()
@@ -645,7 +640,7 @@ void TestStatisticsReports::detailSigns()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     Connection& c = tdb.connection();
-    stGood(c, QStringLiteral("G1"), stU("甲"));
+    stGood(c, QStringLiteral("G1"), u8("甲"));
     stDocument(c,
         {QStringLiteral("DOC1"), kind, QStringLiteral("A"), QStringLiteral("K"), QDate(2024, 2, 1),
             {{QStringLiteral("G1"), 5, 3}}});
@@ -714,7 +709,7 @@ void TestStatisticsReports::assemblySummary()
     // The assembly windows show prices to everyone.
     const ReportResult r = stRun(c, 615, stRestricted({QStringLiteral("X")}), f);
     QCOMPARE(stPick(r, stFields({"f_goodcode", "F_amount", "F_price", "F_totalprice"})), rows);
-    QCOMPARE(r.columns[0].caption, page ? stU("物料编号") : stU("成品编号"));
+    QCOMPARE(r.columns[0].caption, page ? u8("物料编号") : u8("成品编号"));
 }
 
 void TestStatisticsReports::assemblyDetail_data()
@@ -723,17 +718,17 @@ void TestStatisticsReports::assemblyDetail_data()
     QTest::addColumn<QString>("productCode");
     QTest::addColumn<QString>("outDepot");
     QTest::addColumn<QStringList>("rows");
-    const QString assembled = stU("货品组装"), dismantled = stU("货品拆卸");
+    const QString assembled = u8("货品组装"), dismantled = u8("货品拆卸");
     QTest::newRow("every kind") << 0 << QString() << QString()
                                 << QStringList {QStringLiteral("ZZD1 P M P1 2 100 C1 -4 -20 ") + assembled,
                                        QStringLiteral("ZZD1 P M P1 2 100 C2 -2 -20 ") + assembled,
-                                       QStringLiteral("CXD1 P M2 P1 -1 -50 C1 2 10 ") + dismantled + stU(" red"),
-                                       QStringLiteral("CXD1 P M2 P1 -1 -50 C2 1 10 ") + dismantled + stU(" red"),
+                                       QStringLiteral("CXD1 P M2 P1 -1 -50 C1 2 10 ") + dismantled + u8(" red"),
+                                       QStringLiteral("CXD1 P M2 P1 -1 -50 C2 1 10 ") + dismantled + u8(" red"),
                                        QStringLiteral("ZZD2 P M P2 1 30 C3 -3 -30 ") + assembled};
     QTest::newRow("dismantled") << 2 << QString() << QString()
                                 << QStringList {
-                                       QStringLiteral("CXD1 P M2 P1 -1 -50 C1 2 10 ") + dismantled + stU(" red"),
-                                       QStringLiteral("CXD1 P M2 P1 -1 -50 C2 1 10 ") + dismantled + stU(" red")};
+                                       QStringLiteral("CXD1 P M2 P1 -1 -50 C1 2 10 ") + dismantled + u8(" red"),
+                                       QStringLiteral("CXD1 P M2 P1 -1 -50 C2 1 10 ") + dismantled + u8(" red")};
     QTest::newRow("product box") << 0 << QStringLiteral("P2") << QString()
                                  << QStringList {QStringLiteral("ZZD2 P M P2 1 30 C3 -3 -30 ") + assembled};
     QTest::newRow("components depot") << 1 << QString() << QStringLiteral("M2") << QStringList {};
@@ -823,10 +818,9 @@ void TestStatisticsReports::columnsOfTheWindows()
     for (const ReportColumn& col : paired)
         captions << col.caption;
     QCOMPARE(captions,
-        QStringList(
-            {stU("业 务 员"), stU("货品编码"), stU("货品名称"), stU("类型"), stU("规格"), stU("产地"), stU("单位"),
-                stU("销售数量"), stU("销售金额"), stU("退货数量"), stU("退货金额"), stU("实售数量"), stU("实售金额")}));
-    QCOMPARE(paired[0].footerText, stU("合    计"));
+        QStringList({u8("业 务 员"), u8("货品编码"), u8("货品名称"), u8("类型"), u8("规格"), u8("产地"), u8("单位"),
+            u8("销售数量"), u8("销售金额"), u8("退货数量"), u8("退货金额"), u8("实售数量"), u8("实售金额")}));
+    QCOMPARE(paired[0].footerText, u8("合    计"));
     for (int i = 7; i < paired.size(); ++i) {
         QVERIFY(paired[i].footerSum);
         QCOMPARE(paired[i].value, i % 2 == 0);
@@ -840,12 +834,12 @@ void TestStatisticsReports::columnsOfTheWindows()
     QCOMPARE(fields.mid(0, 17),
         stFields({"F_Code", "F_makeDate", "F_client", "F_Oldcode", "F_depot", "F_empName", "F_GoodCode", "F_GoodName",
             "F_Type", "F_Spec", "F_Unit", "F_address", "F_Price", "F_Amount", "F_cbprice", "F_totalPrice", "F_Mem"}));
-    QCOMPARE(detail[2].caption, stU("领用部门"));
+    QCOMPARE(detail[2].caption, u8("领用部门"));
     // Stocktaking: no counterpart, its own date and depot titles.
     const QList<ReportColumn> count = StatisticsReports::columns(*StatisticsWindow::find(614), f, admin);
-    QCOMPARE(count[1].caption, stU("盘点日期"));
+    QCOMPARE(count[1].caption, u8("盘点日期"));
     QCOMPARE(count[2].field, QStringLiteral("F_Oldcode"));
-    QCOMPARE(count[3].caption, stU("盘点仓库"));
+    QCOMPARE(count[3].caption, u8("盘点仓库"));
 }
 
 void TestStatisticsReports::viewMadeByMigration()

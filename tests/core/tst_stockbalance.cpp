@@ -1,5 +1,6 @@
 // kelmora-test: pg
 #include "app/messenger.h"
+#include "app/text.h"
 #include "cli/cliapp.h"
 #include "data/datamodule.h"
 #include "data/schema.h"
@@ -9,6 +10,7 @@
 #include "stock/stockbalance.h"
 #include "support/balancecheck.h"
 #include "support/docfixture.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QProcess>
@@ -17,11 +19,6 @@
 #include <cmath>
 
 namespace {
-QString sbQ(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 // Runs plain SQL statements separated by ";" (writers that know nothing of the balance).
 bool sbRun(Connection& c, const QString& script)
 {
@@ -40,9 +37,9 @@ bool sbRun(Connection& c, const QString& script)
 double sbStored(TestDatabase& tdb, const QString& depot, const QString& goods)
 {
     QSqlQuery q(tdb.connection().db());
-    q.prepare(sbQ("select sum(F_BegAmount + F_Amount) from StockBalance where F_Depot = :d and F_GoodCode = :g"));
-    q.bindValue(sbQ(":d"), depot);
-    q.bindValue(sbQ(":g"), goods);
+    q.prepare(u8("select sum(F_BegAmount + F_Amount) from StockBalance where F_Depot = :d and F_GoodCode = :g"));
+    q.bindValue(u8(":d"), depot);
+    q.bindValue(u8(":g"), goods);
     if (!q.exec() || !q.next())
         return -99999;
     return q.value(0).toDouble();
@@ -115,47 +112,46 @@ void TestStockBalance::keptByPlainWrites_data()
     QTest::addColumn<QString>("depot");
     QTest::addColumn<QString>("goods");
     QTest::addColumn<double>("stock");
-    QTest::newRow("fixture only") << QString() << sbQ("A") << sbQ("G1") << 12.0;
-    QTest::newRow("line amount edited") << sbQ("update DepotD set F_Amount = 7 where F_Code = 'R1'") << sbQ("A")
-                                        << sbQ("G1") << 14.0;
+    QTest::newRow("fixture only") << QString() << u8("A") << u8("G1") << 12.0;
+    QTest::newRow("line amount edited") << u8("update DepotD set F_Amount = 7 where F_Code = 'R1'") << u8("A")
+                                        << u8("G1") << 14.0;
     QTest::newRow("line moved to another good")
-        << sbQ("update DepotD set F_GoodCode = 'G2' where F_Code = 'R1'") << sbQ("A") << sbQ("G1") << 7.0;
-    QTest::newRow("line deleted") << sbQ("delete from DepotD where F_Code = 'T1'") << sbQ("B") << sbQ("G1") << -2.0;
+        << u8("update DepotD set F_GoodCode = 'G2' where F_Code = 'R1'") << u8("A") << u8("G1") << 7.0;
+    QTest::newRow("line deleted") << u8("delete from DepotD where F_Code = 'T1'") << u8("B") << u8("G1") << -2.0;
     QTest::newRow("header depot changed")
-        << sbQ("update DepotM set F_Client = 'C' where F_Code = 'T1'") << sbQ("A") << sbQ("G1") << 15.0;
-    QTest::newRow("header kind changed") << sbQ("update DepotM set F_Flag = -1, F_OperFlag = -1 where F_Code = 'R1'")
-                                         << sbQ("A") << sbQ("G1") << 2.0;
+        << u8("update DepotM set F_Client = 'C' where F_Code = 'T1'") << u8("A") << u8("G1") << 15.0;
+    QTest::newRow("header kind changed") << u8("update DepotM set F_Flag = -1, F_OperFlag = -1 where F_Code = 'R1'")
+                                         << u8("A") << u8("G1") << 2.0;
     QTest::newRow("audit changes nothing")
-        << sbQ("update DepotM set F_CheckFlag = 1, F_Auditer = 'x' where F_Code = 'R1'") << sbQ("A") << sbQ("G1")
-        << 12.0;
+        << u8("update DepotM set F_CheckFlag = 1, F_Auditer = 'x' where F_Code = 'R1'") << u8("A") << u8("G1") << 12.0;
     QTest::newRow("header deleted, lines kept")
-        << sbQ("delete from DepotM where F_Code = 'S1'") << sbQ("B") << sbQ("G1") << 3.0;
+        << u8("delete from DepotM where F_Code = 'S1'") << u8("B") << u8("G1") << 3.0;
     QTest::newRow("assembly product depot changed")
-        << sbQ("update DepotM set F_Depot = 'B' where F_Code = 'Z1'") << sbQ("B") << sbQ("P") << 1.0;
-    QTest::newRow("opening edited") << sbQ("update t_begDept set F_Amount = 4 where F_GoodCode = 'G1'") << sbQ("A")
-                                    << sbQ("G1") << 6.0;
-    QTest::newRow("opening deleted") << sbQ("delete from t_begDept where F_GoodCode = 'G1'") << sbQ("A") << sbQ("G1")
+        << u8("update DepotM set F_Depot = 'B' where F_Code = 'Z1'") << u8("B") << u8("P") << 1.0;
+    QTest::newRow("opening edited") << u8("update t_begDept set F_Amount = 4 where F_GoodCode = 'G1'") << u8("A")
+                                    << u8("G1") << 6.0;
+    QTest::newRow("opening deleted") << u8("delete from t_begDept where F_GoodCode = 'G1'") << u8("A") << u8("G1")
                                      << 2.0;
-    QTest::newRow("good renamed") << sbQ("update t_goods set F_Name = '甲二', F_Spec = NULL where F_Code = 'G1'")
-                                  << sbQ("A") << sbQ("G1") << 12.0;
-    QTest::newRow("good code changed") << sbQ("update t_goods set F_Code = 'G9' where F_Code = 'G1'") << sbQ("A")
-                                       << sbQ("G1") << 12.0;
-    QTest::newRow("good deleted then added again") << sbQ(
+    QTest::newRow("good renamed") << u8("update t_goods set F_Name = '甲二', F_Spec = NULL where F_Code = 'G1'")
+                                  << u8("A") << u8("G1") << 12.0;
+    QTest::newRow("good code changed") << u8("update t_goods set F_Code = 'G9' where F_Code = 'G1'") << u8("A")
+                                       << u8("G1") << 12.0;
+    QTest::newRow("good deleted then added again") << u8(
         "delete from t_goods where F_Code = 'G2'; insert into t_goods(F_Code,F_Name,F_Flag) values('G2','新乙',0)")
-                                                   << sbQ("A") << sbQ("G2") << 7.0;
-    QTest::newRow("another good takes the code of the opening stock") << sbQ(
+                                                   << u8("A") << u8("G2") << 7.0;
+    QTest::newRow("another good takes the code of the opening stock") << u8(
         "update t_goods set F_Code = 'G3' where F_Code = 'G2'; update t_goods set F_Code = 'G2' where F_Code = "
-        "'P'") << sbQ("A") << sbQ("G2") << 7.0;
-    QTest::newRow("clearing") << sbQ("delete from DepotD; delete from DepotM") << sbQ("A") << sbQ("G1") << 10.0;
+        "'P'") << u8("A") << u8("G2") << 7.0;
+    QTest::newRow("clearing") << u8("delete from DepotD; delete from DepotM") << u8("A") << u8("G1") << 10.0;
     QTest::newRow("zeroing opening stock")
-        << sbQ("update t_begDept set F_Amount = 0, F_totalPrice = 0") << sbQ("A") << sbQ("G1") << 2.0;
+        << u8("update t_begDept set F_Amount = 0, F_totalPrice = 0") << u8("A") << u8("G1") << 2.0;
     // Carry-forward: the stock becomes opening stock and the documents go.
-    QTest::newRow("carry-forward") << sbQ(
+    QTest::newRow("carry-forward") << u8(
         "delete from t_begDept; insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) "
         "values('A','G1',12,2,24); insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) "
         "values('B','G1',1,2,2); delete from DepotD; delete from DepotM")
-                                   << sbQ("B") << sbQ("G1") << 1.0;
-    QTest::newRow("rolled-back write") << sbQ("rollback") << sbQ("A") << sbQ("G1") << 12.0;
+                                   << u8("B") << u8("G1") << 1.0;
+    QTest::newRow("rolled-back write") << u8("rollback") << u8("A") << u8("G1") << 12.0;
 }
 
 void TestStockBalance::keptByPlainWrites()
@@ -167,12 +163,12 @@ void TestStockBalance::keptByPlainWrites()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     Connection& c = tdb.connection();
-    QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    QVERIFY(sbRun(c, u8(kSbFixture)));
     KELMORA_CHECK_BALANCE(c);
     if (script == QLatin1String("rollback")) {
         // A writer that fails half-way leaves nothing in the balance either.
         QVERIFY(c.db().transaction());
-        QVERIFY(sbRun(c, sbQ("update DepotD set F_Amount = 100 where F_Code = 'R1'; delete from t_begDept")));
+        QVERIFY(sbRun(c, u8("update DepotD set F_Amount = 100 where F_Code = 'R1'; delete from t_begDept")));
         QVERIFY(c.db().rollback());
     } else {
         QVERIFY(sbRun(c, script));
@@ -187,34 +183,33 @@ void TestStockBalance::classesAndNullKeys()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     Connection& c = tdb.connection();
-    QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    QVERIFY(sbRun(c, u8(kSbFixture)));
     // A = 10 + 5 - 3 = 12, B = 3 - 2 = 1; the assembly takes 2 G2 from C and
     // brings 1 P into A.
-    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 12.0);
-    QCOMPARE(sbStored(tdb, sbQ("B"), sbQ("G1")), 1.0);
-    QCOMPARE(sbStored(tdb, sbQ("C"), sbQ("G2")), -2.0);
-    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("P")), 1.0);
-    QCOMPARE(tdb.dataModule().GetSqlInt(sbQ("select count(*) from StockBalance where F_Depot = 'A' and F_GoodCode = "
-                                            "'G2' and F_Lines = 2 and F_InAmount = 2")),
+    QCOMPARE(sbStored(tdb, u8("A"), u8("G1")), 12.0);
+    QCOMPARE(sbStored(tdb, u8("B"), u8("G1")), 1.0);
+    QCOMPARE(sbStored(tdb, u8("C"), u8("G2")), -2.0);
+    QCOMPARE(sbStored(tdb, u8("A"), u8("P")), 1.0);
+    QCOMPARE(tdb.dataModule().GetSqlInt(u8("select count(*) from StockBalance where F_Depot = 'A' and F_GoodCode = "
+                                           "'G2' and F_Lines = 2 and F_InAmount = 2")),
         1);
     // Receipts and issues as the movement summary sorts them.
-    QCOMPARE(tdb.dataModule().GetSqlFloat(sbQ("select sum(F_OutAmount) from StockBalance where F_Depot = 'A' and "
-                                              "F_GoodCode = 'G1'")),
+    QCOMPARE(tdb.dataModule().GetSqlFloat(u8("select sum(F_OutAmount) from StockBalance where F_Depot = 'A' and "
+                                             "F_GoodCode = 'G1'")),
         3.0);
-    QCOMPARE(tdb.dataModule().GetSqlFloat(sbQ("select sum(F_InAmount) from StockBalance where F_Depot = 'B' and "
-                                              "F_GoodCode = 'G1'")),
+    QCOMPARE(tdb.dataModule().GetSqlFloat(u8("select sum(F_InAmount) from StockBalance where F_Depot = 'B' and "
+                                             "F_GoodCode = 'G1'")),
         3.0);
-    QCOMPARE(tdb.dataModule().GetSqlFloat(sbQ("select sum(F_OutAmount) from StockBalance where F_Depot = 'C'")), 2.0);
+    QCOMPARE(tdb.dataModule().GetSqlFloat(u8("select sum(F_OutAmount) from StockBalance where F_Depot = 'C'")), 2.0);
     // Money columns are held at four decimals on both backends; the balance
     // holds what is stored.
     QCOMPARE(tdb.dataModule().GetSqlFloat(
-                 sbQ("select F_InTotalPrice from StockBalance where F_Depot = 'A' and F_GoodCode = 'G1' and "
-                     "F_GoodName = '甲' and F_InAmount > 0")),
+                 u8("select F_InTotalPrice from StockBalance where F_Depot = 'A' and F_GoodCode = 'G1' and "
+                    "F_GoodName = '甲' and F_InAmount > 0")),
         10.6173);
     // Opening stock is described by its good.
-    QCOMPARE(
-        tdb.dataModule().GetSqlInt(sbQ("select count(*) from StockBalance where F_GoodCode = 'G1' and F_Spec = 'S' "
-                                       "and F_BegLines = 1")),
+    QCOMPARE(tdb.dataModule().GetSqlInt(u8("select count(*) from StockBalance where F_GoodCode = 'G1' and F_Spec = 'S' "
+                                           "and F_BegLines = 1")),
         1);
     KELMORA_CHECK_BALANCE(c);
 }
@@ -224,9 +219,9 @@ void TestStockBalance::checkFindsTamperingAndRebuildMends()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     Connection& c = tdb.connection();
-    QVERIFY(sbRun(c, sbQ(kSbFixture)));
-    QVERIFY(c.exec(sbQ("update StockBalance set F_Amount = F_Amount + 1 where F_Depot = 'B'")));
-    QVERIFY(c.exec(sbQ("delete from StockBalance where F_Depot = 'C'")));
+    QVERIFY(sbRun(c, u8(kSbFixture)));
+    QVERIFY(c.exec(u8("update StockBalance set F_Amount = F_Amount + 1 where F_Depot = 'B'")));
+    QVERIFY(c.exec(u8("delete from StockBalance where F_Depot = 'C'")));
     QList<StockBalance::Difference> diffs;
     QString error;
     QVERIFY(StockBalance::check(c, diffs, &error));
@@ -236,12 +231,12 @@ void TestStockBalance::checkFindsTamperingAndRebuildMends()
     // B: its net quantity; C: net and issued quantity, cost and amount, and its line count.
     QVERIFY2(diffs.size() == 1 + 7, qPrintable(texts.join(QLatin1Char('\n'))));
     QVERIFY2(texts.join(QLatin1Char('\n'))
-                 .contains(sbQ("\"B\"|\"G1\"|\"甲\"|NULL|NULL|NULL|NULL F_Amount: stored 2, "
-                               "documents 1")),
+                 .contains(u8("\"B\"|\"G1\"|\"甲\"|NULL|NULL|NULL|NULL F_Amount: stored 2, "
+                              "documents 1")),
         qPrintable(texts.join(QLatin1Char('\n'))));
     QVERIFY2(StockBalance::rebuild(c, &error), qPrintable(error));
     KELMORA_CHECK_BALANCE(c);
-    QCOMPARE(sbStored(tdb, sbQ("C"), sbQ("G2")), -2.0);
+    QCOMPARE(sbStored(tdb, u8("C"), u8("G2")), -2.0);
 }
 
 void TestStockBalance::migrationFillsIt()
@@ -250,30 +245,28 @@ void TestStockBalance::migrationFillsIt()
     KELMORA_REQUIRE_DB(tdb);
     Connection& c = tdb.connection();
     // A database of the version before the balance: no table, no triggers.
-    QStringList drop {sbQ("DROP TABLE StockBalance")};
+    QStringList drop {u8("DROP TABLE StockBalance")};
     if (tdb.isPostgres())
-        drop << sbQ("DROP FUNCTION kelmora_balance_depotd CASCADE")
-             << sbQ("DROP FUNCTION kelmora_balance_depotm CASCADE")
-             << sbQ("DROP FUNCTION kelmora_balance_begdept CASCADE")
-             << sbQ("DROP FUNCTION kelmora_balance_goods CASCADE")
-             << sbQ("DROP FUNCTION kelmora_balance_rebuild CASCADE");
+        drop << u8("DROP FUNCTION kelmora_balance_depotd CASCADE") << u8("DROP FUNCTION kelmora_balance_depotm CASCADE")
+             << u8("DROP FUNCTION kelmora_balance_begdept CASCADE") << u8("DROP FUNCTION kelmora_balance_goods CASCADE")
+             << u8("DROP FUNCTION kelmora_balance_rebuild CASCADE");
     for (const char* t : {"DepotD", "DepotM", "begDept", "goods"})
         for (const char* e : {"ins", "upd", "del"})
             if (!tdb.isPostgres())
-                drop << sbQ("DROP TRIGGER tr_%1_balance_%2").arg(sbQ(t), sbQ(e));
+                drop << u8("DROP TRIGGER tr_%1_balance_%2").arg(u8(t), u8(e));
     for (const QString& s : drop)
         QVERIFY2(c.exec(s), qPrintable(s + c.errorString()));
-    QVERIFY(sbRun(c, sbQ(kSbFixture)));
-    QVERIFY(c.exec(sbQ("update kelmora_schema set F_Version = 7")));
+    QVERIFY(sbRun(c, u8(kSbFixture)));
+    QVERIFY(c.exec(u8("update kelmora_schema set F_Version = 7")));
     QString error;
     QVERIFY2(Schema::migrate(c, &error), qPrintable(error));
     QCOMPARE(Schema::storedVersion(c), Schema::currentVersion());
-    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 12.0);
+    QCOMPARE(sbStored(tdb, u8("A"), u8("G1")), 12.0);
     KELMORA_CHECK_BALANCE(c);
     // And the triggers keep it from now on.
-    QVERIFY(c.exec(sbQ("delete from DepotM where F_Code = 'R1'")));
+    QVERIFY(c.exec(u8("delete from DepotM where F_Code = 'R1'")));
     KELMORA_CHECK_BALANCE(c);
-    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 7.0);
+    QCOMPARE(sbStored(tdb, u8("A"), u8("G1")), 7.0);
 }
 
 void TestStockBalance::bulkHold()
@@ -281,35 +274,35 @@ void TestStockBalance::bulkHold()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     Connection& c = tdb.connection();
-    QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    QVERIFY(sbRun(c, u8(kSbFixture)));
     QString error;
     {
         // A bulk writer that fails: the hold goes with its rollback, the triggers count again.
         Transaction tx(c, Transaction::Serialized);
         QVERIFY(tx.isActive());
         QVERIFY2(StockBalance::holdTriggers(c, &error), qPrintable(error));
-        QVERIFY(c.exec(sbQ("delete from DepotD")));
+        QVERIFY(c.exec(u8("delete from DepotD")));
     }
     KELMORA_CHECK_BALANCE(c);
-    QVERIFY(c.exec(sbQ("delete from t_begDept where F_GoodCode = 'G2'")));
+    QVERIFY(c.exec(u8("delete from t_begDept where F_GoodCode = 'G2'")));
     KELMORA_CHECK_BALANCE(c);
-    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 12.0);
+    QCOMPARE(sbStored(tdb, u8("A"), u8("G1")), 12.0);
     {
         // One that commits refills the balance once.
         Transaction tx(c, Transaction::Serialized);
         QVERIFY(tx.isActive());
         QVERIFY2(StockBalance::holdTriggers(c, &error), qPrintable(error));
-        QVERIFY(c.exec(sbQ("delete from DepotD where F_GoodCode = 'G1'")));
-        QVERIFY(c.exec(sbQ("update t_begDept set F_Amount = 4 where F_GoodCode = 'G1'")));
+        QVERIFY(c.exec(u8("delete from DepotD where F_GoodCode = 'G1'")));
+        QVERIFY(c.exec(u8("update t_begDept set F_Amount = 4 where F_GoodCode = 'G1'")));
         QVERIFY2(StockBalance::releaseAndRebuild(c, &error), qPrintable(error));
         QVERIFY(tx.commit());
     }
     KELMORA_CHECK_BALANCE(c);
-    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 4.0);
+    QCOMPARE(sbStored(tdb, u8("A"), u8("G1")), 4.0);
     // Nothing is held afterwards: a plain write is counted by the triggers.
-    QVERIFY(c.exec(sbQ("update t_begDept set F_Amount = 6 where F_GoodCode = 'G1'")));
+    QVERIFY(c.exec(u8("update t_begDept set F_Amount = 6 where F_GoodCode = 'G1'")));
     KELMORA_CHECK_BALANCE(c);
-    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 6.0);
+    QCOMPARE(sbStored(tdb, u8("A"), u8("G1")), 6.0);
 }
 
 // A database that records an older version but already holds the balance (an
@@ -319,14 +312,14 @@ void TestStockBalance::migrationRunAgainFillsOnce()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     Connection& c = tdb.connection();
-    QVERIFY(sbRun(c, sbQ(kSbFixture)));
-    const double before = sbStored(tdb, sbQ("A"), sbQ("G1"));
+    QVERIFY(sbRun(c, u8(kSbFixture)));
+    const double before = sbStored(tdb, u8("A"), u8("G1"));
     QVERIFY(before != 0);
-    QVERIFY(c.exec(sbQ("update kelmora_schema set F_Version = 7")));
+    QVERIFY(c.exec(u8("update kelmora_schema set F_Version = 7")));
     QString error;
     QVERIFY2(Schema::migrate(c, &error), qPrintable(error));
     QCOMPARE(Schema::storedVersion(c), Schema::currentVersion());
-    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), before);
+    QCOMPARE(sbStored(tdb, u8("A"), u8("G1")), before);
     KELMORA_CHECK_BALANCE(c);
 }
 
@@ -335,52 +328,52 @@ void TestStockBalance::cliCommands()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     Connection& c = tdb.connection();
-    QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    QVERIFY(sbRun(c, u8(kSbFixture)));
     auto cli = [&](const QString& command, QString* printed = nullptr) {
         QString out, err;
         QTextStream o(&out), e(&err);
         CliApp app(o, e);
-        const int status = app.run({sbQ("--config"), tdb.configPath(), command}, {});
+        const int status = app.run({u8("--config"), tdb.configPath(), command}, {});
         o.flush();
         if (printed)
             *printed = out;
         return status;
     };
-    QCOMPARE(cli(sbQ("check-balances")), 0);
-    QVERIFY(c.exec(sbQ("update StockBalance set F_BegAmount = 3 where F_Depot = 'A' and F_GoodCode = 'G1' and "
-                       "F_BegLines = 1")));
+    QCOMPARE(cli(u8("check-balances")), 0);
+    QVERIFY(c.exec(u8("update StockBalance set F_BegAmount = 3 where F_Depot = 'A' and F_GoodCode = 'G1' and "
+                      "F_BegLines = 1")));
     QString printed;
-    QCOMPARE(cli(sbQ("check-balances"), &printed), 2);
-    QVERIFY2(printed.contains(sbQ("F_BegAmount: stored 3, documents 10")), qPrintable(printed));
+    QCOMPARE(cli(u8("check-balances"), &printed), 2);
+    QVERIFY2(printed.contains(u8("F_BegAmount: stored 3, documents 10")), qPrintable(printed));
     QCOMPARE(printed.count(QLatin1Char('\n')), 1);
-    QCOMPARE(cli(sbQ("rebuild-balances")), 0);
-    QCOMPARE(cli(sbQ("check-balances")), 0);
+    QCOMPARE(cli(u8("rebuild-balances")), 0);
+    QCOMPARE(cli(u8("check-balances")), 0);
 }
 
 void TestStockBalance::killedPostLeavesItClean()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
-    const QString cli = sbQ(KELMORA_BIN_DIR "/kelmora-cli");
+    const QString cli = u8(KELMORA_BIN_DIR "/kelmora-cli");
     QVERIFY2(QFile::exists(cli), "build kelmora-cli first");
     Connection& c = tdb.connection();
-    QVERIFY(sbRun(c, sbQ(kSbFixture)));
-    QVERIFY(c.exec(sbQ("insert into t_code(F_Name,F_type) values('A','depot')")));
-    QVERIFY(c.exec(sbQ("insert into t_client(F_Code,F_Name,F_operFlag) values('S1','S',0)")));
+    QVERIFY(sbRun(c, u8(kSbFixture)));
+    QVERIFY(c.exec(u8("insert into t_code(F_Name,F_type) values('A','depot')")));
+    QVERIFY(c.exec(u8("insert into t_client(F_Code,F_Name,F_operFlag) values('S1','S',0)")));
     QStringList lines;
     for (int i = 0; i < 400; ++i)
-        lines << sbQ("{\"goods\":\"G2\",\"amount\":1,\"price\":2}");
-    const QString json = sbQ("{\"kind\":1,\"date\":\"2024-01-10\",\"depot\":\"A\",\"client\":\"S\",\"handler\":\"\","
-                             "\"oldCode\":\"\",\"memo\":\"\",\"lines\":[")
-        + lines.join(QLatin1Char(',')) + sbQ("]}");
-    QFile file(QDir(tdb.dir()).filePath(sbQ("big.json")));
+        lines << u8("{\"goods\":\"G2\",\"amount\":1,\"price\":2}");
+    const QString json = u8("{\"kind\":1,\"date\":\"2024-01-10\",\"depot\":\"A\",\"client\":\"S\",\"handler\":\"\","
+                            "\"oldCode\":\"\",\"memo\":\"\",\"lines\":[")
+        + lines.join(QLatin1Char(',')) + u8("]}");
+    QFile file(QDir(tdb.dir()).filePath(u8("big.json")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(json.toUtf8());
     file.close();
     // Kill it at different moments of its write: whatever committed is whole.
     for (int delay : {30, 80, 150, 300}) {
         QProcess p;
-        p.start(cli, {sbQ("--config"), tdb.configPath(), sbQ("post"), file.fileName()});
+        p.start(cli, {u8("--config"), tdb.configPath(), u8("post"), file.fileName()});
         QVERIFY(p.waitForStarted());
         QThread::msleep(delay);
         p.kill();
@@ -389,11 +382,11 @@ void TestStockBalance::killedPostLeavesItClean()
     }
     // A post that runs to its end is counted too.
     QProcess p;
-    p.start(cli, {sbQ("--config"), tdb.configPath(), sbQ("post"), file.fileName()});
+    p.start(cli, {u8("--config"), tdb.configPath(), u8("post"), file.fileName()});
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitCode(), 0);
     KELMORA_CHECK_BALANCE(c);
-    QVERIFY(sbStored(tdb, sbQ("A"), sbQ("G2")) >= 407.0);
+    QVERIFY(sbStored(tdb, u8("A"), u8("G2")) >= 407.0);
 }
 
 // A figure the store now refuses, written around it (an older program, plain
@@ -406,39 +399,38 @@ void TestStockBalance::hugeFigureLeavesSmallFiguresExact()
     KELMORA_REQUIRE_DB(tdb);
     Connection& c = tdb.connection();
     QVERIFY(sbRun(c,
-        sbQ("insert into t_goods(F_Code,F_Name,F_Flag) values('G1','甲',0);"
-            "insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
-            "values('R1','A','S','2024-01-01',1,1);"
-            "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,F_CBprice) "
-            "values('R1','G1','甲',51,2,102,102);"
-            "insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
-            "values('H1','A','S','2024-01-02',1,1);"
-            "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,F_CBprice) "
-            "values('H1','G1','甲',1e17,0,0,0)")));
+        u8("insert into t_goods(F_Code,F_Name,F_Flag) values('G1','甲',0);"
+           "insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
+           "values('R1','A','S','2024-01-01',1,1);"
+           "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,F_CBprice) "
+           "values('R1','G1','甲',51,2,102,102);"
+           "insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
+           "values('H1','A','S','2024-01-02',1,1);"
+           "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,F_CBprice) "
+           "values('H1','G1','甲',1e17,0,0,0)")));
     KELMORA_CHECK_BALANCE(c);
     ScriptedMessenger mess;
     DocumentStore store;
-    QCOMPARE(store.remove(sbQ("H1")), DocumentStore::Done);
-    QVERIFY2(
-        sbStored(tdb, sbQ("A"), sbQ("G1")) == 51.0, qPrintable(QString::number(sbStored(tdb, sbQ("A"), sbQ("G1")))));
-    QVERIFY(StockLookup::GetStockAmount(sbQ("A"), sbQ("G1")) == 51.0);
+    QCOMPARE(store.remove(u8("H1")), DocumentStore::Done);
+    QVERIFY2(sbStored(tdb, u8("A"), u8("G1")) == 51.0, qPrintable(QString::number(sbStored(tdb, u8("A"), u8("G1")))));
+    QVERIFY(StockLookup::GetStockAmount(u8("A"), u8("G1")) == 51.0);
     KELMORA_CHECK_BALANCE(c);
     // The same written by an edit of a line, and edited back.
     QVERIFY(sbRun(c,
-        sbQ("insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
-            "values('H2','A','S','2024-01-03',1,1);"
-            "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,F_CBprice) "
-            "values('H2','G1','甲',3,0,0,0);"
-            "update DepotD set F_Amount = 1e17 where F_Code = 'H2';"
-            "update DepotD set F_Amount = 3 where F_Code = 'H2'")));
-    QVERIFY(sbStored(tdb, sbQ("A"), sbQ("G1")) == 54.0);
+        u8("insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
+           "values('H2','A','S','2024-01-03',1,1);"
+           "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,F_CBprice) "
+           "values('H2','G1','甲',3,0,0,0);"
+           "update DepotD set F_Amount = 1e17 where F_Code = 'H2';"
+           "update DepotD set F_Amount = 3 where F_Code = 'H2'")));
+    QVERIFY(sbStored(tdb, u8("A"), u8("G1")) == 54.0);
     KELMORA_CHECK_BALANCE(c);
     // Negative stock stays impossible.
-    Document sale = DocFixture::document(-2, sbQ("A"), sbQ("K"), {DocFixture::line(sbQ("G1"), 55)}, sbQ("x"));
+    Document sale = DocFixture::document(-2, u8("A"), u8("K"), {DocFixture::line(u8("G1"), 55)}, u8("x"));
     QCOMPARE(store.save(sale, {}), DocumentStore::Refused);
-    sale.lines[0] = DocFixture::line(sbQ("G1"), 54);
+    sale.lines[0] = DocFixture::line(u8("G1"), 54);
     QCOMPARE(store.save(sale, {}), DocumentStore::Done);
-    QVERIFY(sbStored(tdb, sbQ("A"), sbQ("G1")) == 0.0);
+    QVERIFY(sbStored(tdb, u8("A"), u8("G1")) == 0.0);
     KELMORA_CHECK_BALANCE(c);
 }
 
@@ -452,26 +444,26 @@ void TestStockBalance::infiniteFigureCanBeDeleted()
     KELMORA_REQUIRE_DB(tdb);
     Connection& c = tdb.connection();
     // SQLite reads 9e999 as infinity; PostgreSQL's NUMERIC(19,4) holds none, its DOUBLE PRECISION does.
-    const QString inf = tdb.isPostgres() ? sbQ("CAST('Infinity' AS DOUBLE PRECISION)") : sbQ("9e999");
-    const QString total = tdb.isPostgres() ? sbQ("0") : inf;
+    const QString inf = tdb.isPostgres() ? u8("CAST('Infinity' AS DOUBLE PRECISION)") : u8("9e999");
+    const QString total = tdb.isPostgres() ? u8("0") : inf;
     QVERIFY(sbRun(c,
-        sbQ("insert into t_goods(F_Code,F_Name,F_Flag) values('G1','甲',0);"
-            "insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) values('A','G1',7,2,14);"
-            "insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
-            "values('H1','A','S','2024-01-02',1,1);"
-            "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,F_CBprice) "
-            "values('H1','G1','甲',1,0,%1,%2)")
+        u8("insert into t_goods(F_Code,F_Name,F_Flag) values('G1','甲',0);"
+           "insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) values('A','G1',7,2,14);"
+           "insert into DepotM(F_Code,F_Depot,F_Client,F_MakeDate,F_Flag,F_OperFlag) "
+           "values('H1','A','S','2024-01-02',1,1);"
+           "insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice,F_CBprice) "
+           "values('H1','G1','甲',1,0,%1,%2)")
             .arg(total, inf)));
-    QVERIFY(std::isinf(tdb.dataModule().GetSqlFloat(sbQ("select F_CBprice from StockBalance where F_Lines > 0"))));
+    QVERIFY(std::isinf(tdb.dataModule().GetSqlFloat(u8("select F_CBprice from StockBalance where F_Lines > 0"))));
     KELMORA_CHECK_BALANCE(c);
     QString error;
     QVERIFY2(StockBalance::rebuild(c, &error), qPrintable(error));
     KELMORA_CHECK_BALANCE(c);
     ScriptedMessenger mess;
     DocumentStore store;
-    QCOMPARE(store.remove(sbQ("H1")), DocumentStore::Done);
-    QVERIFY(sbStored(tdb, sbQ("A"), sbQ("G1")) == 7.0);
-    QCOMPARE(tdb.dataModule().GetSqlFloat(sbQ("select F_BegPrice from StockBalance where F_GoodCode = 'G1'")), 14.0);
+    QCOMPARE(store.remove(u8("H1")), DocumentStore::Done);
+    QVERIFY(sbStored(tdb, u8("A"), u8("G1")) == 7.0);
+    QCOMPARE(tdb.dataModule().GetSqlFloat(u8("select F_BegPrice from StockBalance where F_GoodCode = 'G1'")), 14.0);
     KELMORA_CHECK_BALANCE(c);
 }
 
@@ -482,12 +474,13 @@ void TestStockBalance::cliPostRefusesHugeQuantity()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     Connection& c = tdb.connection();
-    QVERIFY(sbRun(c, sbQ(kSbFixture)));
+    QVERIFY(sbRun(c, u8(kSbFixture)));
     // A depot and a supplier the post accepts, so only the quantity is refused.
-    QVERIFY(sbRun(c, sbQ("insert into t_code(F_Name,F_type) values('A','depot');"
-                         "insert into t_client(F_Code,F_Name,F_operFlag) values('S','S',0)")));
-    const qint64 before = tdb.dataModule().GetSqlInt(sbQ("select count(*) from DepotM"));
-    QFile file(QDir(tdb.dir()).filePath(sbQ("huge.json")));
+    QVERIFY(sbRun(c,
+        u8("insert into t_code(F_Name,F_type) values('A','depot');"
+           "insert into t_client(F_Code,F_Name,F_operFlag) values('S','S',0)")));
+    const qint64 before = tdb.dataModule().GetSqlInt(u8("select count(*) from DepotM"));
+    QFile file(QDir(tdb.dir()).filePath(u8("huge.json")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(
         R"({"kind":1,"date":"2024-01-10","depot":"A","client":"S","lines":[{"goods":"G1","amount":1e17,"price":2}]})");
@@ -495,12 +488,12 @@ void TestStockBalance::cliPostRefusesHugeQuantity()
     QString out, err;
     QTextStream o(&out), e(&err);
     CliApp app(o, e);
-    const int status = app.run({sbQ("--config"), tdb.configPath(), sbQ("post"), file.fileName()}, {});
+    const int status = app.run({u8("--config"), tdb.configPath(), u8("post"), file.fileName()}, {});
     e.flush();
     QVERIFY2(status != 0, qPrintable(out));
-    QVERIFY2(err.contains(sbQ("数量超出允许范围，绝对值须小于1,000,000,000,000")), qPrintable(err));
-    QCOMPARE(tdb.dataModule().GetSqlInt(sbQ("select count(*) from DepotM")), before);
-    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 12.0);
+    QVERIFY2(err.contains(u8("数量超出允许范围，绝对值须小于1,000,000,000,000")), qPrintable(err));
+    QCOMPARE(tdb.dataModule().GetSqlInt(u8("select count(*) from DepotM")), before);
+    QCOMPARE(sbStored(tdb, u8("A"), u8("G1")), 12.0);
     KELMORA_CHECK_BALANCE(c);
 }
 
@@ -511,19 +504,19 @@ void TestStockBalance::upgradeMendsDrift()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     Connection& c = tdb.connection();
-    QVERIFY(sbRun(c, sbQ(kSbFixture)));
-    QVERIFY(c.exec(sbQ("update StockBalance set F_Amount = F_Amount - 3 where F_Depot = 'A' and F_GoodCode = 'G1'")));
-    QVERIFY(c.exec(sbQ("update kelmora_schema set F_Version = 10")));
+    QVERIFY(sbRun(c, u8(kSbFixture)));
+    QVERIFY(c.exec(u8("update StockBalance set F_Amount = F_Amount - 3 where F_Depot = 'A' and F_GoodCode = 'G1'")));
+    QVERIFY(c.exec(u8("update kelmora_schema set F_Version = 10")));
     QString error;
     QVERIFY2(Schema::migrate(c, &error), qPrintable(error));
     QCOMPARE(Schema::storedVersion(c), Schema::currentVersion());
     KELMORA_CHECK_BALANCE(c);
-    QCOMPARE(sbStored(tdb, sbQ("A"), sbQ("G1")), 12.0);
+    QCOMPARE(sbStored(tdb, u8("A"), u8("G1")), 12.0);
     // The triggers it now has sum a large figure again from the documents.
     QVERIFY(sbRun(c,
-        sbQ("update DepotD set F_Amount = 1e17 where F_Code = 'R1'; "
-            "update DepotD set F_Amount = 5 where F_Code = 'R1'")));
-    QVERIFY(sbStored(tdb, sbQ("A"), sbQ("G1")) == 12.0);
+        u8("update DepotD set F_Amount = 1e17 where F_Code = 'R1'; "
+           "update DepotD set F_Amount = 5 where F_Code = 'R1'")));
+    QVERIFY(sbStored(tdb, u8("A"), u8("G1")) == 12.0);
     KELMORA_CHECK_BALANCE(c);
 }
 

@@ -4,6 +4,7 @@
 #include "documents/documentkinds.h"
 #include "documents/lineediting.h"
 #include "documents/stocklookup.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QtTest>

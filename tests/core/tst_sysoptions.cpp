@@ -6,6 +6,7 @@
 #include "app/sysoptions.h"
 #include "app/sysoptionsservice.h"
 #include "data/datamodule.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 

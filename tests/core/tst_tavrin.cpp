@@ -8,6 +8,7 @@
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "reports/reportregistry.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QDir>

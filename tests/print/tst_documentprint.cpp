@@ -7,6 +7,7 @@
 #include "print/reportfonts.h"
 #include "print/reportpresenter.h"
 #include "print/reportrenderer.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QDir>

@@ -11,6 +11,7 @@
 #include "print/reportresultdata.h"
 #include "reports/reportregistry.h"
 #include "reports/stockmovementdetail.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 

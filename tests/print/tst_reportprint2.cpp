@@ -10,6 +10,7 @@
 #include "print/reportrenderer.h"
 #include "print/reportresultdata.h"
 #include "reports/reportregistry.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 

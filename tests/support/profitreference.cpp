@@ -1,6 +1,7 @@
 #include "profitreference.h"
 
 #include "app/session.h"
+#include "app/text.h"
 #include "data/connection.h"
 #include "data/dates.h"
 #include "masterdata/goodsservice.h"
@@ -18,11 +19,6 @@
 #include <cmath>
 
 namespace {
-QString PR(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 // Runs the statements of one build with one set of bound values; after the
 // first failure nothing more runs.
 class PrRunner
@@ -67,15 +63,15 @@ public:
     {
         if (text.trimmed().isEmpty())
             return QString();
-        params.insert(PR(name), contains ? LikePattern::contains(text) : LikePattern::prefix(text));
-        return PR(head) + QStringLiteral(" COALESCE(") + PR(column) + QStringLiteral(",'') Like :") + PR(name)
+        params.insert(u8(name), contains ? LikePattern::contains(text) : LikePattern::prefix(text));
+        return u8(head) + QStringLiteral(" COALESCE(") + u8(column) + QStringLiteral(",'') Like :") + u8(name)
             + LikePattern::escapeClause();
     }
     QString category(const char* column, const QString& path)
     {
         if (path.trimmed().isEmpty())
             return QString();
-        return GoodsService::categoryClause(PR(column), path.trimmed(), params, QStringLiteral("cat"));
+        return GoodsService::categoryClause(u8(column), path.trimmed(), params, QStringLiteral("cat"));
     }
     QString dates(const ReportFilter& f)
     {
@@ -175,7 +171,7 @@ bool lirunTotalTj(Connection& c, const Session& session, const ReportFilter& f, 
     out.columns = ProfitSummary::columns(f.group);
     PrRunner r(c);
     static const char* const keys[] = {"m.F_OLDcode", "m.F_client", "m.F_empname", "m.F_depot"};
-    const QString key = QStringLiteral("COALESCE(%1,'')").arg(PR(keys[f.group >= 0 && f.group <= 3 ? f.group : 0]));
+    const QString key = QStringLiteral("COALESCE(%1,'')").arg(u8(keys[f.group >= 0 && f.group <= 3 ? f.group : 0]));
     const QString sql = QStringLiteral("select ") + key
         + QStringLiteral(" as F_client,sum(d.F_totalPrice * -m.F_operFlag) as F_totalPrice, sum(d.F_CBprice * "
                          "-m.F_operFlag) as F_CBprice, sum((d.F_totalPrice - d.F_CBprice)* -m.F_operFlag) as "
@@ -224,7 +220,7 @@ bool goodXSdetailTj(Connection& c, const Session& session, const ReportFilter& f
                                          "d.F_ZF5,d.F_SZ1,d.F_SZ2,d.F_SZ3,d.F_RQ1,d.F_RQ2,d.F_RQ3, d.F_spec,d.F_unit,"
                                          "d.F_Address ");
     const QString sql = QStringLiteral("select d.F_goodcode,d.F_goodName,d.F_type,d.F_spec,d.F_unit,d.F_Address, ")
-        + PR(kPrUserFields)
+        + u8(kPrUserFields)
         + QStringLiteral(", sum(d.F_amount * -m.F_operFlag) as F_amount,sum(d.F_totalPrice * -m.F_operFlag) as "
                          "F_totalprice, sum(d.F_CBprice * -m.F_operFlag) as F_CBprice, (sum((d.F_totalPrice - "
                          "d.F_CBprice) * -m.F_operFlag)) as F_LRprice FROM (DepotD AS d LEFT JOIN DepotM AS m ON "
@@ -236,7 +232,7 @@ bool goodXSdetailTj(Connection& c, const Session& session, const ReportFilter& f
         + r.like("And", "M.F_oldcode", "oldCode", f.oldCode.trimmed(), true)
         + r.like("And", "M.F_empName", "emp", f.employee.trimmed(), false) + QStringLiteral("group by ") + group
         + QStringLiteral("order by d.F_goodcode,d.F_goodName,d.F_type,d.F_spec,d.F_unit,d.F_Address,")
-        + PR(kPrUserFields);
+        + u8(kPrUserFields);
     return prSelect(r, sql, session, out, error);
 }
 
@@ -336,7 +332,7 @@ bool jingYingTotalTj(Connection& c, const Session& session, const ReportFilter& 
                 + transferRestriction
             : QStringLiteral("select count(*) as num from depotM as m where COALESCE(m.F_flag,0) = %1 ").arg(k.kind)
                 + general;
-        box[PR(k.count)] = r.number(count);
+        box[u8(k.count)] = r.number(count);
         QSqlQuery q;
         if (r.select(q,
                 QStringLiteral("select sum(d.F_amount) as F_amount,sum(d.F_totalPrice) as F_totalPrice from depotD as "
@@ -344,15 +340,15 @@ bool jingYingTotalTj(Connection& c, const Session& session, const ReportFilter& 
                         .arg(k.kind)
                     + (k.kind == 10 ? transfer : general))
             && q.next()) {
-            box[PR(k.quantity)] = q.value(0).toDouble();
-            box[PR(k.amount)] = prMoney(q.value(1).toDouble());
+            box[u8(k.quantity)] = q.value(0).toDouble();
+            box[u8(k.amount)] = prMoney(q.value(1).toDouble());
         }
     }
     box[QStringLiteral("rceCGhj")] = box[QStringLiteral("rceCG12")] - box[QStringLiteral("rceCG13")];
     box[QStringLiteral("ceCGhj")] = prMoney(box[QStringLiteral("ceCG2")] - box[QStringLiteral("ceCG3")]);
     box[QStringLiteral("rceXShj")] = box[QStringLiteral("rceXS12")] - box[QStringLiteral("rceXS13")];
     box[QStringLiteral("ceXShj")] = prMoney(box[QStringLiteral("ceXS2")] - box[QStringLiteral("ceXS3")]);
-    auto b = [&](const char* name) { return box[PR(name)]; };
+    auto b = [&](const char* name) { return box[u8(name)]; };
     box[QStringLiteral("rceCKhj")]
         = b("rceCK11") - b("rceCK12") + b("rceCK13") - b("rceCK14") + b("rceCK15") + b("rceCK17");
     box[QStringLiteral("ceCKhj")]
@@ -439,10 +435,10 @@ bool goodJXCdetailTj(Connection& c, const Session& session, const ReportFilter& 
     };
     r.exec(QStringLiteral("delete from tempDepot"));
     for (const Step& s : steps)
-        r.exec(QStringLiteral("Insert into tempDepot(F_depot,F_GoodCode,F_GoodName,") + PR(s.group)
-            + QStringLiteral(",F_flag) select ") + PR(s.depot) + QStringLiteral(",d.f_goodCode,d.f_goodName, ")
-            + PR(s.measures) + QStringLiteral(",0 From depotD As D Left Join DepotM As M On d.F_Code = m.F_Code Where ")
-            + PR(s.condition) + (s.counterpart ? counterFragment : depotFragment) + PR(s.grouping));
+        r.exec(QStringLiteral("Insert into tempDepot(F_depot,F_GoodCode,F_GoodName,") + u8(s.group)
+            + QStringLiteral(",F_flag) select ") + u8(s.depot) + QStringLiteral(",d.f_goodCode,d.f_goodName, ")
+            + u8(s.measures) + QStringLiteral(",0 From depotD As D Left Join DepotM As M On d.F_Code = m.F_Code Where ")
+            + u8(s.condition) + (s.counterpart ? counterFragment : depotFragment) + u8(s.grouping));
     r.exec(QStringLiteral(
         "insert into tempDepot(F_depot,F_goodcode,F_goodName, F_begin,F_begin1,F_beginPrice,F_enter,F_enter1,"
         "F_enterPrice,F_out,F_out1, F_outPrice,F_end,F_end1,F_endPrice,F_flag) select F_depot,f_goodcode,f_goodname, "

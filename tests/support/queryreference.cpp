@@ -12,11 +12,6 @@
 #include <algorithm>
 
 namespace {
-QString qrU(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 QString qrQuoted(const QString& v)
 {
     return QLatin1Char('\'') + v + QLatin1Char('\'');

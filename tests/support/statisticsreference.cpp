@@ -1,6 +1,7 @@
 #include "statisticsreference.h"
 
 #include "app/session.h"
+#include "app/text.h"
 #include "data/connection.h"
 #include "data/dates.h"
 #include "masterdata/goodsservice.h"
@@ -13,11 +14,6 @@
 #include <cmath>
 
 namespace {
-QString stRefU(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 // The statements of one window with one set of bound values, and its conditions
 // in the forms the windows write them.
 class StRefRunner
@@ -60,11 +56,11 @@ public:
         QString out;
         if (m_f.from.isValid()) {
             params.insert(QStringLiteral("from"), Dates::sqlDate(m_f.from));
-            out += QStringLiteral("and %1 >= :from ").arg(stRefU(column));
+            out += QStringLiteral("and %1 >= :from ").arg(u8(column));
         }
         if (m_f.to.isValid()) {
             params.insert(QStringLiteral("to"), Dates::sqlDate(m_f.to));
-            out += QStringLiteral("and %1 <= :to ").arg(stRefU(column));
+            out += QStringLiteral("and %1 <= :to ").arg(u8(column));
         }
         return out;
     }
@@ -75,7 +71,7 @@ public:
             return QString();
         const QString name = next();
         params.insert(name, t);
-        return QStringLiteral("and COALESCE(%1,'') = :%2 ").arg(stRefU(column), name);
+        return QStringLiteral("and COALESCE(%1,'') = :%2 ").arg(u8(column), name);
     }
     QString prefix(const char* column, const QString& text) { return like(column, text, false); }
     QString contains(const char* column, const QString& text) { return like(column, text, true); }
@@ -84,7 +80,7 @@ public:
         const QString t = text.trimmed();
         if (t.isEmpty())
             return QString();
-        return GoodsService::categoryClause(stRefU(column), t, params, next());
+        return GoodsService::categoryClause(u8(column), t, params, next());
     }
     // The operator's statistics depot clause.
     QString depotClause(const Session& s)
@@ -106,7 +102,7 @@ private:
             return QString();
         const QString name = next();
         params.insert(name, anywhere ? LikePattern::contains(t) : LikePattern::prefix(t));
-        return QStringLiteral("And COALESCE(%1,'') Like :%2").arg(stRefU(column), name) + LikePattern::escapeClause();
+        return QStringLiteral("And COALESCE(%1,'') Like :%2").arg(u8(column), name) + LikePattern::escapeClause();
     }
     QString next() { return QStringLiteral("v%1").arg(++m_n); }
     void fail(const QSqlQuery& q, const QString& sql)
@@ -199,8 +195,7 @@ bool stRefPaired(int action, Connection& c, const Session& s, const ReportFilter
     int main = 0, counter = 0;
     QString clause;
     QStringList groups;
-    const QString client = stRefU("m.F_client"), emp = stRefU("m.F_empName"), depot = stRefU("m.F_depot"),
-                  old = stRefU("m.F_OLDcode");
+    const QString client = u8("m.F_client"), emp = u8("m.F_empName"), depot = u8("m.F_depot"), old = u8("m.F_OLDcode");
     switch (action) {
     case 601:
     case 603:

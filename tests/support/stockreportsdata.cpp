@@ -1,5 +1,6 @@
 #include "stockreportsdata.h"
 
+#include "app/text.h"
 #include "data/connection.h"
 #include "data/dates.h"
 #include "documents/documentkinds.h"
@@ -12,11 +13,6 @@
 
 namespace StockReportsData {
 namespace {
-QString U(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 double cents(double v)
 {
     return std::round(v * 100.0) / 100.0;
@@ -41,7 +37,7 @@ bool generate(Connection& c, quint32 seed, Business& b, QString* error)
     };
     const QVariant nullText(QMetaType(QMetaType::QString)), nullInt(QMetaType(QMetaType::Int)),
         nullDouble(QMetaType(QMetaType::Double));
-    b.depots = {U("A仓"), U("B仓"), U("C'仓"), U("D_5%仓")};
+    b.depots = {u8("A仓"), u8("B仓"), u8("C'仓"), u8("D_5%仓")};
     b.periodFrom = QDate(2024, 2, 1);
     b.periodTo = QDate(2024, 2, 29);
     for (const QString& d : b.depots)
@@ -49,18 +45,18 @@ bool generate(Connection& c, quint32 seed, Business& b, QString* error)
             return false;
     // "饮料类" begins like "饮料" but is not below it.
     const QStringList types {
-        U("\\\\食品\\饮料"), U("\\\\食品\\饮料类"), U("\\\\食品"), U("\\\\五金\\工具"), U("\\\\五金\\工具\\手动")};
-    const QStringList specs {QStringLiteral("500ml"), QStringLiteral("1L"), U("10寸"), QString()};
+        u8("\\\\食品\\饮料"), u8("\\\\食品\\饮料类"), u8("\\\\食品"), u8("\\\\五金\\工具"), u8("\\\\五金\\工具\\手动")};
+    const QStringList specs {QStringLiteral("500ml"), QStringLiteral("1L"), u8("10寸"), QString()};
     QList<GoodRow> goods;
     const int nGoods = 14;
     for (int i = 0; i < nGoods; ++i) {
         GoodRow g;
         g.code = i == 7 ? QStringLiteral("G'07") : QStringLiteral("G%1").arg(i, 2, 10, QLatin1Char('0'));
-        g.name = i == 8 ? U("五折50%装") : U("货品") + QString::number(i);
+        g.name = i == 8 ? u8("五折50%装") : u8("货品") + QString::number(i);
         g.type = types[i % types.size()];
         g.spec = specs[i % specs.size()];
-        g.unit = U("箱");
-        g.address = i % 3 ? U("杭州") : QString();
+        g.unit = u8("箱");
+        g.address = i % 3 ? u8("杭州") : QString();
         g.price = cents(1 + rng.generateDouble() * 40);
         goods << g;
         b.goods << g.code;
@@ -75,7 +71,7 @@ bool generate(Connection& c, quint32 seed, Business& b, QString* error)
                     {QStringLiteral("s"), g.spec}, {QStringLiteral("u"), g.unit},
                     {QStringLiteral("p"), i == 5 ? nullDouble : QVariant(g.price)}, {QStringLiteral("up"), up},
                     {QStringLiteral("down"), down}, {QStringLiteral("f"), flag}, {QStringLiteral("a"), g.address},
-                    {QStringLiteral("z"), U("备注") + QString::number(i % 3)}, {QStringLiteral("sz"), i * 1.5},
+                    {QStringLiteral("z"), u8("备注") + QString::number(i % 3)}, {QStringLiteral("sz"), i * 1.5},
                     {QStringLiteral("rq"), Dates::sqlDate(i % 2 ? QDate(2023, 5, 1) : Dates::emptyDate())}}))
             return false;
     }
@@ -96,7 +92,7 @@ bool generate(Connection& c, quint32 seed, Business& b, QString* error)
                 if (!opening(d, g.code, a, cents(a * g.price)))
                     return false;
             }
-    if (!opening(U("A仓"), QStringLiteral("ZZ9"), 4, 40) || !opening(QString(), goods[0].code, 2, 7))
+    if (!opening(u8("A仓"), QStringLiteral("ZZ9"), 4, 40) || !opening(QString(), goods[0].code, 2, 7))
         return false;
 
     struct KindRow
@@ -109,7 +105,7 @@ bool generate(Connection& c, quint32 seed, Business& b, QString* error)
         kinds << KindRow {k.kind, k.operFlag, k.prefix};
     // Kinds an older database may still hold.
     kinds << KindRow {6, 1, QStringLiteral("OLD")} << KindRow {-6, -1, QStringLiteral("OLD")};
-    const QStringList partners {U("华联超市"), U("O'Brien商行"), U("生产车间"), QString()};
+    const QStringList partners {u8("华联超市"), u8("O'Brien商行"), u8("生产车间"), QString()};
     const int nDocs = 70;
     const QDate first(2024, 1, 10);
     int seq = 0;
@@ -140,10 +136,10 @@ bool generate(Connection& c, quint32 seed, Business& b, QString* error)
         }
         if (n == nDocs / 2
             && !run(QStringLiteral("update t_goods set F_Name = :n where F_Code = :c"),
-                {{QStringLiteral("n"), goods[1].name + U("(新)")}, {QStringLiteral("c"), goods[1].code}}))
+                {{QStringLiteral("n"), goods[1].name + u8("(新)")}, {QStringLiteral("c"), goods[1].code}}))
             return false;
         if (n == nDocs / 2)
-            goods[1].name += U("(新)");
+            goods[1].name += u8("(新)");
         const int d = rng.bounded(int(b.depots.size()));
         const int d2 = (d + 1 + rng.bounded(int(b.depots.size()) - 1)) % int(b.depots.size());
         QVariant depot = b.depots[d];
@@ -193,7 +189,7 @@ bool generate(Connection& c, quint32 seed, Business& b, QString* error)
             lastPrice = price;
             const double total = cents(amount * price);
             const double cost = cents(amount * gr.price);
-            const QVariant zf = rng.bounded(3) == 0 ? QVariant(U("批次") + QString::number(rng.bounded(2))) : nullText;
+            const QVariant zf = rng.bounded(3) == 0 ? QVariant(u8("批次") + QString::number(rng.bounded(2))) : nullText;
             if (!run(
                     QStringLiteral("insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Type,F_Spec,F_Unit,F_Amount,"
                                    "F_Price,F_TotalPrice,F_CBprice,F_Address,F_flag,F_ZF1,F_SZ1,F_RQ1) values(:c,:g,:n,"
@@ -255,9 +251,9 @@ bool generateSales(Connection& c, quint32 seed, const Business& b, QString* erro
     };
     const QList<SalesKind> kinds {{-2, -1}, {2, 1}, {-2, -1}, {1, 1}, {-1, -1}, {3, 1}, {-3, -1}, {4, 1}, {-5, -1},
         {5, 1}, {10, 1}, {11, 1}, {12, -1}, {13, 1}, {-2, -1}, {2, 1}};
-    const QStringList employees {U("张三"), U("张三丰"), U("O'Neil"), QString()};
+    const QStringList employees {u8("张三"), u8("张三丰"), u8("O'Neil"), QString()};
     const QStringList oldCodes {QStringLiteral("SO-1"), QStringLiteral("S'2"), QString(), QStringLiteral("SO-10")};
-    const QStringList clients {U("华联超市"), U("O'Brien商行"), U("华联二店")};
+    const QStringList clients {u8("华联超市"), u8("O'Brien商行"), u8("华联二店")};
     // Days that end and begin the ten-day periods, and the period's edges.
     const QList<QDate> days {QDate(2024, 1, 31), b.periodFrom, QDate(2024, 2, 5), QDate(2024, 2, 10),
         QDate(2024, 2, 11), QDate(2024, 2, 20), QDate(2024, 2, 21), b.periodTo, QDate(2024, 3, 1), QDate(2024, 3, 31)};
@@ -286,8 +282,8 @@ bool generateSales(Connection& c, quint32 seed, const Business& b, QString* erro
             const int amount = (k.kind == 11 && rng.bounded(2)) ? -(1 + rng.bounded(5)) : 1 + rng.bounded(12);
             const int price = 2 + rng.bounded(30);
             const int cost = amount * (1 + rng.bounded(price));
-            const QVariant zf = rng.bounded(3) == 0 ? QVariant(U("批次") + QString::number(rng.bounded(2))) : nullText;
-            if (!line(code, b.goods[g], U("货品") + QString::number(g), amount, price, cost,
+            const QVariant zf = rng.bounded(3) == 0 ? QVariant(u8("批次") + QString::number(rng.bounded(2))) : nullText;
+            if (!line(code, b.goods[g], u8("货品") + QString::number(g), amount, price, cost,
                     product ? QVariant(1) : QVariant(0), zf))
                 return false;
         }
@@ -299,10 +295,10 @@ bool generateSales(Connection& c, quint32 seed, const Business& b, QString* erro
     // An issue and a return that cancel to a zero amount: profit 40 - 50 = -10.
     return header(QStringLiteral("XSZERO1"), -2, -1, b.depots[1], clients[0], QDate(2024, 4, 15), employees[1],
                oldCodes[0])
-        && line(QStringLiteral("XSZERO1"), b.goods[0], U("货品0"), 10, 10, 60, 0, nullText)
+        && line(QStringLiteral("XSZERO1"), b.goods[0], u8("货品0"), 10, 10, 60, 0, nullText)
         && header(
             QStringLiteral("XSZERO2"), 2, 1, b.depots[1], clients[0], QDate(2024, 4, 15), employees[1], oldCodes[0])
-        && line(QStringLiteral("XSZERO2"), b.goods[0], U("货品0"), 10, 10, 50, 0, nullText);
+        && line(QStringLiteral("XSZERO2"), b.goods[0], u8("货品0"), 10, 10, 50, 0, nullText);
 }
 
 bool addStatistics(Connection& c, quint32 seed, const Business& b, QString* error)
@@ -327,15 +323,15 @@ bool addStatistics(Connection& c, quint32 seed, const Business& b, QString* erro
         return true;
     };
     const QVariant nullText(QMetaType(QMetaType::QString));
-    const QList<QVariant> employees {U("张三"), U("张三丰"), U("O'Neil"), QString(), nullText, U("李_四")};
+    const QList<QVariant> employees {u8("张三"), u8("张三丰"), u8("O'Neil"), QString(), nullText, u8("李_四")};
     const QList<QVariant> oldCodes {
-        QStringLiteral("PO-001"), QStringLiteral("PO-002"), U("X'1"), QString(), nullText, U("50%单")};
+        QStringLiteral("PO-001"), QStringLiteral("PO-002"), u8("X'1"), QString(), nullText, u8("50%单")};
 
     // More documents of the statistics families with their usual stock direction:
     // whole quantities and prices, a few goods and partners, so that the same good
     // meets the same partner in a kind and its counter kind.
     const QList<int> kinds {1, -1, -2, 2, 3, -3, 4, 5, -5, 10, 11, 12, 13, 1, -1, 3};
-    const QStringList partners {U("华联超市"), U("O'Brien商行"), U("生产车间")};
+    const QStringList partners {u8("华联超市"), u8("O'Brien商行"), u8("生产车间")};
     const int nDocs = 64;
     for (int n = 0; n < nDocs; ++n) {
         const int kind = kinds[n % kinds.size()];
@@ -385,7 +381,7 @@ bool addStatistics(Connection& c, quint32 seed, const Business& b, QString* erro
                         {QStringLiteral("p"), price}, {QStringLiteral("t"), amount * price},
                         {QStringLiteral("cb"), amount * (price - 1)},
                         {QStringLiteral("f"), assembly && l == 0 ? QVariant(1) : QVariant(0)},
-                        {QStringLiteral("m"), l == 1 ? QVariant(U("备注'") + QString::number(n)) : nullText}}))
+                        {QStringLiteral("m"), l == 1 ? QVariant(u8("备注'") + QString::number(n)) : nullText}}))
                 return false;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "app/session.h"
 #include "app/sysoptions.h"
+#include "app/text.h"
 #include "data/connection.h"
 #include "data/dates.h"
 #include "masterdata/goodsservice.h"
@@ -17,11 +18,6 @@
 #include <QSqlQuery>
 
 namespace {
-QString S(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 // Runs the statements of one build with one set of bound values.
 class RefRunner
 {
@@ -63,15 +59,15 @@ public:
     {
         if (text.trimmed().isEmpty())
             return QString();
-        params.insert(S(name), contains ? LikePattern::contains(text) : LikePattern::prefix(text));
-        return S(head) + QStringLiteral(" COALESCE(") + S(column) + QStringLiteral(",'') like :") + S(name)
+        params.insert(u8(name), contains ? LikePattern::contains(text) : LikePattern::prefix(text));
+        return u8(head) + QStringLiteral(" COALESCE(") + u8(column) + QStringLiteral(",'') like :") + u8(name)
             + LikePattern::escapeClause();
     }
     QString category(const char* column, const QString& path)
     {
         if (path.trimmed().isEmpty())
             return QString();
-        return GoodsService::categoryClause(S(column), path.trimmed(), params, QStringLiteral("cat"));
+        return GoodsService::categoryClause(u8(column), path.trimmed(), params, QStringLiteral("cat"));
     }
     QString date(const QDate& d) const
     {

@@ -19,6 +19,7 @@
 #include "reportengine.h"
 #include "reportpresenter.h"
 #include "reportrenderer.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QAction>

@@ -13,6 +13,7 @@
 #include "reportpresenter.h"
 #include "support/preparedpresenter.h"
 #include "support/rawvalues.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QApplication>

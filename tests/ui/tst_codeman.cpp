@@ -3,6 +3,7 @@
 #include "masterdata/frmcodeman.h"
 #include "reportpresenter.h"
 #include "support/rawvalues.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QAction>

@@ -8,6 +8,7 @@
 #include "data/gridservices.h"
 #include "data/workbook/workbookreader.h"
 #include "print/gridprinter.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QAction>

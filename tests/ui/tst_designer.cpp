@@ -6,6 +6,7 @@
 #include "printui/printpresenter.h"
 #include "printui/reportpreview.h"
 #include "printui/templatedesigner.h"
+#include "support/scriptedmessenger.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -13,6 +13,7 @@
 #include "reportpresenter.h"
 #include "reportrenderer.h"
 #include "support/preparedpresenter.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QApplication>

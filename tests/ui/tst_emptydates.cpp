@@ -10,6 +10,7 @@
 #include "data/workbook/workbookreader.h"
 #include "gridprinter.h"
 #include "masterdata/frmgoodgl.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QFile>

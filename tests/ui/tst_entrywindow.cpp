@@ -21,6 +21,7 @@
 #include "printservices.h"
 #include "reportengine.h"
 #include "reportpresenter.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QAction>

@@ -17,6 +17,7 @@
 #include "reportrenderer.h"
 #include "support/preparedpresenter.h"
 #include "support/rawvalues.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QApplication>
@@ -65,6 +66,7 @@ private slots:
     void typedNumbersReadStrictly();
     void autoCodeWinsOverThePickersCode_data();
     void autoCodeWinsOverThePickersCode();
+    void unreadableOpeningStockRefusesTheSave();
 
 private:
     // A good whose numbers no display format shows exactly, with NULLs, and
@@ -690,6 +692,26 @@ void TestGoodGl::autoCodeWinsOverThePickersCode()
     QCOMPARE(shown, expected);
     QVERIFY(readOnly);
     QCOMPARE(msg.count(), 0);
+}
+
+void TestGoodGl::unreadableOpeningStockRefusesTheSave()
+{
+    TestDatabase tdb(true);
+    KELMORA_REQUIRE_DB(tdb);
+    ScriptedMessenger msg;
+    TFrmGoodGl list;
+    chooseNode(list, QString());
+    list.search();
+    list.setCurrentRow(0);
+    const QStringList before = goodsNumbers(tdb);
+    // The opening stock cannot be read: saving would write it from an empty grid.
+    QVERIFY(tdb.connection().exec(QStringLiteral("alter table t_begDept rename to t_begDept_away")));
+    TFrmGoodEdit e(TFrmGoodEdit::Edit, &list);
+    QVERIFY(tdb.connection().exec(QStringLiteral("alter table t_begDept_away rename to t_begDept")));
+    QVERIFY(msg.count() >= 1); // the failure was shown
+    QVERIFY(!e.okButton()->isEnabled());
+    QVERIFY(!e.btnOKClick());
+    QCOMPARE(goodsNumbers(tdb), before);
 }
 
 QTEST_MAIN(TestGoodGl)

@@ -10,6 +10,7 @@
 #include "documents/entryhooks.h"
 #include "documents/entrystocktable.h"
 #include "documents/goodpickertarget.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QLabel>

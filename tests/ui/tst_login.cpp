@@ -7,6 +7,7 @@
 #include "app/password.h"
 #include "app/session.h"
 #include "data/datamodule.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QLineEdit>

@@ -10,6 +10,7 @@
 #include "app/sysoptions.h"
 #include "app/windowregistry.h"
 #include "data/datamodule.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QLabel>

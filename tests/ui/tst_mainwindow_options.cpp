@@ -11,6 +11,7 @@
 #include "app/uiservices.h"
 #include "app/windowregistry.h"
 #include "data/datamodule.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QApplication>

@@ -15,6 +15,7 @@
 #include "documents/entrywindowbase.h"
 #include "maintenance/carryforward.h"
 #include "reports/reportframe.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,5 @@
 // kelmora-test: pg
+#include "app/appcontext.h"
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
@@ -8,6 +9,7 @@
 #include "reportengine.h"
 #include "reportpresenter.h"
 #include "reports/reportframe.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 
@@ -64,6 +66,8 @@ void TestReportBehaviour::init()
     Session::current() = TestSession::admin();
     m_db = std::make_unique<TestDatabase>(true);
     KELMORA_REQUIRE_DB(*m_db);
+    // The windows act for the fixture's operator, on its database.
+    AppContext::build(m_db->dataModule(), Session::current(), SysOptions::current());
 }
 
 void TestReportBehaviour::cleanup()

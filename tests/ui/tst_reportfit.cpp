@@ -1,4 +1,5 @@
 // kelmora-test: pg
+#include "app/appcontext.h"
 #include "app/application.h"
 #include "app/clock.h"
 #include "app/frmmain.h"
@@ -10,12 +11,15 @@
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/gridformat.h"
+#include "data/gridservices.h"
 #include "documents/dlggoodxz.h"
 #include "reportpresenter.h"
 #include "reports/frmjingyingtotaltj.h"
 #include "reports/reportframe.h"
+#include "reports/reportregistry.h"
 #include "reports/saleschartview.h"
 #include "support/preparedpresenter.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QApplication>
@@ -169,6 +173,8 @@ private slots:
     void profitFormatTwoTitledByGroupingOneLineRows();
     void documentOpensOverItsQueryWindow_data();
     void documentOpensOverItsQueryWindow();
+    void typicalValuesAreShownWhole();
+    void savedLayoutKeepsItsWidths();
     void screenshots();
 
 private:
@@ -183,6 +189,8 @@ void TestReportFit::initTestCase()
     // One demo database for all: the tests add to it at most, and put back what they break.
     m_db = std::make_unique<TestDatabase>(true);
     KELMORA_REQUIRE_DB(*m_db);
+    // The windows act for the fixture's operator, on its database.
+    AppContext::build(m_db->dataModule(), Session::current(), SysOptions::current());
 }
 
 void TestReportFit::cleanupTestCase()
@@ -496,6 +504,62 @@ void TestReportFit::documentOpensOverItsQueryWindow()
     const QPoint offset = placed.center() - opener.center();
     QVERIFY2(std::abs(offset.x()) <= opener.width() / 8 && std::abs(offset.y()) <= opener.height() / 8,
         qPrintable(QStringLiteral("off by %1,%2").arg(offset.x()).arg(offset.y())));
+}
+
+void TestReportFit::typicalValuesAreShownWhole()
+{
+    FitHost host;
+    QVERIFY(host.open(705));
+    auto* frame = qobject_cast<TFrmReportFrame*>(host.window);
+    QVERIFY(frame);
+    QTableView* view = frame->grid()->view();
+    const int before = view->columnWidth(frame->grid()->columnOf(QStringLiteral("F_type")));
+    QVERIFY(frame->tbQueryClick());
+    QApplication::processEvents();
+    const QFontMetrics fm = view->fontMetrics();
+    const int limit = view->viewport()->width() / 2;
+    int total = 0;
+    for (const char* field : {"F_type", "F_spec", "F_address", "F_goodName"}) {
+        const int col = frame->grid()->columnOf(QString::fromLatin1(field));
+        QVERIFY2(col >= 0, field);
+        const int width = view->columnWidth(col);
+        // The demo's values, as the grid shows them, are not cut.
+        for (int r = 0; r < qMin(20, frame->grid()->rowCount()); ++r) {
+            const QString text = frame->grid()->model()->index(r, col).data(Qt::DisplayRole).toString();
+            QVERIFY2(fm.horizontalAdvance(text) < width,
+                qPrintable(QStringLiteral("%1 %2").arg(QString::fromLatin1(field), text)));
+        }
+        // One long value does not push the others out of the window.
+        QVERIFY2(width <= limit, field);
+        total += width;
+    }
+    // Widened, and the grid still fits the window.
+    QVERIFY(view->columnWidth(frame->grid()->columnOf(QStringLiteral("F_type"))) > before);
+    QVERIFY(view->horizontalHeader()->length() <= frame->width());
+    Q_UNUSED(total);
+}
+
+void TestReportFit::savedLayoutKeepsItsWidths()
+{
+    const QString key = ReportRegistry::findAction(705)->key;
+    {
+        FitHost host;
+        QVERIFY(host.open(705));
+        auto* frame = qobject_cast<TFrmReportFrame*>(host.window);
+        QVERIFY(frame);
+        // The operator narrows the category column and saves the layout.
+        frame->grid()->view()->setColumnWidth(frame->grid()->columnOf(QStringLiteral("F_type")), 60);
+        QCOMPARE(GridServices::saveLayout(frame->grid(), key), 0);
+    }
+    FitHost host;
+    QVERIFY(host.open(705));
+    auto* frame = qobject_cast<TFrmReportFrame*>(host.window);
+    QVERIFY(frame);
+    QVERIFY(frame->tbQueryClick());
+    QCOMPARE(frame->grid()->view()->columnWidth(frame->grid()->columnOf(QStringLiteral("F_type"))), 60);
+    // Put back the demo's layout for the other tests.
+    QVERIFY(m_db->connection().exec(
+        QStringLiteral("delete from cfg_grid where F_name = :k"), {{QStringLiteral("k"), key.toLower()}}));
 }
 
 void TestReportFit::screenshots()

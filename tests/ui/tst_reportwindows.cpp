@@ -1,4 +1,5 @@
 // kelmora-test: pg
+#include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/frmmain.h"
 #include "app/loginservice.h"
@@ -18,6 +19,7 @@
 #include "reports/reportwindows.h"
 #include "reports/tickdateedit.h"
 #include "support/preparedpresenter.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 
@@ -208,6 +210,7 @@ private slots:
     void restrictedOperatorsDepots();
     void databaseErrorKeepsThePreviousRows_data();
     void databaseErrorKeepsThePreviousRows();
+    void unreadableListIsToldAndLeftEmpty();
     void detailOpensItsDocumentModally();
     void detailDoesNotOpenWithoutTheRight_data();
     void detailDoesNotOpenWithoutTheRight();
@@ -223,6 +226,8 @@ void TestReportWindows::init()
     Session::current() = rwOperator(true);
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    // The windows act for the fixture's operator, on its database.
+    AppContext::build(m_db->dataModule(), Session::current(), SysOptions::current());
     rwBusiness(m_db->connection());
 }
 
@@ -931,6 +936,21 @@ void TestReportWindows::databaseErrorKeepsThePreviousRows()
     QVERIFY(rwButton(&w, "tbPrint")->isEnabled());
     QVERIFY(!w.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->isVisible());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestReportWindows::unreadableListIsToldAndLeftEmpty()
+{
+    ScriptedMessenger messenger;
+    rwExec(m_db->connection(), QStringLiteral("drop table t_employee"));
+    TFrmReportFrame w(702);
+    // The employee list could not be read: the operator is told, the box stays
+    // empty and can still be typed in; the depot list is read as usual.
+    QVERIFY(!messenger.messages().isEmpty());
+    auto* employees = w.findChild<QComboBox*>(QStringLiteral("cbbempName"));
+    QVERIFY(employees);
+    QCOMPARE(employees->count(), 0);
+    QVERIFY(employees->isEditable());
+    QVERIFY(w.findChild<QComboBox*>(QStringLiteral("cbbDepot"))->findText(QStringLiteral("甲仓")) >= 0);
 }
 
 void TestReportWindows::detailOpensItsDocumentModally()

@@ -1,4 +1,5 @@
 // kelmora-test: pg
+#include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/frmmain.h"
 #include "app/loginservice.h"
@@ -17,6 +18,7 @@
 #include "reports/reportregistry.h"
 #include "reports/reportwindows.h"
 #include "reports/tickdateedit.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 
@@ -214,6 +216,8 @@ void TestReportWindows2::init()
     Session::current() = w2Operator();
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    // The windows act for the fixture's operator, on its database.
+    AppContext::build(m_db->dataModule(), Session::current(), SysOptions::current());
     w2Business(m_db->connection());
 }
 
@@ -268,7 +272,7 @@ void TestReportWindows2::queryShowsTheBuildersRows_data()
             continue;
         QTest::newRow(qPrintable(QString::number(w.action))) << w.action << 0;
         // The last grouping or kind choice too, where there is one.
-        if (const ReportWindowDef* d = ReportWindows::find(w.action); d && d->radioItems.size() > 1)
+        if (const ReportEntry* d = ReportCatalog::find(w.action); d && d->radioItems.size() > 1)
             QTest::newRow(qPrintable(QStringLiteral("%1 last choice").arg(w.action)))
                 << w.action << int(d->radioItems.size() - 1);
     }

@@ -3,6 +3,7 @@
 #include "masterdata/dlgeditgoodtype.h"
 #include "masterdata/dlgentercaption.h"
 #include "masterdata/frmtreecodeman.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
 #include <QApplication>

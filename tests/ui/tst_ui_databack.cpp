@@ -15,6 +15,7 @@
 #include "maintenance/dlgselectpath.h"
 #include "maintenance/frmdataback.h"
 #include "maintenance/passwordprompt.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 

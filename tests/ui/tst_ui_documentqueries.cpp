@@ -1,10 +1,12 @@
 // kelmora-test: pg
+#include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/frmmain.h"
 #include "app/loginservice.h"
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
+#include "app/text.h"
 #include "data/datagrid.h"
 #include "data/dates.h"
 #include "documents/frmassemblygl.h"
@@ -16,6 +18,7 @@
 #include "reports/reportregistry.h"
 #include "reports/tickdateedit.h"
 #include "support/preparedpresenter.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 
@@ -31,11 +34,6 @@
 
 namespace {
 using DquPresenter = PreparedPresenter;
-
-QString dquU(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 void dquExec(Connection& c, const QString& sql, const SqlParams& p = {})
 {
@@ -54,7 +52,7 @@ void dquDocument(Connection& c, const QString& code, int kind, const QString& de
     dquExec(c,
         QStringLiteral("insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Unit,F_Amount,F_Price,F_TotalPrice,F_flag) "
                        "values(:c,'G1',:n,:u,1,:t,:t,0)"),
-        {{QStringLiteral("c"), code}, {QStringLiteral("n"), dquU("螺丝")}, {QStringLiteral("u"), dquU("个")},
+        {{QStringLiteral("c"), code}, {QStringLiteral("n"), u8("螺丝")}, {QStringLiteral("u"), u8("个")},
             {QStringLiteral("t"), total}});
 }
 
@@ -63,28 +61,28 @@ void dquDocument(Connection& c, const QString& code, int kind, const QString& de
 void dquBusiness(Connection& c)
 {
     for (const char* d : {"甲仓", "乙仓"})
-        dquExec(c, QStringLiteral("insert into t_code(F_type,F_Name) values('depot',:n)"),
-            {{QStringLiteral("n"), dquU(d)}});
+        dquExec(
+            c, QStringLiteral("insert into t_code(F_type,F_Name) values('depot',:n)"), {{QStringLiteral("n"), u8(d)}});
     for (const char* d : {"生产部", "维修部"})
         dquExec(c, QStringLiteral("insert into t_code(F_type,F_Name) values('department',:n)"),
-            {{QStringLiteral("n"), dquU(d)}});
+            {{QStringLiteral("n"), u8(d)}});
     dquExec(c, QStringLiteral("insert into t_goods(F_Code,F_Name,F_Unit,F_Flag) values('G1',:n,:u,0)"),
-        {{QStringLiteral("n"), dquU("螺丝")}, {QStringLiteral("u"), dquU("个")}});
+        {{QStringLiteral("n"), u8("螺丝")}, {QStringLiteral("u"), u8("个")}});
     const QString d1 = QStringLiteral("2024-03-05 00:00:00"), d2 = QStringLiteral("2024-03-06 00:00:00");
     const QString none = QStringLiteral("1900-08-14 00:00:00");
-    dquDocument(c, QStringLiteral("CGD20240305001"), 1, dquU("甲仓"), dquU("O'Brien 供应"), d1, d1, 1, 30);
-    dquDocument(c, QStringLiteral("XTD20240305001"), 2, dquU("甲仓"), dquU("客户甲"), d1, none, 0, 12.5);
-    dquDocument(c, QStringLiteral("JHD20240306001"), 5, dquU("乙仓"), dquU("相关甲"), d2, d2, 0, 7);
-    dquDocument(c, QStringLiteral("JCH20240306001"), 6, dquU("乙仓"), dquU("相关乙"), d2, d2, 0, 8);
-    dquDocument(c, QStringLiteral("SCD20240306001"), 3, dquU("甲仓"), dquU("生产部"), d2, d2, 0, 9);
-    dquDocument(c, QStringLiteral("CRD20240305001"), -5, dquU("甲仓"), dquU("相关甲"), d1, d1, 0, 4);
-    dquDocument(c, QStringLiteral("QXX20240305001"), -6, dquU("甲仓"), dquU("相关乙"), d1, d1, 0, 5);
-    dquDocument(c, QStringLiteral("ZZD20240305001"), 12, dquU("甲仓"), dquU("乙仓"), d1, d1, 0, 6);
+    dquDocument(c, QStringLiteral("CGD20240305001"), 1, u8("甲仓"), u8("O'Brien 供应"), d1, d1, 1, 30);
+    dquDocument(c, QStringLiteral("XTD20240305001"), 2, u8("甲仓"), u8("客户甲"), d1, none, 0, 12.5);
+    dquDocument(c, QStringLiteral("JHD20240306001"), 5, u8("乙仓"), u8("相关甲"), d2, d2, 0, 7);
+    dquDocument(c, QStringLiteral("JCH20240306001"), 6, u8("乙仓"), u8("相关乙"), d2, d2, 0, 8);
+    dquDocument(c, QStringLiteral("SCD20240306001"), 3, u8("甲仓"), u8("生产部"), d2, d2, 0, 9);
+    dquDocument(c, QStringLiteral("CRD20240305001"), -5, u8("甲仓"), u8("相关甲"), d1, d1, 0, 4);
+    dquDocument(c, QStringLiteral("QXX20240305001"), -6, u8("甲仓"), u8("相关乙"), d1, d1, 0, 5);
+    dquDocument(c, QStringLiteral("ZZD20240305001"), 12, u8("甲仓"), u8("乙仓"), d1, d1, 0, 6);
     // The assembled product.
     dquExec(c,
         QStringLiteral("insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Unit,F_Amount,F_Price,F_TotalPrice,F_flag) "
                        "values('ZZD20240305001','G1',:n,:u,1,6,6,1)"),
-        {{QStringLiteral("n"), dquU("螺丝")}, {QStringLiteral("u"), dquU("个")}});
+        {{QStringLiteral("n"), u8("螺丝")}, {QStringLiteral("u"), u8("个")}});
 }
 
 QToolButton* dquButton(QWidget* w, const char* name)
@@ -137,6 +135,8 @@ void TestUiDocumentQueries::init()
     Session::current() = TestSession::admin();
     m_db = std::make_unique<TestDatabase>();
     KELMORA_REQUIRE_DB(*m_db);
+    // The windows act for the fixture's operator, on its database.
+    AppContext::build(m_db->dataModule(), Session::current(), SysOptions::current());
     dquBusiness(m_db->connection());
 }
 
@@ -159,17 +159,17 @@ void TestUiDocumentQueries::openedThroughTheMainWindow_data()
     QTest::addColumn<QString>("depotLabel");
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<bool>("counterpart");
-    QTest::newRow("receipts") << 306 << "TFrmInDanjuDeptCX" << dquU("库存进货查询") << dquU("进货仓库：")
-                              << QStringList {dquU("==全部=="), dquU("采购收货"), dquU("销售退货"), dquU("生产入库"),
-                                     dquU("领用退货"), dquU("其他入库")}
+    QTest::newRow("receipts") << 306 << "TFrmInDanjuDeptCX" << u8("库存进货查询") << u8("进货仓库：")
+                              << QStringList {u8("==全部=="), u8("采购收货"), u8("销售退货"), u8("生产入库"),
+                                     u8("领用退货"), u8("其他入库")}
                               << true;
-    QTest::newRow("issues") << 405 << "TFrmOutDanjuDeptCX" << dquU("库存出货查询") << dquU("出货仓库：")
-                            << QStringList {dquU("==全部=="), dquU("采购退货"), dquU("销售出货"), dquU("部门领用"),
-                                   dquU("其他出库")}
+    QTest::newRow("issues") << 405 << "TFrmOutDanjuDeptCX" << u8("库存出货查询") << u8("出货仓库：")
+                            << QStringList {u8("==全部=="), u8("采购退货"), u8("销售出货"), u8("部门领用"),
+                                   u8("其他出库")}
                             << true;
-    QTest::newRow("other documents") << 505 << "TFrmInOtherDeptCx" << dquU("其他单据查询") << dquU("相关仓库：")
-                                     << QStringList {dquU("==全部=="), dquU("调 拨 单"), dquU("盘 点 单"),
-                                            dquU("组 装 单"), dquU("拆 卸 单")}
+    QTest::newRow("other documents") << 505 << "TFrmInOtherDeptCx" << u8("其他单据查询") << u8("相关仓库：")
+                                     << QStringList {u8("==全部=="), u8("调 拨 单"), u8("盘 点 单"), u8("组 装 单"),
+                                            u8("拆 卸 单")}
                                      << false;
 }
 
@@ -204,7 +204,7 @@ void TestUiDocumentQueries::openedThroughTheMainWindow()
     QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("cbeClient")) != nullptr, counterpart);
     QVERIFY(w->findChild<QComboBox*>(QStringLiteral("cbbEmpName")));
     QVERIFY(w->findChild<QLineEdit*>(QStringLiteral("edtoldcode")));
-    QCOMPARE(dquButton(w, "tbExport")->text(), dquU("输出"));
+    QCOMPARE(dquButton(w, "tbExport")->text(), u8("输出"));
     // Until the first query only 查询 and 退出 work; dates unticked.
     for (const char* b : {"tbFirst", "tbPrior", "tbNext", "tbLast", "tbPrint", "tbSet", "tbExport"})
         QVERIFY2(!dquButton(w, b)->isEnabled(), b);
@@ -237,9 +237,8 @@ void TestUiDocumentQueries::kindItemSwitchesTheCounterpart()
     auto label = [&] {
         for (QLabel* l : w.findChildren<QLabel*>())
             if (l->isVisible()
-                && (l->text() == dquU("供 应 商：") || l->text() == dquU("客    户：")
-                    || l->text() == dquU("生产部门：") || l->text() == dquU("领用部门：")
-                    || l->text() == dquU("相关单位：")))
+                && (l->text() == u8("供 应 商：") || l->text() == u8("客    户：") || l->text() == u8("生产部门：")
+                    || l->text() == u8("领用部门：") || l->text() == u8("相关单位：")))
                 return l->text();
         return QString();
     };
@@ -247,19 +246,19 @@ void TestUiDocumentQueries::kindItemSwitchesTheCounterpart()
     QVERIFY(!client->isVisible() && !dept->isVisible());
     QCOMPARE(label(), QString());
     type->setCurrentIndex(1);
-    QCOMPARE(label(), dquU("供 应 商："));
+    QCOMPARE(label(), u8("供 应 商："));
     QVERIFY(client->isVisible() && !dept->isVisible());
-    client->setText(dquU("O'Brien"));
-    QCOMPARE(w.filter().client, dquU("O'Brien"));
+    client->setText(u8("O'Brien"));
+    QCOMPARE(w.filter().client, u8("O'Brien"));
     QCOMPARE(w.filter().kind, 1);
     // A department item empties the partner and lists the departments.
     type->setCurrentIndex(3);
-    QCOMPARE(label(), dquU("生产部门："));
+    QCOMPARE(label(), u8("生产部门："));
     QVERIFY(!client->isVisible() && dept->isVisible());
     QCOMPARE(client->text(), QString());
     QCOMPARE(dept->count(), 2);
-    dept->setCurrentIndex(dept->findText(dquU("生产部")));
-    QCOMPARE(w.filter().client, dquU("生产部"));
+    dept->setCurrentIndex(dept->findText(u8("生产部")));
+    QCOMPARE(w.filter().client, u8("生产部"));
     QVERIFY(w.tbQueryClick());
     QCOMPARE(w.grid()->rowCount(), 1);
     QCOMPARE(w.grid()->value(0, QStringLiteral("F_Code")).toString(), QStringLiteral("SCD20240306001"));
@@ -277,8 +276,8 @@ void TestUiDocumentQueries::queryShowsTheWindowsKindTexts()
     const int five = dquRowOf(w, QStringLiteral("JHD20240306001"));
     const int six = dquRowOf(w, QStringLiteral("JCH20240306001"));
     QVERIFY(five >= 0 && six >= 0);
-    QCOMPARE(dquCell(w, five, "F_Flag"), dquU("借入入库"));
-    QCOMPARE(dquCell(w, six, "F_Flag"), dquU("借出还入"));
+    QCOMPARE(dquCell(w, five, "F_Flag"), u8("借入入库"));
+    QCOMPARE(dquCell(w, six, "F_Flag"), u8("借出还入"));
     // Every receipt, by date; an empty entry date shows empty.
     w.findChild<QComboBox*>(QStringLiteral("cbbtype"))->setCurrentIndex(0);
     QVERIFY(w.tbQueryClick());
@@ -446,10 +445,10 @@ void TestUiDocumentQueries::printsThroughItsTemplate_data()
     QTest::addColumn<int>("action");
     QTest::addColumn<bool>("prices");
     QTest::addColumn<QString>("kindText");
-    QTest::newRow("receipts") << 306 << true << dquU("采购收货");
-    QTest::newRow("receipts without prices") << 306 << false << dquU("销售退货");
-    QTest::newRow("issues") << 405 << true << dquU("借入归还");
-    QTest::newRow("other documents without prices") << 505 << false << dquU("货品组装");
+    QTest::newRow("receipts") << 306 << true << u8("采购收货");
+    QTest::newRow("receipts without prices") << 306 << false << u8("销售退货");
+    QTest::newRow("issues") << 405 << true << u8("借入归还");
+    QTest::newRow("other documents without prices") << 505 << false << u8("货品组装");
 }
 
 void TestUiDocumentQueries::printsThroughItsTemplate()
@@ -458,7 +457,7 @@ void TestUiDocumentQueries::printsThroughItsTemplate()
     QFETCH(bool, prices);
     QFETCH(QString, kindText);
     Session s = TestSession::admin();
-    s.companyTitle = dquU("测试公司");
+    s.companyTitle = u8("测试公司");
     if (!prices) {
         s.operCode = QStringLiteral("101");
         s.rPrice = false;
@@ -474,11 +473,11 @@ void TestUiDocumentQueries::printsThroughItsTemplate()
     QVERIFY(w.printFormatOne());
     QCOMPARE(presenter.previews, 1);
     const QString page = presenter.last.pageTexts(0).join(QLatin1Char('|'));
-    QVERIFY2(page.contains(dquU("测试公司")), qPrintable(page));
-    QVERIFY2(page.contains(dquU("统计日期：自 启用系统 至 2024年03月20日")), qPrintable(page));
+    QVERIFY2(page.contains(u8("测试公司")), qPrintable(page));
+    QVERIFY2(page.contains(u8("统计日期：自 启用系统 至 2024年03月20日")), qPrintable(page));
     QVERIFY2(page.contains(kindText), qPrintable(page));
     QVERIFY2(page.contains(ReportRegistry::findAction(action)->caption), qPrintable(page));
-    QCOMPARE(page.contains(dquU("总金额")), prices);
+    QCOMPARE(page.contains(u8("总金额")), prices);
     if (const QString keep = qEnvironmentVariable("KELMORA_KEEP_OUTPUT"); !keep.isEmpty()) {
         QString error;
         QVERIFY(ReportRenderer::exportPdf(

@@ -15,6 +15,7 @@
 #include "import/frmexcelimport.h"
 #include "import/importsamples.h"
 #include "printui/printfiledialogs.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 

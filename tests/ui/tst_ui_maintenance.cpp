@@ -11,6 +11,7 @@
 #include "maintenance/clearing.h"
 #include "maintenance/frmaccountbeg.h"
 #include "maintenance/frmdataclear.h"
+#include "support/scriptedmessenger.h"
 #include "support/tablesnapshot.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"

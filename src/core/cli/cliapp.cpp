@@ -726,7 +726,7 @@ int CliApp::cmdReport()
             entry->key, m_ctx.data().connection(), m_session, m_ctx.opts(), m_report.filter, result, &err))
         return fail(DbError, err.isEmpty() ? QStringLiteral("the report could not be built") : err);
     // A window without a grid shows boxes: one name=value line each.
-    if (entry->action == 708)
+    if (entry->display == ReportEntry::Display::Boxes)
         m_out << ReportOutput::boxes(result);
     else
         m_out << (m_report.json ? ReportOutput::json(result) : ReportOutput::csv(result));

@@ -28,9 +28,6 @@ public:
     // The first rows a new database needs (SysInfo, operator 000, KeyValue,
     // Limits, cfg_import, code lists). Runs inside the caller's transaction.
     static bool seedFirstRows(Connection& connection, QString* error);
-    // A small believable business: depots, departments, categories, goods with
-    // opening stock, clients, suppliers, employees.
-    static bool seedDemo(Connection& connection, QString* error);
     // Schema, first rows and (optionally) demo rows on an open, empty database.
     static bool populate(Connection& connection, bool demo, QString* error);
 

@@ -1,73 +1,63 @@
 #include "documentkinds.h"
 
-namespace {
-QString kindText(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+#include "app/text.h"
 
+namespace {
 QList<DocumentKind> buildDocumentKinds()
 {
     using C = StockCheck;
     using P = PriceSource;
     QList<DocumentKind> k;
-    k << DocumentKind {1, kindText("purchase receipt"), 1, kindText("CGD"), kindText("采购入库单"),
-        kindText("TFrmInCaiGouDeptGl"), kindText("采购收货入库管理"), 301, kindText("收货日期："),
-        kindText("进货仓库："), kindText("供 应 商："), kindText("进货仓库不能为空！"),
-        kindText("采购供应商不能为空！"), kindText("采购入库单"), kindText("incaigoudeptgl"), 1, 10,
-        kindText("frCaigouInDept"), C::None, P::Purchase, true};
-    k << DocumentKind {-1, kindText("purchase return"), -1, kindText("CTD"), kindText("采购退货单"),
-        kindText("TFrmOutCaigouDeptGl"), kindText("采购退货出库管理"), 401, kindText("退货日期："),
-        kindText("退货仓库："), kindText("供 应 商："), kindText("进货仓库不能为空！"),
-        kindText("采购供应商不能为空！"), kindText("采购退货单"), kindText("outcaigoudeptgl"), -1, 20,
-        kindText("frCaigouOutDept"), C::HeaderDepot, P::Purchase, true};
-    k << DocumentKind {2, kindText("sales return"), 1, kindText("XTD"), kindText("销售退货单"),
-        kindText("TFrmInXiaoShouDeptGl"), kindText("销售退货入库管理"), 302, kindText("退货日期："),
-        kindText("退货仓库："), kindText("客    户："), kindText("进货仓库不能为空！"), kindText("销售客户不能为空！"),
-        kindText("销售退货单"), kindText("inxiaoshoudeptgl"), 2, 11, kindText("frXiaoshouInDept"), C::None, P::Sales,
-        false};
-    k << DocumentKind {-2, kindText("sales issue"), -1, kindText("XSD"), kindText("销售出库单"),
-        kindText("TFrmOutXiaoshouDeptGl"), kindText("货品销售出库管理"), 402, kindText("销售日期："),
-        kindText("出货仓库："), kindText("客    户："), kindText("销售仓库不能为空！"), kindText("销售客户不能为空！"),
-        kindText("销售出库单"), kindText("outxiaoshoudeptgl"), -2, 21, kindText("frXiaoshouOutDept"), C::HeaderDepot,
+    k << DocumentKind {1, u8("purchase receipt"), 1, u8("CGD"), u8("采购入库单"), u8("TFrmInCaiGouDeptGl"),
+        u8("采购收货入库管理"), 301, u8("收货日期："), u8("进货仓库："), u8("供 应 商："), u8("进货仓库不能为空！"),
+        u8("采购供应商不能为空！"), u8("采购入库单"), u8("incaigoudeptgl"), 1, 10, u8("frCaigouInDept"), C::None,
+        P::Purchase, true};
+    k << DocumentKind {-1, u8("purchase return"), -1, u8("CTD"), u8("采购退货单"), u8("TFrmOutCaigouDeptGl"),
+        u8("采购退货出库管理"), 401, u8("退货日期："), u8("退货仓库："), u8("供 应 商："), u8("进货仓库不能为空！"),
+        u8("采购供应商不能为空！"), u8("采购退货单"), u8("outcaigoudeptgl"), -1, 20, u8("frCaigouOutDept"),
+        C::HeaderDepot, P::Purchase, true};
+    k << DocumentKind {2, u8("sales return"), 1, u8("XTD"), u8("销售退货单"), u8("TFrmInXiaoShouDeptGl"),
+        u8("销售退货入库管理"), 302, u8("退货日期："), u8("退货仓库："), u8("客    户："), u8("进货仓库不能为空！"),
+        u8("销售客户不能为空！"), u8("销售退货单"), u8("inxiaoshoudeptgl"), 2, 11, u8("frXiaoshouInDept"), C::None,
         P::Sales, false};
-    k << DocumentKind {3, kindText("production receipt"), 1, kindText("SCD"), kindText("生产入库单"),
-        kindText("TFrmInShenChanDeptGl"), kindText("仓库生产入库管理"), 303, kindText("入库日期："),
-        kindText("进货仓库："), kindText("生产部门："), kindText("进货仓库不能为空！"), QString(), kindText("入库单"),
-        kindText("inshenchandeptgl"), 3, 12, kindText("frShenchanInDept"), C::None, P::Cost, false};
-    k << DocumentKind {4, kindText("requisition return"), 1, kindText("LTD"), kindText("领用退货单"),
-        kindText("TFrmInLinyongDeptGl"), kindText("领用退货入库管理"), 304, kindText("退货日期："),
-        kindText("退入仓库："), kindText("领用部门："), kindText("进货仓库不能为空！"), kindText("领用部门不能为空！"),
-        kindText("领用退货单"), kindText("inlinyongdeptgl"), 4, 13, kindText("frLingyongInDept"), C::None, P::Cost,
+    k << DocumentKind {-2, u8("sales issue"), -1, u8("XSD"), u8("销售出库单"), u8("TFrmOutXiaoshouDeptGl"),
+        u8("货品销售出库管理"), 402, u8("销售日期："), u8("出货仓库："), u8("客    户："), u8("销售仓库不能为空！"),
+        u8("销售客户不能为空！"), u8("销售出库单"), u8("outxiaoshoudeptgl"), -2, 21, u8("frXiaoshouOutDept"),
+        C::HeaderDepot, P::Sales, false};
+    k << DocumentKind {3, u8("production receipt"), 1, u8("SCD"), u8("生产入库单"), u8("TFrmInShenChanDeptGl"),
+        u8("仓库生产入库管理"), 303, u8("入库日期："), u8("进货仓库："), u8("生产部门："), u8("进货仓库不能为空！"),
+        QString(), u8("入库单"), u8("inshenchandeptgl"), 3, 12, u8("frShenchanInDept"), C::None, P::Cost, false};
+    k << DocumentKind {4, u8("requisition return"), 1, u8("LTD"), u8("领用退货单"), u8("TFrmInLinyongDeptGl"),
+        u8("领用退货入库管理"), 304, u8("退货日期："), u8("退入仓库："), u8("领用部门："), u8("进货仓库不能为空！"),
+        u8("领用部门不能为空！"), u8("领用退货单"), u8("inlinyongdeptgl"), 4, 13, u8("frLingyongInDept"), C::None,
+        P::Cost, false};
+    k << DocumentKind {-3, u8("requisition issue"), -1, u8("LCD"), u8("领用出库单"), u8("TFrmOutLinyongDeptGl"),
+        u8("部门领用管理"), 403, u8("领用日期："), u8("领出仓库："), u8("领用部门："), u8("领出仓库不能为空！"),
+        u8("领用部门不能为空！"), u8("领用出库单"), u8("outlinyongdeptgl"), -3, 22, u8("frLingyongOutDept"),
+        C::HeaderDepot, P::Cost, false};
+    k << DocumentKind {5, u8("other receipt"), 1, u8("JHD"), u8("其他入库单"), u8("TFrmInJiehuoDeptGl"),
+        u8("其他入库管理"), 305, u8("入库日期："), u8("进货仓库："), u8("对方单位："), u8("进货仓库不能为空！"),
+        u8("供应商不能为空！"), u8("借货入库单"), u8("injiehuodeptgl"), 5, 14, u8("frJiehuoInDept"), C::None, P::Cost,
         false};
-    k << DocumentKind {-3, kindText("requisition issue"), -1, kindText("LCD"), kindText("领用出库单"),
-        kindText("TFrmOutLinyongDeptGl"), kindText("部门领用管理"), 403, kindText("领用日期："), kindText("领出仓库："),
-        kindText("领用部门："), kindText("领出仓库不能为空！"), kindText("领用部门不能为空！"), kindText("领用出库单"),
-        kindText("outlinyongdeptgl"), -3, 22, kindText("frLingyongOutDept"), C::HeaderDepot, P::Cost, false};
-    k << DocumentKind {5, kindText("other receipt"), 1, kindText("JHD"), kindText("其他入库单"),
-        kindText("TFrmInJiehuoDeptGl"), kindText("其他入库管理"), 305, kindText("入库日期："), kindText("进货仓库："),
-        kindText("对方单位："), kindText("进货仓库不能为空！"), kindText("供应商不能为空！"), kindText("借货入库单"),
-        kindText("injiehuodeptgl"), 5, 14, kindText("frJiehuoInDept"), C::None, P::Cost, false};
-    k << DocumentKind {-5, kindText("other issue"), -1, kindText("CRD"), kindText("其他出库单"),
-        kindText("TFrmOutJieHuoDeptGl"), kindText("其他出库管理"), 404, kindText("出库日期："), kindText("出货仓库："),
-        kindText("对方单位："), kindText("进货仓库不能为空！"), kindText("供应商不能为空！"), kindText("借入还出单"),
-        kindText("outjiehuodeptgl"), -5, 23, kindText("frJieHuoOutDept"), C::HeaderDepot, P::Cost, false};
-    k << DocumentKind {10, kindText("stock transfer"), 1, kindText("DBD"), kindText("库存调拨单"),
-        kindText("TFrmInDiaoboDeptGl"), kindText("库存调拨管理"), 501, kindText("开单日期："), kindText("调入仓库："),
-        kindText("调出仓库："), kindText("调入仓库不能为空！"), kindText("调出仓库不能为空！"), kindText("库存调拨单"),
-        kindText("indiaobodeptgl"), 10, 30, kindText("frDiaoboInDept"), C::SendingDepot, P::Cost, false};
-    k << DocumentKind {11, kindText("stocktaking"), 1, kindText("PDD"), kindText("库存盘点单"),
-        kindText("TFrmInPandianDeptGl"), kindText("库存盘点管理"), 502, kindText("盘点日期："), kindText("盘点仓库："),
-        QString(), kindText("盘点仓库不能为空！"), QString(), kindText("库存盘点单"), kindText("inpandiandeptgl"), 11,
-        31, kindText("frPandianInDept"), C::Counted, P::Cost, false};
-    k << DocumentKind {12, kindText("assembly"), -1, kindText("ZZD"), kindText("货品组装单"),
-        kindText("TfrmInZuZhuangDeptGL"), kindText("货品组装管理"), 503, kindText("开单日期："), kindText("成品仓库："),
-        kindText("物料仓库："), kindText("成品仓库不能为空！"), kindText("物料仓库不能为空！"), kindText("货品组装单"),
-        kindText("inzuzhuangdeptgl"), 12, 0, kindText("frZuZhuangInDept"), C::Components, P::ProductDepotCost, false};
-    k << DocumentKind {13, kindText("dismantling"), 1, kindText("CXD"), kindText("货品拆卸单"),
-        kindText("TfrmOutChaiXieDeptGL"), kindText("货品拆卸管理"), 504, kindText("开单日期："), kindText("成品仓库："),
-        kindText("物料仓库："), kindText("成品仓库不能为空！"), kindText("物料仓库不能为空！"), kindText("货品拆卸单"),
-        kindText("outchaixiedeptgl"), 13, 0, kindText("frChaiXieOutDept"), C::Product, P::ProductDepotCost, false};
+    k << DocumentKind {-5, u8("other issue"), -1, u8("CRD"), u8("其他出库单"), u8("TFrmOutJieHuoDeptGl"),
+        u8("其他出库管理"), 404, u8("出库日期："), u8("出货仓库："), u8("对方单位："), u8("进货仓库不能为空！"),
+        u8("供应商不能为空！"), u8("借入还出单"), u8("outjiehuodeptgl"), -5, 23, u8("frJieHuoOutDept"), C::HeaderDepot,
+        P::Cost, false};
+    k << DocumentKind {10, u8("stock transfer"), 1, u8("DBD"), u8("库存调拨单"), u8("TFrmInDiaoboDeptGl"),
+        u8("库存调拨管理"), 501, u8("开单日期："), u8("调入仓库："), u8("调出仓库："), u8("调入仓库不能为空！"),
+        u8("调出仓库不能为空！"), u8("库存调拨单"), u8("indiaobodeptgl"), 10, 30, u8("frDiaoboInDept"), C::SendingDepot,
+        P::Cost, false};
+    k << DocumentKind {11, u8("stocktaking"), 1, u8("PDD"), u8("库存盘点单"), u8("TFrmInPandianDeptGl"),
+        u8("库存盘点管理"), 502, u8("盘点日期："), u8("盘点仓库："), QString(), u8("盘点仓库不能为空！"), QString(),
+        u8("库存盘点单"), u8("inpandiandeptgl"), 11, 31, u8("frPandianInDept"), C::Counted, P::Cost, false};
+    k << DocumentKind {12, u8("assembly"), -1, u8("ZZD"), u8("货品组装单"), u8("TfrmInZuZhuangDeptGL"),
+        u8("货品组装管理"), 503, u8("开单日期："), u8("成品仓库："), u8("物料仓库："), u8("成品仓库不能为空！"),
+        u8("物料仓库不能为空！"), u8("货品组装单"), u8("inzuzhuangdeptgl"), 12, 0, u8("frZuZhuangInDept"),
+        C::Components, P::ProductDepotCost, false};
+    k << DocumentKind {13, u8("dismantling"), 1, u8("CXD"), u8("货品拆卸单"), u8("TfrmOutChaiXieDeptGL"),
+        u8("货品拆卸管理"), 504, u8("开单日期："), u8("成品仓库："), u8("物料仓库："), u8("成品仓库不能为空！"),
+        u8("物料仓库不能为空！"), u8("货品拆卸单"), u8("outchaixiedeptgl"), 13, 0, u8("frChaiXieOutDept"), C::Product,
+        P::ProductDepotCost, false};
     return k;
 }
 } // namespace

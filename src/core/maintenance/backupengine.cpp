@@ -2,6 +2,7 @@
 
 #include "data/pgswap.h"
 #include "data/runmark.h"
+#include "platform/sqlitelibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,44 +19,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
-// SQLite's backup functions, from the library the Qt driver uses, so that the
-// handles the driver gives and these functions belong together.
-struct BkSqliteApi
-{
-    decltype(&sqlite3_backup_init) init = nullptr;
-    decltype(&sqlite3_backup_step) step = nullptr;
-    decltype(&sqlite3_backup_finish) finish = nullptr;
-    decltype(&sqlite3_errmsg) errmsg = nullptr;
-    decltype(&sqlite3_errstr) errstr = nullptr;
-    bool ok = false;
-};
-
-template <typename F> bool bkResolve(void* lib, F& fn, const char* name)
-{
-    fn = reinterpret_cast<F>(dlsym(lib, name));
-    return fn != nullptr;
-}
-
-const BkSqliteApi& bkApi()
-{
-    static const BkSqliteApi api = [] {
-        BkSqliteApi a;
-        void* lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
-        if (!lib)
-            return a;
-        a.ok = bkResolve(lib, a.init, "sqlite3_backup_init") && bkResolve(lib, a.step, "sqlite3_backup_step")
-            && bkResolve(lib, a.finish, "sqlite3_backup_finish") && bkResolve(lib, a.errmsg, "sqlite3_errmsg")
-            && bkResolve(lib, a.errstr, "sqlite3_errstr");
-        return a;
-    }();
-    return api;
-}
-
 sqlite3* bkHandle(const QSqlDatabase& db)
 {
     const QVariant h = db.driver()->handle();
@@ -286,7 +253,6 @@ bool checkPgDump(const ConnectionSettings& settings, const QString& path, QStrin
 
 CopyResult sqliteCopy(const QString& from, const QString& into, bool standalone, QString* error)
 {
-    const BkSqliteApi& api = bkApi();
     if (!QFileInfo::exists(from)) {
         *error = QStringLiteral("database file not found: %1").arg(from);
         return CopyError;
@@ -296,7 +262,9 @@ CopyResult sqliteCopy(const QString& from, const QString& into, bool standalone,
         *error = src.errorString();
         return CopyError;
     }
-    if (!api.ok) {
+    // Looked up once the driver, and with it the library, is loaded.
+    const SqliteLibrary& api = SqliteLibrary::functions();
+    if (!api.backup) {
         *error = QStringLiteral("the SQLite backup functions are not available");
         return CopyError;
     }
@@ -311,7 +279,7 @@ CopyResult sqliteCopy(const QString& from, const QString& into, bool standalone,
         *error = QStringLiteral("no SQLite handle");
         return CopyError;
     }
-    sqlite3_backup* b = api.init(d, "main", s, "main");
+    sqlite3_backup* b = api.backupInit(d, "main", s, "main");
     if (!b) {
         *error = QString::fromUtf8(api.errmsg(d));
         return CopyError;
@@ -320,12 +288,12 @@ CopyResult sqliteCopy(const QString& from, const QString& into, bool standalone,
     // One step copies every page under one read transaction of the source and
     // one write transaction of the destination: a single moment, all or nothing.
     for (int attempt = 0; attempt < 50; ++attempt) {
-        rc = api.step(b, -1);
+        rc = api.backupStep(b, -1);
         if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
             break;
         QThread::msleep(100);
     }
-    const int finished = api.finish(b);
+    const int finished = api.backupFinish(b);
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
         *error = QString::fromUtf8(api.errstr(rc));
         return CopyBusy;

@@ -1,9 +1,11 @@
 #include "codelistservice.h"
 
 #include "app/messenger.h"
+#include "app/servicecontext.h"
 #include "app/session.h"
 #include "data/datamodule.h"
 #include "data/transaction.h"
+#include "likepattern.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -131,6 +133,31 @@ QStringList CodeListService::permittedDepots()
             + QStringLiteral("order by F_ID"),
         out, p);
     return out;
+}
+
+bool CodeListService::pickerNames(
+    const ServiceContext& ctx, const QString& kind, const QString& contains, bool skipBlank, QStringList& out)
+{
+    out.clear();
+    QString sql = QStringLiteral("select F_name from t_code where F_type = :kind ");
+    SqlParams p {{QStringLiteral("kind"), kind}};
+    if (skipBlank)
+        sql += QStringLiteral("and (F_name <> '') ");
+    if (const QString text = contains.trimmed(); !text.isEmpty()) {
+        sql += QStringLiteral("and F_name like :name") + LikePattern::escapeClause();
+        p.insert(QStringLiteral("name"), LikePattern::contains(text));
+    }
+    QSqlQuery q(ctx.data().db());
+    if (!ctx.data().OpenQry(q, sql + QStringLiteral("order by F_name"), p))
+        return false;
+    while (q.next())
+        out << q.value(0).toString();
+    return true;
+}
+
+QString CodeListService::deleteFailText()
+{
+    return DataModule::deleteFailText();
 }
 
 QString CodeListService::deleteQuestion(const QString& caption, const QString& name)

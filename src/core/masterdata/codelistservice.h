@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+struct ServiceContext;
+
 // One entry of a code list (t_code).
 struct CodeEntry
 {
@@ -51,6 +53,14 @@ public:
     static QStringList names(const QString& kind);
     // Depot names the session may see (the depot-name clause applied).
     static QStringList permittedDepots();
+
+    // The symbol picker's list: a list's names in name order, only those
+    // containing `contains` when it is not blank, blank names left out when
+    // skipBlank. False (message shown, list empty) on a database error.
+    [[nodiscard]] static bool pickerNames(
+        const ServiceContext& ctx, const QString& kind, const QString& contains, bool skipBlank, QStringList& out);
+    // The message a failed delete of an entry shows.
+    static QString deleteFailText();
 
     // "真的要删除 "<caption>"<name>吗？"
     static QString deleteQuestion(const QString& caption, const QString& name);

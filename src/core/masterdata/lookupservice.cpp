@@ -50,3 +50,16 @@ bool LookupService::codeList(const ServiceContext& ctx, const QString& kind, QSt
     return lookupFill(ctx, QStringLiteral("select f_name from t_code where (f_type = :kind) order by F_ID"), out,
         {{QStringLiteral("kind"), kind}});
 }
+
+bool LookupService::sortedCodeNames(const ServiceContext& ctx, const QString& kind, QStringList& out)
+{
+    return lookupFill(ctx,
+        QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = :kind order by F_name"),
+        out, {{QStringLiteral("kind"), kind}});
+}
+
+bool LookupService::sortedActiveEmployees(const ServiceContext& ctx, QStringList& out)
+{
+    return lookupFill(ctx,
+        QStringLiteral("select distinct f_name from t_employee where (COALESCE(F_flag,0) = 0) order by f_name"), out);
+}

@@ -22,4 +22,8 @@ namespace LookupService {
 [[nodiscard]] bool departments(const ServiceContext& ctx, QStringList& out);
 // Any code list by its kind (t_code.F_type).
 [[nodiscard]] bool codeList(const ServiceContext& ctx, const QString& kind, QStringList& out);
+// A code list's names once each, blank ones left out, in name order.
+[[nodiscard]] bool sortedCodeNames(const ServiceContext& ctx, const QString& kind, QStringList& out);
+// The names of the employees in service once each, in name order.
+[[nodiscard]] bool sortedActiveEmployees(const ServiceContext& ctx, QStringList& out);
 } // namespace LookupService

@@ -1,6 +1,7 @@
 #include "businesssummary.h"
 
 #include "app/session.h"
+#include "app/text.h"
 #include "data/connection.h"
 #include "data/dates.h"
 #include "masterdata/likepattern.h"
@@ -53,11 +54,6 @@ const QList<BsGroup>& bsGroups()
     return groups;
 }
 
-QString bsU(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 struct BsSums
 {
     double count = 0, quantity = 0, amount = 0;
@@ -68,8 +64,8 @@ QList<ReportColumn> BusinessSummary::columns()
 {
     QList<ReportColumn> out;
     auto add = [&](const char* box, const char* caption, const char* title, ReportColumn::Kind kind) {
-        ReportColumn c = ReportColumn::make(QString::fromLatin1(box), bsU(caption), kind);
-        c.upperTitle = bsU(title);
+        ReportColumn c = ReportColumn::make(QString::fromLatin1(box), u8(caption), kind);
+        c.upperTitle = u8(title);
         out << c;
     };
     for (const BsGroup& g : bsGroups()) {

@@ -1,6 +1,7 @@
 #include "documentqueries.h"
 
 #include "app/session.h"
+#include "app/text.h"
 #include "data/connection.h"
 #include "data/dates.h"
 #include "reportsql.h"
@@ -9,51 +10,42 @@
 #include <QSqlRecord>
 
 namespace {
-QString dqText(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 DocumentQueries::KindItem dqItem(const char* caption, QList<int> kinds,
     DocumentQueries::Counterpart counterpart = DocumentQueries::Counterpart::None, const char* label = "",
     int partnerKind = -1)
 {
-    return {dqText(caption), std::move(kinds), counterpart, dqText(label), partnerKind};
+    return {u8(caption), std::move(kinds), counterpart, u8(label), partnerKind};
 }
 
 QList<DocumentQueries::Window> dqTable()
 {
     using C = DocumentQueries::Counterpart;
-    const QString departments = QStringLiteral("select distinct F_name from t_code where F_type = 'department' ");
-    DocumentQueries::Window in {306, QStringLiteral("TFrmInDanjuDeptCX"), QStringLiteral("indanjudeptcx"),
-        dqText("进货仓库："),
+    DocumentQueries::Window in {306, QStringLiteral("indanjudeptcx"), u8("进货仓库："),
         QStringLiteral("select * from DepotM Where (COALESCE(F_Flag,0) > 0 and COALESCE(F_Flag,0) < 10) "),
         {dqItem("==全部==", {}), dqItem("采购收货", {1}, C::Partner, "供 应 商：", 0),
             dqItem("销售退货", {2}, C::Partner, "客    户：", 1), dqItem("生产入库", {3}, C::Department, "生产部门："),
             dqItem("领用退货", {4}, C::Department, "领用部门："), dqItem("其他入库", {5, 6}, C::Partner, "相关单位：")},
-        {{1, dqText("采购收货")}, {2, dqText("销售退货")}, {3, dqText("生产入库")}, {4, dqText("领用退回")},
-            {5, dqText("借入入库")}, {6, dqText("借出还入")}},
-        {{1, 301}, {2, 302}, {3, 303}, {4, 304}, {5, 305}}, true, departments, false};
+        {{1, u8("采购收货")}, {2, u8("销售退货")}, {3, u8("生产入库")}, {4, u8("领用退回")},
+            {5, u8("借入入库")}, {6, u8("借出还入")}},
+        {{1, 301}, {2, 302}, {3, 303}, {4, 304}, {5, 305}}, true, true, false};
 
-    DocumentQueries::Window out {405, QStringLiteral("TFrmOutDanjuDeptCX"), QStringLiteral("outdanjudeptcx"),
-        dqText("出货仓库："), QStringLiteral("select * from DepotM Where (COALESCE(F_Flag,0) < 0) "),
+    DocumentQueries::Window out {405, QStringLiteral("outdanjudeptcx"), u8("出货仓库："),
+        QStringLiteral("select * from DepotM Where (COALESCE(F_Flag,0) < 0) "),
         {dqItem("==全部==", {}), dqItem("采购退货", {-1}, C::Partner, "供 应 商：", 0),
             dqItem("销售出货", {-2}, C::Partner, "客    户：", 1),
             dqItem("部门领用", {-3}, C::Department, "领用部门："),
             dqItem("其他出库", {-5, -6}, C::Partner, "相关单位：")},
-        {{-1, dqText("采购退货")}, {-2, dqText("销售出货")}, {-3, dqText("领用出库")}, {-4, dqText("借货出库")},
-            {-5, dqText("借入归还")}},
-        {{-1, 401}, {-2, 402}, {-3, 403}, {-5, 404}}, true,
-        QStringLiteral("select f_name from t_code Where (F_type = 'department') "), true};
+        {{-1, u8("采购退货")}, {-2, u8("销售出货")}, {-3, u8("领用出库")}, {-4, u8("借货出库")},
+            {-5, u8("借入归还")}},
+        {{-1, 401}, {-2, 402}, {-3, 403}, {-5, 404}}, true, false, true};
 
-    DocumentQueries::Window other {505, QStringLiteral("TFrmInOtherDeptCx"), QStringLiteral("inotherdeptcx"),
-        dqText("相关仓库："),
+    DocumentQueries::Window other {505, QStringLiteral("inotherdeptcx"), u8("相关仓库："),
         QStringLiteral("select * from DepotM Where (COALESCE(F_flag,0)=10 or COALESCE(F_flag,0) = 11 or "
                        "COALESCE(F_flag,0) = 12 or COALESCE(F_flag,0) = 13) "),
         {dqItem("==全部==", {}), dqItem("调 拨 单", {10}), dqItem("盘 点 单", {11}), dqItem("组 装 单", {12}),
             dqItem("拆 卸 单", {13})},
-        {{10, dqText("库存调拨")}, {11, dqText("库存盘点")}, {12, dqText("货品组装")}, {13, dqText("货品拆卸")}},
-        {{10, 501}, {11, 502}, {12, 503}, {13, 504}}, false, QString(), false};
+        {{10, u8("库存调拨")}, {11, u8("库存盘点")}, {12, u8("货品组装")}, {13, u8("货品拆卸")}},
+        {{10, 501}, {11, 502}, {12, 503}, {13, 504}}, false, false, false};
     return {in, out, other};
 }
 
@@ -76,7 +68,7 @@ QString dqLike(const char* column, const char* name, const QString& value, Repor
 ReportColumn dqColumn(const char* field, const char* caption, ReportColumn::Kind kind = ReportColumn::Text,
     bool value = false, bool shown = true)
 {
-    ReportColumn c = ReportColumn::make(QString::fromLatin1(field), dqText(caption), kind, value);
+    ReportColumn c = ReportColumn::make(QString::fromLatin1(field), u8(caption), kind, value);
     c.shown = shown;
     return c;
 }
@@ -129,7 +121,7 @@ QList<ReportColumn> DocumentQueries::columns(const Window&, const Session&)
 {
     QList<ReportColumn> c;
     ReportColumn check = dqColumn("F_CheckFlag", "审核", ReportColumn::Number);
-    check.footerText = dqText("合计");
+    check.footerText = u8("合计");
     c << check << dqColumn("F_OldCode", "原始单号") << dqColumn("F_Code", "单据号")
       << dqColumn("F_MakeDate", "发生日期", ReportColumn::Date) << dqColumn("F_Client", "往来单位")
       << dqColumn("F_Depot", "仓库") << dqColumn("F_Date", "制单日期", ReportColumn::Date);

@@ -39,7 +39,6 @@ struct KindItem
 struct Window
 {
     int action;
-    QString className;
     QString key; // grid key
     QString depotLabel;
     QString baseClause; // the select with the window's kinds
@@ -49,7 +48,7 @@ struct Window
     // Source number, handler and depot are matched trimmed (else as typed, once
     // they are not blank).
     bool trimmed = true;
-    QString departmentSql; // fills the department list
+    bool departmentsDistinct = false; // the department list names each department once
     bool departmentsAtShow = false; // the department list is filled when the window shows
 };
 

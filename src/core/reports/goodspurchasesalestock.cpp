@@ -1,15 +1,11 @@
 #include "goodspurchasesalestock.h"
 
+#include "app/text.h"
 #include "reportrows.h"
 #include "reportsql.h"
 #include "worktables.h"
 
 namespace {
-QString gpQ(const char* s)
-{
-    return QString::fromLatin1(s);
-}
-
 // Quantity, cost and amount of a line under a condition, times factor; NULL
 // when no condition holds. conditions and factors pair up. The first select of
 // a union names them m1, m2, ... (next counts on).
@@ -19,7 +15,7 @@ QString gpMeasures(const QStringList& conditions, const QStringList& factors, in
     for (const char* col : {"d.F_Amount", "d.F_CBprice", "d.F_TotalPrice"}) {
         QString e = QStringLiteral("case");
         for (int i = 0; i < conditions.size(); ++i)
-            e += QStringLiteral(" when ") + conditions[i] + QStringLiteral(" then ") + factors[i] + gpQ(col);
+            e += QStringLiteral(" when ") + conditions[i] + QStringLiteral(" then ") + factors[i] + u8(col);
         e += QStringLiteral(" end");
         if (next)
             e += QStringLiteral(" as m%1").arg((*next)++);
@@ -74,8 +70,8 @@ bool GoodsPurchaseSaleStock::build(
     auto depotOf = [&](const QString& column) {
         return ReportSql::like(column, QStringLiteral("depot"), f.depot.trimmed(), ReportSql::Prefix, p);
     };
-    const QString kind = gpQ("COALESCE(m.F_Flag,0)"), product = gpQ("COALESCE(d.F_flag,0) = 1"),
-                  part = gpQ("COALESCE(d.F_flag,0) <> 1"), oper = gpQ("COALESCE(m.F_OperFlag,0)");
+    const QString kind = u8("COALESCE(m.F_Flag,0)"), product = u8("COALESCE(d.F_flag,0) = 1"),
+                  part = u8("COALESCE(d.F_flag,0) <> 1"), oper = u8("COALESCE(m.F_OperFlag,0)");
     // The movements booked on the header's depot.
     const QString purchases = kind + QStringLiteral(" in (1,-1)");
     const QString sales = kind + QStringLiteral(" in (2,-2)");
@@ -90,34 +86,34 @@ bool GoodsPurchaseSaleStock::build(
     const QString components = QLatin1Char('(') + kind + QStringLiteral(" = 12 and ") + part + QLatin1Char(')');
     const QString transfers = kind + QStringLiteral(" = 10");
     const QString parts = QLatin1Char('(') + kind + QStringLiteral(" = 13 and ") + part + QLatin1Char(')');
-    const QString none = gpQ("null,null,null");
-    const QString own = gpQ("m.F_OperFlag * "), negated = gpQ("-m.F_OperFlag * ");
+    const QString none = u8("null,null,null");
+    const QString own = u8("m.F_OperFlag * "), negated = u8("-m.F_OperFlag * ");
 
     int next = 1; // each piece is made before the next
     const QString g1 = gpMeasures({purchases}, {own}, &next);
     const QString g2 = gpMeasures({sales}, {negated}, &next);
     const QString g3 = gpMeasures({issues, dismantled}, {negated, QString()}, &next);
     const QString g4 = gpMeasures({receipts, assembled}, {QString(), QString()}, &next);
-    const QString lines = gpQ("select m.F_Depot as dp,d.F_GoodCode as gc,d.F_GoodName as gn,") + g1 + QLatin1Char(',')
+    const QString lines = u8("select m.F_Depot as dp,d.F_GoodCode as gc,d.F_GoodName as gn,") + g1 + QLatin1Char(',')
         + g2 + QLatin1Char(',') + g3 + QLatin1Char(',') + g4
-        + gpQ(" from DepotD as d join DepotM as m on d.F_Code = m.F_Code where (") + purchases + gpQ(" or ") + sales
-        + gpQ(" or ") + issues + gpQ(" or ") + dismantled + gpQ(" or ") + receipts + gpQ(" or ") + assembled + gpQ(") ")
+        + u8(" from DepotD as d join DepotM as m on d.F_Code = m.F_Code where (") + purchases + u8(" or ") + sales
+        + u8(" or ") + issues + u8(" or ") + dismantled + u8(" or ") + receipts + u8(" or ") + assembled + u8(") ")
         + goods + depotOf(QStringLiteral("m.F_Depot"));
-    const QString others = gpQ("select m.F_Client,d.F_GoodCode,d.F_GoodName,") + none + QLatin1Char(',') + none
+    const QString others = u8("select m.F_Client,d.F_GoodCode,d.F_GoodName,") + none + QLatin1Char(',') + none
         + QLatin1Char(',') + gpMeasures({components, transfers}, {QString(), QString()}) + QLatin1Char(',')
-        + gpMeasures({parts}, {QString()}) + gpQ(" from DepotD as d join DepotM as m on d.F_Code = m.F_Code where (")
-        + components + gpQ(" or ") + transfers + gpQ(" or ") + parts + gpQ(") ") + goods
+        + gpMeasures({parts}, {QString()}) + u8(" from DepotD as d join DepotM as m on d.F_Code = m.F_Code where (")
+        + components + u8(" or ") + transfers + u8(" or ") + parts + u8(") ") + goods
         + depotOf(QStringLiteral("m.F_Client"));
     QStringList sums;
     for (int i = 1; i <= 12; ++i)
         sums << QStringLiteral("COALESCE(sum(m%1),0) as m%1").arg(i);
     // Grid order: quantity and amount of each group, then the depot and the costs.
     const QString sql
-        = gpQ("select s.gc,s.gn,g.F_Type,g.F_Spec,g.F_Address,g.F_Unit,s.m1,s.m3,s.m4,s.m6,s.m7,s.m9,s.m10,s.m12,"
-              "s.dp,s.m2,s.m5,s.m8,s.m11 from (select dp,gc,gn,")
-        + sums.join(QLatin1Char(',')) + gpQ(" from (") + lines + gpQ(" union all ") + others
-        + gpQ(") x group by dp,gc,gn) s left join t_goods as g on g.F_Code = s.gc where s.gc in (select F_Code from "
-              "t_goods where F_Flag = 0) ")
-        + ReportSql::permittedDepot(QStringLiteral("s.dp"), session, p) + gpQ("order by s.gc,s.dp,s.gn");
+        = u8("select s.gc,s.gn,g.F_Type,g.F_Spec,g.F_Address,g.F_Unit,s.m1,s.m3,s.m4,s.m6,s.m7,s.m9,s.m10,s.m12,"
+             "s.dp,s.m2,s.m5,s.m8,s.m11 from (select dp,gc,gn,")
+        + sums.join(QLatin1Char(',')) + u8(" from (") + lines + u8(" union all ") + others
+        + u8(") x group by dp,gc,gn) s left join t_goods as g on g.F_Code = s.gc where s.gc in (select F_Code from "
+             "t_goods where F_Flag = 0) ")
+        + ReportSql::permittedDepot(QStringLiteral("s.dp"), session, p) + u8("order by s.gc,s.dp,s.gn");
     return ReportRows::select(c, sql, p, session, out, error);
 }

@@ -1,154 +1,45 @@
 #include "reportregistry.h"
 
+#include "app/servicecontext.h"
 #include "app/session.h"
-#include "businesssummary.h"
-#include "documentqueries.h"
-#include "goodspurchasesalestock.h"
-#include "goodsranking.h"
-#include "profitdetail.h"
-#include "profitsummary.h"
+#include "data/datamodule.h"
 #include "reportsql.h"
-#include "saleschart.h"
-#include "statisticsreports.h"
-#include "stockalarm.h"
-#include "stockmovementdetail.h"
-#include "stockmovementsummary.h"
-#include "stockquery.h"
 
 namespace {
-bool registryNonZero(const ReportResult& r, int row, const QString& field)
+QList<ReportEntry> registryRows(bool documentQueries)
 {
-    return !ReportSql::isZero(r.value(row, field).toDouble());
+    QList<ReportEntry> out;
+    for (const ReportEntry& e : ReportCatalog::all())
+        if ((e.family == ReportEntry::Family::DocumentQuery) == documentQueries)
+            out << e;
+    return out;
 }
 
-// 包含未发生 cleared: a row whose four quantities are all zero is hidden.
-bool registryMovementShown(const ReportResult& r, int row)
+QString registryFailText(const QString& fixed, const QString& error)
 {
-    return registryNonZero(r, row, QStringLiteral("F_Begin")) || registryNonZero(r, row, QStringLiteral("F_Enter"))
-        || registryNonZero(r, row, QStringLiteral("F_Out")) || registryNonZero(r, row, QStringLiteral("F_End"));
-}
-
-// 显示零库存 cleared: rows without stock are hidden.
-bool registryStockShown(const ReportResult& r, int row)
-{
-    return registryNonZero(r, row, QStringLiteral("F_end"));
-}
-
-QString registryText(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
+    return error.isEmpty() ? fixed : fixed + QStringLiteral("\n") + error;
 }
 } // namespace
 
 const QList<ReportRegistry::Entry>& ReportRegistry::all()
 {
-    // action, caption, class, grid key, export name, template, "+1", format two, header text of format two,
-    // builder, result filter
-    static const QList<Entry> entries {
-        {601, registryText("采购进货汇总统计"), QStringLiteral("TFrmCaigouTotalTj"), QStringLiteral("caigoutotaltj"),
-            registryText("供应商供货汇总统计"), QStringLiteral("frCaigouTotalTJ"), true, false, false,
-            &StatisticsReports::buildWindow<601>, nullptr},
-        {602, registryText("采购进货明细统计"), QStringLiteral("TfrmCaigouDetailTJ"), QStringLiteral("caigoudetailtj"),
-            registryText("供应商供货明细统计"), QStringLiteral("frCaigouDetailTJ"), true, false, false,
-            &StatisticsReports::buildWindow<602>, nullptr},
-        {603, registryText("销售出库汇总统计"), QStringLiteral("TFrmXiaoshouTotalTJ"),
-            QStringLiteral("xiaoshoutotaltj"), registryText("销售出库汇总统计"), QStringLiteral("frXiaoShouTotalTJ"),
-            true, false, false, &StatisticsReports::buildWindow<603>, nullptr},
-        {604, registryText("销售出库明细统计"), QStringLiteral("TfrmXiaoshouDetailTJ"),
-            QStringLiteral("xiaoshoudetailtj"), registryText("销售出库明细统计"), QStringLiteral("frXiaoshouDetailTJ"),
-            true, false, false, &StatisticsReports::buildWindow<604>, nullptr},
-        {605, registryText("生产入库汇总统计"), QStringLiteral("TFrmShengChanTotalTj"),
-            QStringLiteral("shengchantotaltj"), registryText("生产入库汇总统计"), QStringLiteral("frShengchanInTotal"),
-            true, false, false, &StatisticsReports::buildWindow<605>, nullptr},
-        {606, registryText("生产入库明细统计"), QStringLiteral("TFrmShengChanDetailTj"),
-            QStringLiteral("shengchandetailtj"), registryText("生产入库明细统计"),
-            QStringLiteral("frShengchanDetailTJ"), true, false, false, &StatisticsReports::buildWindow<606>, nullptr},
-        {607, registryText("部门领用汇总统计"), QStringLiteral("TfrmLingyongTotalTJ"),
-            QStringLiteral("lingyongtotaltj"), registryText("库存领用汇总统计"), QStringLiteral("frLingYongTotalTJ"),
-            true, false, false, &StatisticsReports::buildWindow<607>, nullptr},
-        {608, registryText("部门领用明细统计"), QStringLiteral("TFrmLingyongDetailTj"),
-            QStringLiteral("lingyongdetailtj"), registryText("采购进货明细"), QStringLiteral("frLingyongDetailTJ"),
-            true, false, false, &StatisticsReports::buildWindow<608>, nullptr},
-        // The export name of 609 and 611 is prefixed with the grouping caption by the window.
-        {609, registryText("其他出入库汇总统计"), QStringLiteral("TFrmJieHuoTotalTj"), QStringLiteral("jiehuototaltj"),
-            registryText("其他出入库汇总统计"), QStringLiteral("frJieHuoInTotal"), true, false, false,
-            &StatisticsReports::buildWindow<609>, nullptr},
-        {610, registryText("其他出入库明细统计"), QStringLiteral("TFrmJieHuoDetailTJ"),
-            QStringLiteral("jiehuodetailtj"), registryText("其他出入库明细统计"), QStringLiteral("frJieHuoDetailTJ"),
-            true, false, false, &StatisticsReports::buildWindow<610>, nullptr},
-        {611, registryText("库存调拨汇总统计"), QStringLiteral("TfrmDiaoboTotalTJ"), QStringLiteral("diaobototaltj"),
-            registryText("库存调拨汇总统计"), QStringLiteral("frDiaoboInTotal"), true, false, false,
-            &StatisticsReports::buildWindow<611>, nullptr},
-        {612, registryText("库存调拨明细统计"), QStringLiteral("TfrmDiaoboDetailTJ"), QStringLiteral("diaobodetailtj"),
-            registryText("采购进货明细统计"), QStringLiteral("frDiaoboDetailTJ"), true, false, false,
-            &StatisticsReports::buildWindow<612>, nullptr},
-        {613, registryText("库存盘点汇总统计"), QStringLiteral("TfrmPandianTotalTJ"), QStringLiteral("pandiantotal"),
-            registryText("库存盘点汇总统计"), QStringLiteral("frPandianTotal"), true, false, false,
-            &StatisticsReports::buildWindow<613>, nullptr},
-        {614, registryText("库存盘点明细统计"), QStringLiteral("TfrmPandianDetailTJ"),
-            QStringLiteral("pandiandetailtj"), registryText("库存盘点明细统计"), QStringLiteral("frPandianDetailTJ"),
-            true, false, false, &StatisticsReports::buildWindow<614>, nullptr},
-        {615, registryText("组装拆卸汇总统计"), QStringLiteral("TfrmZzcxTotalTJ"), QStringLiteral("zzcxtotaltj"),
-            registryText("组装拆卸汇总统计"), QStringLiteral("frZzcxTotal.frf"), false, false, false,
-            &StatisticsReports::buildWindow<615>, nullptr},
-        {616, registryText("组装拆卸明细统计"), QStringLiteral("TfrmZzcxDetailTJ"), QStringLiteral("zzcxdetailtj"),
-            registryText("销售订货汇总统计"), QStringLiteral("frZzcxDetail.frf"), false, false, false,
-            &StatisticsReports::buildWindow<616>, nullptr},
-        {701, registryText("销售利润汇总统计"), QStringLiteral("TFrmLirunTotalTj"), ProfitSummary::key(),
-            registryText("销售利润汇总统计"), QStringLiteral("frLirunTotalTJ"), false, true, true,
-            &ProfitSummary::build, nullptr},
-        {702, registryText("销售利润明细统计"), QStringLiteral("TFrmLirunDetailTj"), ProfitDetail::key(),
-            registryText("销售利润明细统计"), QStringLiteral("frLirunDetailTJ"), false, true, true,
-            &ProfitDetail::build, nullptr},
-        {703, registryText("仓库本期发生汇总表"), QStringLiteral("TFrmDepotChangeFx"), StockMovementSummary::key(),
-            registryText("仓库本期发生汇总统计"), QStringLiteral("frDeptChangeTotal"), true, true, true,
-            &StockMovementSummary::build, &registryMovementShown},
-        {704, registryText("仓库本期发生明细"), QStringLiteral("TFrmDepotDetailFx"), StockMovementDetail::key(),
-            registryText("仓库本期货品发生明细"), QStringLiteral("frDeptChangeDetail"), true, true, true,
-            &StockMovementDetail::build, nullptr},
-        {705, registryText("货品当前库存统计"), QStringLiteral("TfrmDepotBegTj"), StockQuery::key(),
-            registryText("货品当前库存统计"), QStringLiteral("frDepotBegTJ"), true, true, false, &StockQuery::build,
-            &registryStockShown},
-        {706, registryText("库存商品报警统计"), QStringLiteral("TFrmDepotalarmTj"), StockAlarm::key(),
-            registryText("仓库本期货品发生明细"), QStringLiteral("frDepotAlarmTJ"), false, false, false,
-            &StockAlarm::build, nullptr},
-        {707, registryText("商品销售毛利润分析"), QStringLiteral("TFrmSaleLiRunFx"), SalesChart::key(), QString(),
-            QStringLiteral("frSaleLiRunFx"), false, false, false, &SalesChart::build, nullptr},
-        // No grid: the key only names the build for the command line.
-        {708, registryText("营业综合统计详单"), QStringLiteral("TfrmJingYingTotalTJ"), BusinessSummary::key(),
-            QString(), QStringLiteral("frJingYingTotalTJ"), false, false, false, &BusinessSummary::build, nullptr},
-        {709, registryText("货品销售排行统计"), QStringLiteral("TfrmGoodXSdetailTJ"), GoodsRanking::key(),
-            registryText("应付帐款本期发生明细"), QStringLiteral("frGoodXSdetailTJ"), true, true, true,
-            &GoodsRanking::build, nullptr},
-        {711, registryText("货品进销存发生汇总统计"), QStringLiteral("TfrmGoodJXCdetailTJ"),
-            GoodsPurchaseSaleStock::key(), registryText("仓库本期发生汇总"), QStringLiteral("frGoodJXCdetailTJ"), true,
-            true, true, &GoodsPurchaseSaleStock::build, nullptr},
-    };
+    static const QList<Entry> entries = registryRows(false);
     return entries;
 }
 
 const QList<ReportRegistry::Entry>& ReportRegistry::documentQueries()
 {
-    static const QList<Entry> entries {
-        {306, registryText("库存进货查询"), QStringLiteral("TFrmInDanjuDeptCX"), QStringLiteral("indanjudeptcx"),
-            registryText("仓库入库查询列表"), QStringLiteral("frInDanjuDeptCX"), true, false, false,
-            &DocumentQueries::buildWindow<306>, nullptr},
-        {405, registryText("库存出货查询"), QStringLiteral("TFrmOutDanjuDeptCX"), QStringLiteral("outdanjudeptcx"),
-            registryText("仓库出库查询列表"), QStringLiteral("frOutDanjuDeptCX"), true, false, false,
-            &DocumentQueries::buildWindow<405>, nullptr},
-        {505, registryText("其他单据查询"), QStringLiteral("TFrmInOtherDeptCx"), QStringLiteral("inotherdeptcx"),
-            registryText("其他单据查询列表"), QStringLiteral("frInOtherDeptCX"), true, false, false,
-            &DocumentQueries::buildWindow<505>, nullptr},
-    };
+    static const QList<Entry> entries = registryRows(true);
     return entries;
 }
 
 QList<const ReportRegistry::Entry*> ReportRegistry::built()
 {
+    // The report windows first, then the document queries.
     QList<const Entry*> out;
-    for (const QList<Entry>* table : {&all(), &documentQueries()})
-        for (const Entry& e : *table)
-            if (e.build)
+    for (const bool queries : {false, true})
+        for (const Entry& e : ReportCatalog::all())
+            if (e.build && (e.family == ReportEntry::Family::DocumentQuery) == queries)
                 out << &e;
     return out;
 }
@@ -166,11 +57,7 @@ const ReportRegistry::Entry* ReportRegistry::find(const QString& key)
 
 const ReportRegistry::Entry* ReportRegistry::findAction(int action)
 {
-    for (const QList<Entry>* table : {&all(), &documentQueries()})
-        for (const Entry& e : *table)
-            if (e.action == action)
-                return &e;
-    return nullptr;
+    return ReportCatalog::find(action);
 }
 
 QString ReportRegistry::templateFor(const Entry& entry, const Session& session)
@@ -193,6 +80,32 @@ bool ReportRegistry::run(const QString& key, Connection& connection, const Sessi
     if (!filter.all)
         applyRowFilter(*e, out);
     return true;
+}
+
+bool ReportRegistry::run(
+    const ServiceContext& ctx, const Entry& entry, const ReportFilter& filter, ReportResult& out, QString* error)
+{
+    if (!entry.build) {
+        out = ReportResult();
+        if (error)
+            *error = QStringLiteral("unknown report: %1").arg(entry.key);
+        return false;
+    }
+    if (!entry.build(ctx.data().connection(), ctx.who(), ctx.opts(), filter, out, error))
+        return false;
+    if (!filter.all)
+        applyRowFilter(entry, out);
+    return true;
+}
+
+QString ReportRegistry::openFailText(const QString& error)
+{
+    return registryFailText(DataModule::openFailText(), error);
+}
+
+QString ReportRegistry::execFailText(const QString& error)
+{
+    return registryFailText(DataModule::execFailText(), error);
 }
 
 void ReportRegistry::applyRowFilter(const Entry& entry, ReportResult& result)

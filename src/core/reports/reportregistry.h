@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reportcatalog.h"
 #include "reportfilter.h"
 #include "reportresult.h"
 
@@ -7,44 +8,26 @@
 #include <QString>
 
 class Connection;
+struct ServiceContext;
 struct Session;
 struct SysOptions;
 
-// The report windows' frame parameters, and their builders by grid key, so the
-// report windows and the command line run them alike: a filter in, the grid's
-// columns and rows out. Every window of the frame has its row, built or not;
-// a row without a builder is a window still to come.
+// The report windows' rows of the ReportCatalog by grid key, and their builds, so
+// the report windows and the command line run them alike: a filter in, the
+// grid's columns and rows out.
 class ReportRegistry
 {
 public:
-    // False with *error on a database error.
-    using Builder = bool (*)(Connection& connection, const Session& session, const SysOptions& options,
-        const ReportFilter& filter, ReportResult& out, QString* error);
-    // The window's own result filter, applied on the client while its tick box
-    // is cleared: false hides the row. nullptr when the box changes the build.
-    using RowShown = bool (*)(const ReportResult& result, int row);
+    using Entry = ReportEntry;
+    using Builder = ReportEntry::Builder;
+    using RowShown = ReportEntry::RowShown;
 
-    struct Entry
-    {
-        int action; // the main window's action
-        QString caption; // window caption
-        QString className; // window class, the window's objectName
-        QString key; // grid key; empty for a window without a grid
-        QString exportName; // default file name of an export; empty: no export
-        QString templateName; // print and design template
-        bool priceSuffix; // "1" is appended to the template without the price right
-        bool formatTwo; // the print button drops down 打印格式一 / 打印格式二
-        bool formatTwoHeader; // format two prints the date-range text in the page header
-        Builder build; // nullptr: not built yet
-        RowShown rowShown;
-    };
-
-    // The report windows of the frame.
+    // The report windows (the statistics and analysis families).
     static const QList<Entry>& all();
     // The document query windows (306, 405, 505): they share the frame and run
-    // like reports, but are no report windows of their own table.
+    // like reports, but are listed apart.
     static const QList<Entry>& documentQueries();
-    // The rows of both tables that have a builder.
+    // The rows of both that have a builder.
     static QList<const Entry*> built();
     // nullptr for an unknown key or one not built yet (letter case ignored); both tables.
     static const Entry* find(const QString& key);
@@ -56,6 +39,14 @@ public:
     // with *error for an unknown key or a database error.
     static bool run(const QString& key, Connection& connection, const Session& session, const SysOptions& options,
         const ReportFilter& filter, ReportResult& out, QString* error = nullptr);
+    // The same for the context's operator, on its connection and options: what a
+    // window runs.
+    [[nodiscard]] static bool run(const ServiceContext& ctx, const Entry& entry, const ReportFilter& filter,
+        ReportResult& out, QString* error = nullptr);
     // Keeps the rows rowShown accepts (all rows when it is nullptr).
     static void applyRowFilter(const Entry& entry, ReportResult& result);
+    // What a window shows when a build failed: the fixed text of a failed read (or
+    // of a failed operation, for the business summary) and the database's words.
+    static QString openFailText(const QString& error);
+    static QString execFailText(const QString& error);
 };

@@ -1,77 +1,14 @@
 #include "sqlitereader.h"
 
 #include "data/connection.h"
+#include "platform/sqlitelibrary.h"
 
 #include <QSqlDriver>
 #include <algorithm>
-#include <dlfcn.h>
 #include <sqlite3.h>
 #include <type_traits>
 
-// The library functions, taken from the SQLite library already loaded for the
-// connection's driver: the system's Qt SQLite driver links the system library,
-// so the connection handle and these functions belong to the same library.
-// Nothing is loaded here; without that library callers keep to plain SQL.
-struct SqliteApi
-{
-    decltype(&sqlite3_prepare_v2) prepare = nullptr;
-    decltype(&sqlite3_step) step = nullptr;
-    decltype(&sqlite3_finalize) finalize = nullptr;
-    decltype(&sqlite3_column_type) columnType = nullptr;
-    decltype(&sqlite3_column_text) columnText = nullptr;
-    decltype(&sqlite3_column_bytes) columnBytes = nullptr;
-    decltype(&sqlite3_column_double) columnDouble = nullptr;
-    decltype(&sqlite3_column_int64) columnInt64 = nullptr;
-    decltype(&sqlite3_bind_parameter_index) parameterIndex = nullptr;
-    decltype(&sqlite3_bind_text) bindText = nullptr;
-    decltype(&sqlite3_bind_double) bindDouble = nullptr;
-    decltype(&sqlite3_bind_int64) bindInt64 = nullptr;
-    decltype(&sqlite3_bind_null) bindNull = nullptr;
-    decltype(&sqlite3_errmsg) errmsg = nullptr;
-    decltype(&sqlite3_column_value) columnValue = nullptr;
-    decltype(&sqlite3_column_count) columnCount = nullptr;
-    decltype(&sqlite3_value_type) valueType = nullptr;
-    decltype(&sqlite3_value_text) valueText = nullptr;
-    decltype(&sqlite3_value_bytes) valueBytes = nullptr;
-    decltype(&sqlite3_value_double) valueDouble = nullptr;
-    decltype(&sqlite3_value_int64) valueInt64 = nullptr;
-    bool ok = false;
-};
-
 namespace {
-template <typename F> bool srResolve(void* lib, F& fn, const char* name)
-{
-    fn = reinterpret_cast<F>(dlsym(lib, name));
-    return fn != nullptr;
-}
-
-const SqliteApi& srApi()
-{
-    static const SqliteApi api = [] {
-        SqliteApi a;
-        void* lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
-        if (!lib)
-            return a;
-        a.ok = srResolve(lib, a.prepare, "sqlite3_prepare_v2") && srResolve(lib, a.step, "sqlite3_step")
-            && srResolve(lib, a.finalize, "sqlite3_finalize") && srResolve(lib, a.columnType, "sqlite3_column_type")
-            && srResolve(lib, a.columnText, "sqlite3_column_text")
-            && srResolve(lib, a.columnBytes, "sqlite3_column_bytes")
-            && srResolve(lib, a.columnDouble, "sqlite3_column_double")
-            && srResolve(lib, a.columnInt64, "sqlite3_column_int64")
-            && srResolve(lib, a.parameterIndex, "sqlite3_bind_parameter_index")
-            && srResolve(lib, a.bindText, "sqlite3_bind_text") && srResolve(lib, a.bindDouble, "sqlite3_bind_double")
-            && srResolve(lib, a.bindInt64, "sqlite3_bind_int64") && srResolve(lib, a.bindNull, "sqlite3_bind_null")
-            && srResolve(lib, a.errmsg, "sqlite3_errmsg") && srResolve(lib, a.columnValue, "sqlite3_column_value")
-            && srResolve(lib, a.columnCount, "sqlite3_column_count")
-            && srResolve(lib, a.valueType, "sqlite3_value_type") && srResolve(lib, a.valueText, "sqlite3_value_text")
-            && srResolve(lib, a.valueBytes, "sqlite3_value_bytes")
-            && srResolve(lib, a.valueDouble, "sqlite3_value_double")
-            && srResolve(lib, a.valueInt64, "sqlite3_value_int64");
-        return a;
-    }();
-    return api;
-}
-
 sqlite3* srHandle(Connection& c)
 {
     if (!c.isOpen() || c.isPostgres())
@@ -85,7 +22,7 @@ sqlite3* srHandle(Connection& c)
 
 SqliteReader::SqliteReader(Connection& connection)
     : m_connection(connection)
-    , m_api(srApi())
+    , m_api(SqliteLibrary::functions())
 { }
 
 SqliteReader::~SqliteReader()
@@ -96,7 +33,7 @@ SqliteReader::~SqliteReader()
 bool SqliteReader::available(Connection& connection)
 {
     // The driver has loaded the library once a connection is open.
-    return srHandle(connection) && srApi().ok;
+    return srHandle(connection) && SqliteLibrary::functions().reading;
 }
 
 void SqliteReader::finish()
@@ -111,8 +48,8 @@ bool SqliteReader::exec(const QString& sql, const SqlParams& params)
     finish();
     m_error.clear();
     sqlite3* db = srHandle(m_connection);
-    const SqliteApi& api = m_api;
-    if (!db || !api.ok) {
+    const SqliteLibrary& api = m_api;
+    if (!db || !api.reading) {
         m_error = QStringLiteral("the embedded database cannot be read directly");
         return false;
     }

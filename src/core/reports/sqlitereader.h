@@ -9,7 +9,7 @@
 class Connection;
 struct sqlite3_stmt;
 struct sqlite3_value;
-struct SqliteApi;
+struct SqliteLibrary;
 
 // Reads a select on an embedded (SQLite) connection through the engine's own
 // interface, value by value without a QVariant each: for builds that sum a
@@ -49,7 +49,7 @@ private:
     sqlite3_value* value(int column) const;
 
     Connection& m_connection;
-    const SqliteApi& m_api;
+    const SqliteLibrary& m_api;
     sqlite3_stmt* m_stmt = nullptr;
     mutable std::vector<sqlite3_value*> m_values; // this row's values, taken on first use
     QString m_error;

@@ -1,6 +1,7 @@
 #include "statisticsreports.h"
 
 #include "app/session.h"
+#include "app/text.h"
 #include "data/connection.h"
 #include "data/dates.h"
 #include "reportsql.h"
@@ -12,15 +13,10 @@
 namespace {
 using StatW = StatisticsWindow;
 
-QString statQ(const char* s)
-{
-    return QString::fromLatin1(s);
-}
-
 ReportColumn statCol(
     const char* field, const QString& caption, ReportColumn::Kind kind = ReportColumn::Text, bool value = false)
 {
-    return ReportColumn::make(statQ(field), caption, kind, value);
+    return ReportColumn::make(u8(field), caption, kind, value);
 }
 
 ReportColumn statCol(
@@ -108,7 +104,7 @@ QString statCondition(
 
 QString statBoxName(const StatW::Box& box, const char* prefix)
 {
-    return statQ(prefix) + QString::number(int(box.field));
+    return u8(prefix) + QString::number(int(box.field));
 }
 
 // The period on the document date; the last day counts whole.
@@ -227,15 +223,14 @@ bool statBuildPaired(
     SqlParams p;
     const QString group = w.choice(f.group)->expression;
     // Kinds are never 0, so a header without one matches none; the plain column keeps its index usable.
-    const QString kind = statQ("m.F_Flag");
+    const QString kind = u8("m.F_Flag");
     const QString main = QString::number(w.kinds[0]), counter = QString::number(w.kinds[1]);
     auto sumOf = [&](const QString& kindValue, const char* column) {
-        return QStringLiteral("sum(case when %1 = %2 then COALESCE(%3,0) else 0 end)")
-            .arg(kind, kindValue, statQ(column));
+        return QStringLiteral("sum(case when %1 = %2 then COALESCE(%3,0) else 0 end)").arg(kind, kindValue, u8(column));
     };
     auto netOf = [&](const char* column) {
         return QStringLiteral("sum(case when %1 = %2 then COALESCE(%3,0) else -COALESCE(%3,0) end)")
-            .arg(kind, main, statQ(column));
+            .arg(kind, main, u8(column));
     };
     // Both kinds in one pass: each line adds to its own kind's columns and to the net.
     const QString sql = QStringLiteral("select ") + group + QStringLiteral(" as F_depot,") + kStatGoods
@@ -298,13 +293,13 @@ QString statSigned(StatW::Sign sign, const char* column)
 {
     switch (sign) {
     case StatW::Sign::ByDirection:
-        return QStringLiteral("%1 * m.F_OperFlag").arg(statQ(column));
+        return QStringLiteral("%1 * m.F_OperFlag").arg(u8(column));
     case StatW::Sign::AgainstDirection:
-        return QStringLiteral("%1 * -m.F_OperFlag").arg(statQ(column));
+        return QStringLiteral("%1 * -m.F_OperFlag").arg(u8(column));
     case StatW::Sign::AsStored:
         break;
     }
-    return statQ(column);
+    return u8(column);
 }
 
 bool statBuildDetail(

@@ -1,19 +1,16 @@
 #include "statisticswindow.h"
 
+#include "app/text.h"
+
 namespace {
 using StatW = StatisticsWindow;
 using StatField = StatisticsWindow::Field;
 using StatForm = StatisticsWindow::Form;
 
-QString statU(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 StatW::Box statBox(StatField field, const char* column, StatForm form, const char* objectName, const char* label,
     StatW::Side side = StatW::Side::Any)
 {
-    return StatW::Box {field, QString::fromLatin1(column), form, QString::fromLatin1(objectName), statU(label), side};
+    return StatW::Box {field, QString::fromLatin1(column), form, QString::fromLatin1(objectName), u8(label), side};
 }
 
 // The boxes most windows share, by their usual component names.
@@ -52,7 +49,7 @@ StatW::Box statCategory()
 
 StatW::Choice statChoice(const char* caption, const char* expression)
 {
-    return StatW::Choice {statU(caption), QString::fromLatin1(expression), 0};
+    return StatW::Choice {u8(caption), QString::fromLatin1(expression), 0};
 }
 
 // The grouping choices of the windows that begin with the source number.
@@ -72,7 +69,7 @@ QStringList statTitles(std::initializer_list<const char*> titles)
 {
     QStringList out;
     for (const char* t : titles)
-        out << statU(t);
+        out << u8(t);
     return out;
 }
 
@@ -83,7 +80,7 @@ StatW statWindow(int action, const char* key, StatW::Pattern pattern)
     w.key = QString::fromLatin1(key);
     w.pattern = pattern;
     w.dateColumn = QStringLiteral("m.F_MakeDate");
-    w.dateLabel = statU("日    期：");
+    w.dateLabel = u8("日    期：");
     w.restricted = true;
     return w;
 }
@@ -105,10 +102,10 @@ StatW statDetail(
     StatW w = statWindow(action, key, StatW::Pattern::Detail);
     w.kinds = std::move(kinds);
     w.sign = sign;
-    w.clientTitle = statU(clientTitle);
+    w.clientTitle = u8(clientTitle);
     w.boxes = std::move(boxes);
-    w.makeDateTitle = statU("制单日期");
-    w.depotTitle = statU("仓库");
+    w.makeDateTitle = u8("制单日期");
+    w.depotTitle = u8("仓库");
     w.kindColumn = true;
     return w;
 }
@@ -178,7 +175,7 @@ QList<StatW> statBuild()
     StatW transferDetail = statDetail(612, "diaobodetailtj", {10}, StatW::Sign::ByDirection, "调出仓库",
         {statSending("cbbDept"), statDepot("调入仓库："), statCode(), statName(), statCategory(), statOldCode(),
             statEmployee()});
-    transferDetail.depotTitle = statU("调入仓库");
+    transferDetail.depotTitle = u8("调入仓库");
     transferDetail.kindColumn = false;
     t << transferDetail;
 
@@ -191,21 +188,21 @@ QList<StatW> statBuild()
     count.restricted = false;
     t << count;
     StatW countDetail = statDetail(614, "pandiandetailtj", {11}, StatW::Sign::AsStored, "", counting);
-    countDetail.makeDateTitle = statU("盘点日期");
-    countDetail.depotTitle = statU("盘点仓库");
+    countDetail.makeDateTitle = u8("盘点日期");
+    countDetail.depotTitle = u8("盘点仓库");
     countDetail.kindColumn = false;
     countDetail.countColumns = true;
     t << countDetail;
 
     // Assembly and dismantling: the kind choice in place of a grouping; the
     // components depot is the header's client.
-    const QList<StatW::Choice> kinds {StatW::Choice {statU("全  部"), QString(), 0},
-        StatW::Choice {statU("组  装"), QString(), 12}, StatW::Choice {statU("拆  卸"), QString(), 13}};
+    const QList<StatW::Choice> kinds {StatW::Choice {u8("全  部"), QString(), 0},
+        StatW::Choice {u8("组  装"), QString(), 12}, StatW::Choice {u8("拆  卸"), QString(), 13}};
     StatW assembly = statWindow(615, "zzcxtotaltj", StatW::Pattern::Assembly);
     assembly.kinds = {12, 13};
     assembly.choices = kinds;
     assembly.restricted = false;
-    assembly.dateLabel = statU("制单日期：");
+    assembly.dateLabel = u8("制单日期：");
     assembly.pages = statTitles({"  成  品  ", "  物  料  "});
     assembly.boxes = {statBox(StatField::Depot, "m.F_Depot", StatForm::Prefix, "cbbDepot", "成品仓库："),
         statBox(StatField::OutDepot, "m.F_Client", StatForm::Prefix, "cbbOutDepot", "物料仓库："),

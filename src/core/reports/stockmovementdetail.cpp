@@ -2,6 +2,7 @@
 
 #include "app/session.h"
 #include "app/sysoptions.h"
+#include "app/text.h"
 #include "data/connection.h"
 #include "data/dates.h"
 #include "masterdata/likepattern.h"
@@ -12,12 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace {
-QString smdQ(const char* s)
-{
-    return QString::fromLatin1(s);
-}
-} // namespace
+namespace { } // namespace
 
 QList<ReportColumn> StockMovementDetail::columns(const Session& session)
 {
@@ -61,7 +57,7 @@ bool StockMovementDetail::build(Connection& c, const Session& session, const Sys
     const QString masterGoods = goodsOf("g.F_code", "g.F_Name", "g.F_type");
     const WorkTables::ClassSql abc = WorkTables::lineClassesABC();
     const WorkTables::ClassSql cd = WorkTables::lineClass(WorkTables::LineClass::D);
-    const QString period = smdQ("m.F_MakeDate >= :openBefore and m.F_MakeDate < :closeBefore ");
+    const QString period = u8("m.F_MakeDate >= :openBefore and m.F_MakeDate < :closeBefore ");
 
     // Balances per good from the stock balance, less the lines of the documents
     // dated from the period on (or, without a first day, before it and after its
@@ -73,31 +69,30 @@ bool StockMovementDetail::build(Connection& c, const Session& session, const Sys
     QString documents;
     if (fromSet) {
         p.insert(QStringLiteral("lowBound"), Dates::sqlDate(qMin(from, closeBefore)));
-        documents = smdQ("(m.F_MakeDate >= :lowBound or m.F_MakeDate is null)");
+        documents = u8("(m.F_MakeDate >= :lowBound or m.F_MakeDate is null)");
     } else {
-        documents = smdQ("(m.F_MakeDate < :openBefore or m.F_MakeDate >= :closeBefore or m.F_MakeDate is null)");
+        documents = u8("(m.F_MakeDate < :openBefore or m.F_MakeDate >= :closeBefore or m.F_MakeDate is null)");
     }
     auto when = [](const QString& cond, const QString& col, bool negate) {
-        return QStringLiteral("case when %1 then %2%3 else 0 end").arg(cond, negate ? smdQ("-") : QString(), col);
+        return QStringLiteral("case when %1 then %2%3 else 0 end").arg(cond, negate ? u8("-") : QString(), col);
     };
     // Balance rows and movement rows: oq, oc, ov, cq, cc, cv, bn, forced.
     QStringList b;
     if (fromSet)
-        b << smdQ("F_BegAmount + F_Amount") << smdQ("F_BegPrice + F_CBprice") << smdQ("F_BegPrice + F_TotalPrice");
+        b << u8("F_BegAmount + F_Amount") << u8("F_BegPrice + F_CBprice") << u8("F_BegPrice + F_TotalPrice");
     else
-        b << smdQ("F_BegAmount") << smdQ("F_BegPrice") << smdQ("F_BegPrice");
-    b << smdQ("F_BegAmount + F_Amount") << smdQ("F_BegPrice + F_CBprice") << smdQ("F_BegPrice + F_TotalPrice")
-      << smdQ("F_BegLines") << smdQ("0");
-    const QString after = smdQ("(md >= :closeBefore or md is null)");
-    const QString openingRows = fromSet ? smdQ("(md >= :openBefore or md is null)") : smdQ("(md < :openBefore)");
+        b << u8("F_BegAmount") << u8("F_BegPrice") << u8("F_BegPrice");
+    b << u8("F_BegAmount + F_Amount") << u8("F_BegPrice + F_CBprice") << u8("F_BegPrice + F_TotalPrice")
+      << u8("F_BegLines") << u8("0");
+    const QString after = u8("(md >= :closeBefore or md is null)");
+    const QString openingRows = fromSet ? u8("(md >= :openBefore or md is null)") : u8("(md < :openBefore)");
     QStringList mv;
     for (const char* col : {"q", "c", "v"})
-        mv << when(openingRows, smdQ(col), fromSet);
+        mv << when(openingRows, u8(col), fromSet);
     for (const char* col : {"q", "c", "v"})
-        mv << when(after, smdQ(col), true);
-    mv << smdQ("0") << smdQ("0");
-    const QString names[]
-        = {smdQ("oq"), smdQ("oc"), smdQ("ov"), smdQ("cq"), smdQ("cc"), smdQ("cv"), smdQ("bn"), smdQ("forced")};
+        mv << when(after, u8(col), true);
+    mv << u8("0") << u8("0");
+    const QString names[] = {u8("oq"), u8("oc"), u8("ov"), u8("cq"), u8("cc"), u8("cv"), u8("bn"), u8("forced")};
     QStringList bNamed, sums;
     for (int i = 0; i < 8; ++i) {
         bNamed << b[i] + QStringLiteral(" as ") + names[i];
@@ -106,39 +101,38 @@ bool StockMovementDetail::build(Connection& c, const Session& session, const Sys
     // A good named by code: its lines are found by code rather than by date.
     const QString byGood = code.isEmpty()
         ? QString()
-        : smdQ(" and d.F_GoodCode in (select F_GoodCode from StockBalance where F_GoodCode like :code ")
+        : u8(" and d.F_GoodCode in (select F_GoodCode from StockBalance where F_GoodCode like :code ")
             + LikePattern::escapeClause() + QLatin1Char(' ')
             + ReportSql::prefixRange(c, QStringLiteral("F_GoodCode"), QStringLiteral("code"), code, p)
             + QLatin1Char(')');
-    QString rows = smdQ("select F_GoodCode as gc,") + bNamed.join(QLatin1Char(','))
-        + smdQ(" from StockBalance where (1=1) ") + goodsOf("F_GoodCode", "F_GoodName", "F_Type")
-        + depotOf(QStringLiteral("F_Depot")) + smdQ(" union all select gc,") + mv.join(QLatin1Char(','))
-        + smdQ(" from (") + StockBalance::movementSql(documents + byGood) + smdQ(") mv where (1=1) ")
-        + goodsOf("gc", "gn", "ty") + depotOf(QStringLiteral("dp"));
+    QString rows = u8("select F_GoodCode as gc,") + bNamed.join(QLatin1Char(','))
+        + u8(" from StockBalance where (1=1) ") + goodsOf("F_GoodCode", "F_GoodName", "F_Type")
+        + depotOf(QStringLiteral("F_Depot")) + u8(" union all select gc,") + mv.join(QLatin1Char(',')) + u8(" from (")
+        + StockBalance::movementSql(documents + byGood) + u8(") mv where (1=1) ") + goodsOf("gc", "gn", "ty")
+        + depotOf(QStringLiteral("dp"));
     if (f.all)
         rows += QStringLiteral(" union all select g.F_Code,0,0,0,0,0,0,0,1 from t_goods as g where (1=1) ")
             + masterGoods;
     // Whether a line of the good counts before the day given (a bound parameter).
     auto anyLine = [&](const char* before) {
-        return smdQ("exists (select 1 from DepotD as d join DepotM as m on d.F_Code = m.F_Code where d.F_GoodCode = "
-                    "b.gc and m.F_MakeDate < ")
-            + smdQ(before) + smdQ(" and (((1=1) ") + lineGoods + depotOf(abc.depot) + smdQ(") or (m.F_Flag = 10 ")
-            + lineGoods + depotOf(QStringLiteral("m.F_Client")) + smdQ(")))");
+        return u8("exists (select 1 from DepotD as d join DepotM as m on d.F_Code = m.F_Code where d.F_GoodCode = "
+                  "b.gc and m.F_MakeDate < ")
+            + u8(before) + u8(" and (((1=1) ") + lineGoods + depotOf(abc.depot) + u8(") or (m.F_Flag = 10 ") + lineGoods
+            + depotOf(QStringLiteral("m.F_Client")) + u8(")))");
     };
-    const QString nonZero = smdQ("(abs(%1) > 1e-9 or abs(%2) > 1e-6 or abs(%3) > 1e-6)");
-    const QString closingKnown
-        = smdQ("b.forced = 1 or b.bn > 0 or ") + nonZero.arg(smdQ("b.cq"), smdQ("b.cc"), smdQ("b.cv"));
-    const QString grouped = smdQ("select b.gc,b.oq,b.oc,b.ov,b.cq,b.cc,b.cv,case when ") + closingKnown
-        + smdQ(" then 1 when ") + anyLine(":closeBefore") + smdQ(" then 1 else 0 end as hc from (select gc,")
-        + sums.join(QLatin1Char(',')) + smdQ(" from (") + rows + smdQ(") x group by gc) b where ") + closingKnown
-        + smdQ(" or ") + nonZero.arg(smdQ("b.oq"), smdQ("b.oc"), smdQ("b.ov")) + smdQ(" or ") + anyLine(":scanBefore");
+    const QString nonZero = u8("(abs(%1) > 1e-9 or abs(%2) > 1e-6 or abs(%3) > 1e-6)");
+    const QString closingKnown = u8("b.forced = 1 or b.bn > 0 or ") + nonZero.arg(u8("b.cq"), u8("b.cc"), u8("b.cv"));
+    const QString grouped = u8("select b.gc,b.oq,b.oc,b.ov,b.cq,b.cc,b.cv,case when ") + closingKnown
+        + u8(" then 1 when ") + anyLine(":closeBefore") + u8(" then 1 else 0 end as hc from (select gc,")
+        + sums.join(QLatin1Char(',')) + u8(" from (") + rows + u8(") x group by gc) b where ") + closingKnown
+        + u8(" or ") + nonZero.arg(u8("b.oq"), u8("b.oc"), u8("b.ov")) + u8(" or ") + anyLine(":scanBefore");
 
     // Document rows of the period: lines of one document with the same good, price,
     // counterpart and user-defined fields are one row.
     const QStringList uf = ReportSql::userFieldNames();
     const QString ufd = QStringLiteral("d.") + uf.join(QStringLiteral(",d."));
-    const QString counterpart = smdQ("(case when COALESCE(d.F_flag,0) <> 1 and COALESCE(m.F_flag,0) in (12,13) then "
-                                     "m.F_Depot else m.F_Client end)");
+    const QString counterpart = u8("(case when COALESCE(d.F_flag,0) <> 1 and COALESCE(m.F_flag,0) in (12,13) then "
+                                   "m.F_Depot else m.F_Client end)");
     const QString docs = QStringLiteral("select d.F_GoodCode as gc,d.F_Code as code,m.F_MakeDate as md,m.F_Flag as "
                                         "kind,")
         + abc.signedColumn(QStringLiteral("d.F_Amount")) + QStringLiteral(" as q,d.F_Price as pr,")
@@ -154,8 +148,8 @@ bool StockMovementDetail::build(Connection& c, const Session& session, const Sys
 
     QStringList empties;
     for (int i = 0; i < 11; ++i)
-        empties << (i < 5 ? smdQ("''") : (i < 8 ? smdQ("0") : smdQ("null"))) + QStringLiteral(" as ") + uf[i];
-    const QString kinds = smdQ("(select -100 as t union all select 100 union all select 101)");
+        empties << (i < 5 ? u8("''") : (i < 8 ? u8("0") : u8("null"))) + QStringLiteral(" as ") + uf[i];
+    const QString kinds = u8("(select -100 as t union all select 100 union all select 101)");
     const QString sql = QStringLiteral("select r.gc,r.md,r.code,r.kind,r.q,r.pr,r.t,r.cl,r.ad,r.dt,r.")
         + uf.join(QStringLiteral(",r."))
         + QStringLiteral(",g.F_Code,g.F_EnterPrice,g.F_Name,g.F_Type,g.F_Spec,g.F_Address,g.F_Unit from (select "

@@ -2,6 +2,7 @@
 
 #include "app/session.h"
 #include "app/sysoptions.h"
+#include "app/text.h"
 #include "data/connection.h"
 #include "data/dates.h"
 #include "reportsql.h"
@@ -16,11 +17,6 @@
 #include <algorithm>
 
 namespace {
-QString smsQ(const char* s)
-{
-    return QString::fromLatin1(s);
-}
-
 // The measures of a line (quantity, and the summed cost or line amount the costing
 // method values by), each times factor when the condition holds, NULL otherwise.
 // The first statement of a union names them m1, m2, ... (next counts on).
@@ -156,9 +152,9 @@ bool smsFromBalance(Connection& c, const Session& session, int mode, const Repor
     QString documents;
     if (fromSet) {
         p.insert(QStringLiteral("lowBound"), Dates::sqlDate(qMin(from, closeBefore)));
-        documents = smsQ("m.F_MakeDate >= :lowBound or m.F_MakeDate is null");
+        documents = u8("m.F_MakeDate >= :lowBound or m.F_MakeDate is null");
     } else {
-        documents = smsQ("m.F_MakeDate < :openBefore or m.F_MakeDate >= :closeBefore or m.F_MakeDate is null");
+        documents = u8("m.F_MakeDate < :openBefore or m.F_MakeDate >= :closeBefore or m.F_MakeDate is null");
     }
     // Keys in the balance's names and the movement rows' names.
     auto filters = [&](const QString& depot, const QString& code, const QString& name, const QString& type) {
@@ -170,54 +166,53 @@ bool smsFromBalance(Connection& c, const Session& session, int mode, const Repor
     // Value columns by costing method: line costs or line amounts (fixed prices
     // value quantities alone; the amounts are read and not used).
     const bool cost = mode == 1;
-    const QString bv = cost ? smsQ("F_CBprice") : smsQ("F_TotalPrice");
-    const QString bi = cost ? smsQ("F_InCBprice") : smsQ("F_InTotalPrice");
-    const QString bo = cost ? smsQ("F_OutCBprice") : smsQ("F_OutTotalPrice");
-    const QString mv = cost ? smsQ("c") : smsQ("v");
-    const QString mi = cost ? smsQ("ic") : smsQ("iv");
-    const QString mo = cost ? smsQ("oc") : smsQ("ov");
+    const QString bv = cost ? u8("F_CBprice") : u8("F_TotalPrice");
+    const QString bi = cost ? u8("F_InCBprice") : u8("F_InTotalPrice");
+    const QString bo = cost ? u8("F_OutCBprice") : u8("F_OutTotalPrice");
+    const QString mv = cost ? u8("c") : u8("v");
+    const QString mi = cost ? u8("ic") : u8("iv");
+    const QString mo = cost ? u8("oc") : u8("ov");
     // Balance rows: m1..m8 = opening, receipts, issues, closing (quantity, value).
     QStringList b;
     if (fromSet)
-        b << smsQ("F_BegAmount + F_Amount") << smsQ("F_BegPrice + ") + bv << smsQ("0") << smsQ("0") << smsQ("0")
-          << smsQ("0");
+        b << u8("F_BegAmount + F_Amount") << u8("F_BegPrice + ") + bv << u8("0") << u8("0") << u8("0") << u8("0");
     else
-        b << smsQ("F_BegAmount") << smsQ("F_BegPrice") << smsQ("F_InAmount") << bi << smsQ("F_OutAmount") << bo;
-    b << smsQ("F_BegAmount + F_Amount") << smsQ("F_BegPrice + ") + bv;
+        b << u8("F_BegAmount") << u8("F_BegPrice") << u8("F_InAmount") << bi << u8("F_OutAmount") << bo;
+    b << u8("F_BegAmount + F_Amount") << u8("F_BegPrice + ") + bv;
     auto when = [](const QString& cond, const QString& col, bool negate) {
-        return QStringLiteral("case when %1 then %2%3 else 0 end").arg(cond, negate ? smsQ("-") : QString(), col);
+        return QStringLiteral("case when %1 then %2%3 else 0 end").arg(cond, negate ? u8("-") : QString(), col);
     };
-    const QString after = smsQ("(md >= :closeBefore or md is null)");
+    const QString after = u8("(md >= :closeBefore or md is null)");
     QStringList m;
     if (fromSet) {
-        const QString notBefore = smsQ("(md >= :openBefore or md is null)");
-        const QString period = smsQ("(md >= :openBefore and md < :closeBefore)");
-        m << when(notBefore, smsQ("q"), true) << when(notBefore, mv, true) << when(period, smsQ("iq"), false)
-          << when(period, mi, false) << when(period, smsQ("oq"), false) << when(period, mo, false);
+        const QString notBefore = u8("(md >= :openBefore or md is null)");
+        const QString period = u8("(md >= :openBefore and md < :closeBefore)");
+        m << when(notBefore, u8("q"), true) << when(notBefore, mv, true) << when(period, u8("iq"), false)
+          << when(period, mi, false) << when(period, u8("oq"), false) << when(period, mo, false);
     } else {
-        const QString before = smsQ("(md < :openBefore)");
-        const QString outside = smsQ("(md < :openBefore or md >= :closeBefore or md is null)");
-        m << when(before, smsQ("q"), false) << when(before, mv, false) << when(outside, smsQ("iq"), true)
-          << when(outside, mi, true) << when(outside, smsQ("oq"), true) << when(outside, mo, true);
+        const QString before = u8("(md < :openBefore)");
+        const QString outside = u8("(md < :openBefore or md >= :closeBefore or md is null)");
+        m << when(before, u8("q"), false) << when(before, mv, false) << when(outside, u8("iq"), true)
+          << when(outside, mi, true) << when(outside, u8("oq"), true) << when(outside, mo, true);
     }
-    m << when(after, smsQ("q"), true) << when(after, mv, true);
+    m << when(after, u8("q"), true) << when(after, mv, true);
     QStringList bNamed, sums;
     for (int i = 0; i < b.size(); ++i) {
         bNamed << b[i] + QStringLiteral(" as m%1").arg(i + 1);
         sums << QStringLiteral("sum(m%1)").arg(i + 1);
     }
-    const QString sql = smsQ("select s.*, g.F_EnterPrice from (select dp,ad,gc,gn,ty,sp,un,")
+    const QString sql = u8("select s.*, g.F_EnterPrice from (select dp,ad,gc,gn,ty,sp,un,")
         + sums.join(QLatin1Char(','))
-        + smsQ(" from (select F_Depot as dp,F_Address as ad,F_GoodCode as gc,F_GoodName "
-               "as gn,F_Type as ty,F_Spec as sp,F_Unit as un,")
-        + bNamed.join(QLatin1Char(',')) + smsQ(" from StockBalance where (1=1) ")
-        + filters(smsQ("F_Depot"), smsQ("F_GoodCode"), smsQ("F_GoodName"), smsQ("F_Type"))
-        + smsQ(" union all select dp,ad,gc,gn,ty,sp,un,") + m.join(QLatin1Char(',')) + smsQ(" from (")
-        + StockBalance::movementSql(documents) + smsQ(") mv where (1=1) ")
-        + filters(smsQ("dp"), smsQ("gc"), smsQ("gn"), smsQ("ty"))
-        + smsQ(") x group by dp,ad,gc,gn,ty,sp,un) s join t_goods as g on g.F_Code = s.gc where g.F_Flag = 0 ")
+        + u8(" from (select F_Depot as dp,F_Address as ad,F_GoodCode as gc,F_GoodName "
+             "as gn,F_Type as ty,F_Spec as sp,F_Unit as un,")
+        + bNamed.join(QLatin1Char(',')) + u8(" from StockBalance where (1=1) ")
+        + filters(u8("F_Depot"), u8("F_GoodCode"), u8("F_GoodName"), u8("F_Type"))
+        + u8(" union all select dp,ad,gc,gn,ty,sp,un,") + m.join(QLatin1Char(',')) + u8(" from (")
+        + StockBalance::movementSql(documents) + u8(") mv where (1=1) ")
+        + filters(u8("dp"), u8("gc"), u8("gn"), u8("ty"))
+        + u8(") x group by dp,ad,gc,gn,ty,sp,un) s join t_goods as g on g.F_Code = s.gc where g.F_Flag = 0 ")
         + ReportSql::permittedDepot(QStringLiteral("s.dp"), session, p)
-        + smsQ("order by s.dp,s.gc,s.gn,s.ty,s.sp,s.ad,s.un");
+        + u8("order by s.dp,s.gc,s.gn,s.ty,s.sp,s.ad,s.un");
     QSqlQuery q(c.db());
     if (!ReportSql::open(q, sql, p, error))
         return false;
@@ -305,59 +300,59 @@ bool StockMovementSummary::build(Connection& c, const Session& session, const Sy
     else if (mode == 2)
         cols << QStringLiteral("d.F_totalPrice");
     const int per = int(cols.size());
-    const QString opening1 = smsQ("m.F_MakeDate < :openBefore");
-    const QString closing1 = smsQ("m.F_MakeDate < :closeBefore");
-    const QString period = smsQ("m.F_MakeDate >= :openBefore and m.F_MakeDate < :closeBefore");
-    const QString keys = smsQ("d.F_Address,d.F_GoodCode,d.F_GoodName,d.F_Type,d.F_Spec,d.F_Unit,");
-    const QString namedKeys = smsQ("d.F_Address as ad,d.F_GoodCode as gc,d.F_GoodName as gn,d.F_Type as ty,"
-                                   "d.F_Spec as sp,d.F_Unit as un,");
-    const QString sign = smsQ("(case when COALESCE(d.F_flag,0) = 1 then -1 else 1 end) * m.F_OperFlag * ");
+    const QString opening1 = u8("m.F_MakeDate < :openBefore");
+    const QString closing1 = u8("m.F_MakeDate < :closeBefore");
+    const QString period = u8("m.F_MakeDate >= :openBefore and m.F_MakeDate < :closeBefore");
+    const QString keys = u8("d.F_Address,d.F_GoodCode,d.F_GoodName,d.F_Type,d.F_Spec,d.F_Unit,");
+    const QString namedKeys = u8("d.F_Address as ad,d.F_GoodCode as gc,d.F_GoodName as gn,d.F_Type as ty,"
+                                 "d.F_Spec as sp,d.F_Unit as un,");
+    const QString sign = u8("(case when COALESCE(d.F_flag,0) = 1 then -1 else 1 end) * m.F_OperFlag * ");
     // Every line once: classes A, B and C share a depot with the receipts and issues
     // of the period, so one row carries all four groups. Receipts: stock direction
     // +1 outside assembly components and dismantled goods; issues the mirror image.
     int next = 1; // aliases in column order: each piece is made before the next
     const QString begins = smsMeasures(opening1, sign, cols, &next);
     const QString receipts = smsMeasures(period
-            + smsQ(" and ((COALESCE(d.F_flag,0) <> 1 and COALESCE(m.F_OperFlag,0) = 1 and COALESCE(m.F_flag,0) "
-                   "<> 12) or (COALESCE(d.F_flag,0) = 1 and COALESCE(m.F_OperFlag,0) = -1))"),
+            + u8(" and ((COALESCE(d.F_flag,0) <> 1 and COALESCE(m.F_OperFlag,0) = 1 and COALESCE(m.F_flag,0) "
+                 "<> 12) or (COALESCE(d.F_flag,0) = 1 and COALESCE(m.F_OperFlag,0) = -1))"),
         QString(), cols, &next);
     const QString issues = smsMeasures(period
-            + smsQ(" and ((COALESCE(d.F_flag,0) <> 1 and COALESCE(m.F_OperFlag,0) = -1 and "
-                   "COALESCE(m.F_flag,0) <> 13) or (COALESCE(d.F_flag,0) = 1 and COALESCE(m.F_OperFlag,0) = 1))"),
+            + u8(" and ((COALESCE(d.F_flag,0) <> 1 and COALESCE(m.F_OperFlag,0) = -1 and "
+                 "COALESCE(m.F_flag,0) <> 13) or (COALESCE(d.F_flag,0) = 1 and COALESCE(m.F_OperFlag,0) = 1))"),
         QString(), cols, &next);
     const QString ends = smsMeasures(closing1, sign, cols, &next);
     const QString lines = QStringLiteral("select ") + abc.depot + QStringLiteral(" as dp,") + namedKeys + begins
         + QLatin1Char(',') + receipts + QLatin1Char(',') + issues + QLatin1Char(',') + ends
-        + smsQ(" from DepotD as d join DepotM as m on d.F_Code = m.F_Code where m.F_MakeDate < :scanBefore ") + goods
+        + u8(" from DepotD as d join DepotM as m on d.F_Code = m.F_Code where m.F_MakeDate < :scanBefore ") + goods
         + depotOf(abc.depot);
     // The sending side of transfers, and the receipts and issues that an assembly or
     // dismantling with the other stock direction books on its header depot.
-    const QString odd = smsQ("(COALESCE(d.F_flag,0) <> 1 and ((m.F_Flag = 12 and COALESCE(m.F_OperFlag,0) = 1) or "
-                             "(m.F_Flag = 13 and COALESCE(m.F_OperFlag,0) = -1)))");
-    const QString otherDepot = smsQ("(case when m.F_Flag = 10 then m.F_Client else m.F_Depot end)");
+    const QString odd = u8("(COALESCE(d.F_flag,0) <> 1 and ((m.F_Flag = 12 and COALESCE(m.F_OperFlag,0) = 1) or "
+                           "(m.F_Flag = 13 and COALESCE(m.F_OperFlag,0) = -1)))");
+    const QString otherDepot = u8("(case when m.F_Flag = 10 then m.F_Client else m.F_Depot end)");
     const QString others = QStringLiteral("select ") + otherDepot + QStringLiteral(" as dp,") + keys
         + smsMeasures(QStringLiteral("m.F_Flag = 10 and ") + opening1, QStringLiteral("-"), cols) + QLatin1Char(',')
         + smsMeasures(QStringLiteral("m.F_Flag <> 10 and COALESCE(m.F_OperFlag,0) = 1 and ") + period, QString(), cols)
         + QLatin1Char(',')
         + smsMeasures(QStringLiteral("(m.F_Flag = 10 or COALESCE(m.F_OperFlag,0) = -1) and ") + period, QString(), cols)
         + QLatin1Char(',') + smsMeasures(QStringLiteral("m.F_Flag = 10 and ") + closing1, QStringLiteral("-"), cols)
-        + smsQ(" from DepotD as d join DepotM as m on d.F_Code = m.F_Code where m.F_Flag in (10,12,13) and "
-               "m.F_MakeDate < :scanBefore and (m.F_Flag = 10 or (")
+        + u8(" from DepotD as d join DepotM as m on d.F_Code = m.F_Code where m.F_Flag in (10,12,13) and "
+             "m.F_MakeDate < :scanBefore and (m.F_Flag = 10 or (")
         + odd + QStringLiteral(" and ") + period + QStringLiteral(")) ") + goods + depotOf(otherDepot);
     // Opening stock: its amount serves as both cost and value.
-    const QString stockMeasures = per == 1 ? smsQ("d.F_Amount") : smsQ("d.F_Amount,d.F_totalPrice");
-    const QString none = per == 1 ? smsQ("null") : smsQ("null,null");
-    const QString stock = smsQ("select d.F_Depot,g.F_address,g.F_Code,g.F_Name,g.F_Type,g.F_Spec,g.F_Unit,")
+    const QString stockMeasures = per == 1 ? u8("d.F_Amount") : u8("d.F_Amount,d.F_totalPrice");
+    const QString none = per == 1 ? u8("null") : u8("null,null");
+    const QString stock = u8("select d.F_Depot,g.F_address,g.F_Code,g.F_Name,g.F_Type,g.F_Spec,g.F_Unit,")
         + stockMeasures + QLatin1Char(',') + none + QLatin1Char(',') + none + QLatin1Char(',') + stockMeasures
-        + smsQ(" from t_begDept as d left join t_goods as g on d.F_GoodCode = g.F_Code where (1=1) ") + opening;
+        + u8(" from t_begDept as d left join t_goods as g on d.F_GoodCode = g.F_Code where (1=1) ") + opening;
     QStringList sums;
     for (int i = 1; i < next; ++i)
         sums << QStringLiteral("sum(m%1)").arg(i);
-    const QString sql = smsQ("select s.*, g.F_EnterPrice from (select dp,ad,gc,gn,ty,sp,un,")
-        + sums.join(QLatin1Char(',')) + smsQ(" from (") + lines + smsQ(" union all ") + others + smsQ(" union all ")
-        + stock + smsQ(") x group by dp,ad,gc,gn,ty,sp,un) s join t_goods as g on g.F_Code = s.gc where g.F_Flag = 0 ")
+    const QString sql = u8("select s.*, g.F_EnterPrice from (select dp,ad,gc,gn,ty,sp,un,")
+        + sums.join(QLatin1Char(',')) + u8(" from (") + lines + u8(" union all ") + others + u8(" union all ") + stock
+        + u8(") x group by dp,ad,gc,gn,ty,sp,un) s join t_goods as g on g.F_Code = s.gc where g.F_Flag = 0 ")
         + ReportSql::permittedDepot(QStringLiteral("s.dp"), session, p)
-        + smsQ("order by s.dp,s.gc,s.gn,s.ty,s.sp,s.ad,s.un");
+        + u8("order by s.dp,s.gc,s.gn,s.ty,s.sp,s.ad,s.un");
 
     QSqlQuery q(c.db());
     if (!ReportSql::open(q, sql, p, error))

@@ -1,5 +1,7 @@
 #include "appicons.h"
 
+#include "reports/reportcatalog.h"
+
 #include <QFile>
 #include <QHash>
 
@@ -58,35 +60,21 @@ QString nameForAction(int code)
         {303, QStringLiteral("applications-engineering")},
         {304, QStringLiteral("go-previous")},
         {305, QStringLiteral("document-new")},
-        {306, QStringLiteral("edit-find")},
         {401, QStringLiteral("go-next")},
         {402, QStringLiteral("mail-send")},
         {403, QStringLiteral("go-up")},
         {404, QStringLiteral("list-remove")},
-        {405, QStringLiteral("system-search")},
         {501, QStringLiteral("object-flip-horizontal")},
         {502, QStringLiteral("tools-check-spelling")},
         {503, QStringLiteral("insert-object")},
         {504, QStringLiteral("edit-cut")},
-        {505, QStringLiteral("edit-find-replace")},
-        {701, QStringLiteral("starred")},
-        {702, QStringLiteral("semi-starred")},
-        {703, QStringLiteral("emblem-documents")},
-        {704, QStringLiteral("document-open-recent")},
-        {705, QStringLiteral("zoom-in")},
-        {706, QStringLiteral("dialog-warning")},
-        {707, QStringLiteral("applications-science")},
-        {708, QStringLiteral("accessories-dictionary")},
-        {709, QStringLiteral("view-sort-descending")},
         {710, QStringLiteral("mail-message-new")},
-        {711, QStringLiteral("accessories-character-map")},
     };
     const auto it = names.constFind(code);
     if (it != names.cend())
         return *it;
-    // Report centre: totals and details alternate.
-    if (code >= 601 && code <= 616)
-        return code % 2 ? QStringLiteral("applications-office") : QStringLiteral("document-properties");
+    if (const ReportEntry* report = ReportCatalog::find(code))
+        return report->icon;
     return QStringLiteral("document-new");
 }
 

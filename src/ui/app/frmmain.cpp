@@ -15,6 +15,7 @@
 #include "frmbtnimage.h"
 #include "frmoperlogin.h"
 #include "navgroupbar.h"
+#include "reports/reportcatalog.h"
 #include "windowcatalog.h"
 
 #include <QCloseEvent>
@@ -264,14 +265,22 @@ void TFrmMain::createMenus()
     m100->addAction(exitAction);
 
     addCodes(addMenu(QStringLiteral("mi200"), QStringLiteral("基本资料")), {201, 202, 206, 203, 0, 205, 204});
-    addCodes(addMenu(QStringLiteral("mi300"), QStringLiteral("仓库收货")), {301, 302, 303, 304, 305, 0, 306});
-    addCodes(addMenu(QStringLiteral("mi400"), QStringLiteral("仓库出货")), {401, 402, 403, 404, 0, 405});
-    addCodes(addMenu(QStringLiteral("mi500"), QStringLiteral("其他登记")), {501, 502, 503, 504, 0, 505});
-    QMenu* m600 = addMenu(QStringLiteral("mi600"), QStringLiteral("报表中心"));
-    for (int code = 601; code <= 614; ++code)
-        m600->addAction(action(code));
-    addCodes(addMenu(QStringLiteral("mi700"), QStringLiteral("经营分析")),
-        {707, 708, 709, 701, 702, 703, 704, 705, 706, 711});
+    // The report windows follow, as the report catalog places them.
+    auto addReports = [this](QMenu* m) {
+        for (int code : ReportCatalog::menuActions(m->title()))
+            m->addAction(action(code));
+    };
+    QMenu* m300 = addMenu(QStringLiteral("mi300"), QStringLiteral("仓库收货"));
+    addCodes(m300, {301, 302, 303, 304, 305, 0});
+    addReports(m300);
+    QMenu* m400 = addMenu(QStringLiteral("mi400"), QStringLiteral("仓库出货"));
+    addCodes(m400, {401, 402, 403, 404, 0});
+    addReports(m400);
+    QMenu* m500 = addMenu(QStringLiteral("mi500"), QStringLiteral("其他登记"));
+    addCodes(m500, {501, 502, 503, 504, 0});
+    addReports(m500);
+    addReports(addMenu(QStringLiteral("mi600"), QStringLiteral("报表中心")));
+    addReports(addMenu(QStringLiteral("mi700"), QStringLiteral("经营分析")));
 
     m_windowMenu = addMenu(QStringLiteral("vWindows"), QStringLiteral("窗体"));
     QAction* cascade = makeAction(QStringLiteral("miCascade"), QStringLiteral("重叠"));
@@ -393,17 +402,18 @@ void TFrmMain::createNavBar()
         QList<int> codes;
     };
     const QList<NavGroupDef> groups = {
-        {"rzg300", "仓库收货", {301, 302, 303, 304, 305, 306}},
-        {"rzg400", "仓库出货", {401, 402, 403, 404, 405}},
-        {"rzg500", "其他登记", {501, 502, 503, 504, 505}},
-        {"rzg600", "报表中心", {601, 602, 603, 604, 605, 606, 607, 608, 609, 610, 611, 612, 613, 614}},
-        {"rzg700", "经营分析", {701, 702, 703, 704, 705, 706, 707, 708, 709, 711}},
+        {"rzg300", "仓库收货", {301, 302, 303, 304, 305}},
+        {"rzg400", "仓库出货", {401, 402, 403, 404}},
+        {"rzg500", "其他登记", {501, 502, 503, 504}},
+        {"rzg600", "报表中心", {}},
+        {"rzg700", "经营分析", {}},
         {"rzg200", "基本资料", {201, 202, 203, 205, 206, 204}},
     };
     for (const NavGroupDef& g : groups) {
         const QString name = QString::fromLatin1(g.name);
         m_nav->addGroup(name, QString::fromUtf8(g.caption));
-        for (int code : g.codes)
+        // The report windows follow, as the report catalog places them.
+        for (int code : g.codes + ReportCatalog::navigationActions(QString::fromUtf8(g.caption)))
             m_nav->addItem(name, action(code));
     }
     m_nav->openGroup(QStringLiteral("rzg300"));

@@ -117,9 +117,6 @@ void registerProgramWindows()
     // Import from Excel: goods (106), clients (107), suppliers (110) and the entry windows' "Excel导入".
     TfrmExcelImport::registerAll();
 
-    // Reports: one frame, configured per window.
+    // Reports and document queries: one frame, configured by their catalog rows.
     ReportWindows::registerAll();
-
-    // Document queries (306, 405, 505): the report frame, driven by their table.
-    ReportWindows::registerDocumentQueries();
 }

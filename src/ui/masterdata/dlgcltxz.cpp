@@ -1,5 +1,6 @@
 #include "dlgcltxz.h"
 
+#include "app/appcontext.h"
 #include "app/dispformpos.h"
 #include "app/sysoptions.h"
 #include "data/datagrid.h"
@@ -58,7 +59,7 @@ TDlgCltXz::TDlgCltXz(QWidget* parent)
     });
     for (GridColumnDef& c : cols)
         if (c.fieldName == QLatin1String("F_BegPrice"))
-            c.displayFormat = SysOptions::current().amountFormat();
+            c.displayFormat = AppContext::current().opts().amountFormat();
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setColumns(cols);
     m_grid->setRowSelect(true);

@@ -1,10 +1,9 @@
 #include "dlgcodefuhaoxz.h"
 
+#include "app/appcontext.h"
 #include "app/dispformpos.h"
-#include "data/datamodule.h"
 #include "dlgaddtext.h"
 #include "masterdata/codelistservice.h"
-#include "masterdata/likepattern.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -78,20 +76,19 @@ void TDlgCodeFuHaoXz::setKind(const QString& kind, const QString& caption)
 {
     m_kind = kind;
     setWindowTitle(caption);
-    fill(QStringLiteral("select F_name,F_type from t_code where (F_name <> '') and F_type = :kind order by F_name "),
-        {{QStringLiteral("kind"), kind}});
+    fill(QString(), true);
 }
 
-void TDlgCodeFuHaoXz::fill(const QString& sql, const QVariantMap& params)
+void TDlgCodeFuHaoXz::fill(const QString& contains, bool skipBlank)
 {
     m_grid->setRowCount(0);
-    QSqlQuery q(dm().db());
-    if (!dm().OpenQry(q, sql, params))
-        return;
-    while (q.next()) {
+    QStringList names;
+    if (!CodeListService::pickerNames(AppContext::current(), m_kind, contains, skipBlank, names))
+        return; // the failure has been shown; the list stays empty
+    for (const QString& name : names) {
         const int r = m_grid->rowCount();
         m_grid->insertRow(r);
-        m_grid->setItem(r, 0, new QTableWidgetItem(q.value(0).toString()));
+        m_grid->setItem(r, 0, new QTableWidgetItem(name));
     }
     if (m_grid->rowCount() > 0)
         m_grid->setCurrentCell(0, 0);
@@ -99,14 +96,7 @@ void TDlgCodeFuHaoXz::fill(const QString& sql, const QVariantMap& params)
 
 void TDlgCodeFuHaoXz::search()
 {
-    QString sql = QStringLiteral("select F_name,F_type from t_code where F_type = :kind ");
-    QVariantMap p {{QStringLiteral("kind"), m_kind}};
-    const QString name = m_name->text().trimmed();
-    if (!name.isEmpty()) {
-        sql += QStringLiteral("and F_name like :name") + LikePattern::escapeClause();
-        p.insert(QStringLiteral("name"), LikePattern::contains(name));
-    }
-    fill(sql + QStringLiteral("order by F_name"), p);
+    fill(m_name->text(), false);
 }
 
 void TDlgCodeFuHaoXz::addEntry(const QString& name)

@@ -28,7 +28,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void fill(const QString& sql, const QVariantMap& params);
+    // The kind's names containing `contains` (all when blank); blank names too unless skipBlank.
+    void fill(const QString& contains, bool skipBlank);
 
     QString m_kind;
     QString m_result;

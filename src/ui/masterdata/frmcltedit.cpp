@@ -1,10 +1,11 @@
 #include "frmcltedit.h"
 
+#include "app/appcontext.h"
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
-#include "data/datamodule.h"
 #include "data/valuelimits.h"
+#include "masterdata/lookupservice.h"
 #include "numberedit.h"
 #include "recordnavigator.h"
 
@@ -62,8 +63,8 @@ TfrmCltEdit::TfrmCltEdit(int kind, Mode mode, RecordNavigator* navigator, QWidge
     m_phone = cltEditLine(this, "edtPhone");
     m_fax = cltEditLine(this, "edtFax");
     // An emptied opening balance saves 0.
-    m_begPrice = new NumberEdit(
-        QStringLiteral("edtBegPrice"), QStringLiteral("期初欠款"), SysOptions::current().amountFormat(), 0.0, this);
+    m_begPrice = new NumberEdit(QStringLiteral("edtBegPrice"), QStringLiteral("期初欠款"),
+        AppContext::current().opts().amountFormat(), 0.0, this);
     m_bank = cltEditLine(this, "edtBank");
     m_account = cltEditLine(this, "edtAccount");
     m_rateCode = cltEditLine(this, "edtRatecode");
@@ -113,30 +114,13 @@ TfrmCltEdit::TfrmCltEdit(int kind, Mode mode, RecordNavigator* navigator, QWidge
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
-    m_navBar = new QWidget(this);
-    m_navBar->setObjectName(QStringLiteral("DBNavigator1"));
+    m_navBar = new RecordNavigatorBar(
+        m_navigator, [this](int row) { moveTo(row); }, this);
     m_navBar->setVisible(mode == Edit);
-    auto* nav = new QHBoxLayout(m_navBar);
-    nav->setContentsMargins(0, 0, 0, 0);
-    const QPair<const char*, const char*> navButtons[]
-        = {{"btnFirst", "首项"}, {"btnPrior", "前项"}, {"btnNext", "后项"}, {"btnLast", "末项"}};
-    for (int n = 0; n < 4; ++n) {
-        auto* b = new QPushButton(QString::fromUtf8(navButtons[n].second), m_navBar);
-        b->setObjectName(QString::fromLatin1(navButtons[n].first));
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [this, n] {
-            if (!m_navigator || m_navigator->rowCount() == 0)
-                return;
-            const int cur = m_navigator->currentRow();
-            const int target = n == 0 ? 0 : n == 1 ? cur - 1 : n == 2 ? cur + 1 : m_navigator->rowCount() - 1;
-            moveTo(qBound(0, target, m_navigator->rowCount() - 1));
-        });
-        nav->addWidget(b);
-    }
     m_ok = new QPushButton(QStringLiteral("确定"), this);
     m_ok->setObjectName(QStringLiteral("btnOK"));
     m_ok->setAutoDefault(false);
-    m_ok->setEnabled(Session::current().has(Session::Right::Clients));
+    m_ok->setEnabled(AppContext::current().who().has(Session::Right::Clients));
     connect(m_ok, &QPushButton::clicked, this, &TfrmCltEdit::btnOKClick);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setObjectName(QStringLiteral("btnCancel"));
@@ -243,7 +227,7 @@ bool TfrmCltEdit::btnOKClick()
     if (!takeRecord(p))
         return false;
     PartnerService::Field bad = PartnerService::NoField;
-    if (!PartnerService::save(p, m_kind, &bad)) {
+    if (!PartnerService::save(p, m_kind, &bad, AppContext::current())) {
         if (bad == PartnerService::CodeField)
             m_code->setFocus();
         else if (bad == PartnerService::NameField)
@@ -266,14 +250,11 @@ bool TfrmCltEdit::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn && (watched == m_type || watched == m_empName)) {
         auto* box = static_cast<QComboBox*>(watched);
         QStringList values;
-        if (watched == m_type)
-            dm().FillList(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = :kind "
-                                         "order by F_name"),
-                values, {{QStringLiteral("kind"), PartnerService::typeListKind(m_kind)}});
-        else
-            dm().FillList(QStringLiteral("select distinct f_name from t_employee where (COALESCE(F_flag,0) = 0) order "
-                                         "by f_name"),
-                values);
+        const bool read = watched == m_type
+            ? LookupService::sortedCodeNames(AppContext::current(), PartnerService::typeListKind(m_kind), values)
+            : LookupService::sortedActiveEmployees(AppContext::current(), values);
+        if (!read) // the failure has been shown; the box keeps what it offered
+            return QDialog::eventFilter(watched, event);
         const QString text = box->currentText();
         const QSignalBlocker block(box);
         box->clear();

@@ -1,21 +1,14 @@
 #pragma once
 
 #include "masterdata/partnerservice.h"
-#include "recordnavigator.h"
+#include "masterlistbase.h"
 
-#include <QWidget>
-
-class DataGrid;
-class QAction;
-class QCheckBox;
 class QComboBox;
-class QLabel;
-class QLineEdit;
 class QMenu;
 class QTableWidget;
 
 // "客户资料管理" / "供应商资料管理": one list window for both partner kinds.
-class TfrmCltMan : public QWidget, public GridRecordNavigator
+class TfrmCltMan : public TMasterListBase
 {
     Q_OBJECT
 public:
@@ -30,52 +23,29 @@ public:
     void setKind(int kind);
     int kind() const { return m_kind; }
 
-    DataGrid* grid() const { return m_grid; }
     QTableWidget* leftList() const { return m_left; }
     QComboBox* leftKind() const { return m_leftKind; }
-    QComboBox* searchType() const { return m_combo; }
-    QLineEdit* searchText() const { return m_edit; }
-    QCheckBox* includeDisabled() const { return m_disabled; }
-    QString countText() const;
+    QCheckBox* includeDisabled() const { return disabledBox(); }
 
-    void search() override;
     void fillLeftList();
-    void tbNewClick();
-    void tbEditClick();
-    void tbDelClick();
-    void tbPrintClick();
-    void tbSetClick();
-    void tbExportClick();
-    void saveLayout();
-
-signals:
-    void countChanged(const QString& text);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-protected:
-    DataGrid* navigatorGrid() const override { return m_grid; }
+    QWidget* buildLeftPanel() override;
+    bool listStatement(QString& sql, SqlParams& params) const override;
+    QString listGridKey() const override { return gridKey(m_kind); }
+    QString templateName() const override;
+    QString exportName() const override;
+    std::unique_ptr<QDialog> makeEditor(bool editCurrent) override;
+    QString deleteQuestion(const QSqlRecord& row) const override;
+    ServiceResult removeRecord(const QSqlRecord& row) override;
 
 private:
-    void updateCount();
     PartnerLeftFilter leftFilter() const;
-    QString templateName() const;
 
     int m_kind = -1;
-    DataGrid* m_grid;
-    QTableWidget* m_left;
-    QComboBox* m_leftKind;
-    QComboBox* m_combo;
-    QLineEdit* m_edit;
-    QCheckBox* m_disabled;
-    QLabel* m_count;
-    QAction* m_tbFirst;
-    QAction* m_tbPrior;
-    QAction* m_tbNext;
-    QAction* m_tbLast;
-    QAction* m_tbPrint;
-    QAction* m_tbExport;
+    QTableWidget* m_left = nullptr;
+    QComboBox* m_leftKind = nullptr;
+    QWidget* m_refresh = nullptr;
     bool m_reactToLeft = true;
     QMenu* m_menu = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include "app/dispformpos.h"
 #include "app/messenger.h"
-#include "data/datamodule.h"
 #include "gridprinter.h"
 
 #include <QAction>
@@ -181,7 +180,7 @@ void TFrmCodeMan::tbDelClick()
         return;
     QString why;
     if (!CodeListService::remove(item->data(CodeIdRole).toLongLong(), &why)) {
-        ShowMess(DataModule::deleteFailText(), Messenger::Error);
+        ShowMess(CodeListService::deleteFailText(), Messenger::Error);
         return;
     }
     openList();

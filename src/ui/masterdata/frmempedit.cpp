@@ -1,5 +1,6 @@
 #include "frmempedit.h"
 
+#include "app/appcontext.h"
 #include "app/session.h"
 #include "frmimagedisp.h"
 #include "recordnavigator.h"
@@ -126,29 +127,12 @@ TfrmEmpEdit::TfrmEmpEdit(Mode mode, RecordNavigator* navigator, QWidget* parent)
     memRow->addWidget(memLabel);
     memRow->addWidget(m_mem, 1);
 
-    m_navBar = new QWidget(this);
-    m_navBar->setObjectName(QStringLiteral("DBNavigator1"));
-    auto* nav = new QHBoxLayout(m_navBar);
-    nav->setContentsMargins(0, 0, 0, 0);
-    const QPair<const char*, const char*> navButtons[]
-        = {{"btnFirst", "首项"}, {"btnPrior", "前项"}, {"btnNext", "后项"}, {"btnLast", "末项"}};
-    for (int n = 0; n < 4; ++n) {
-        auto* b = new QPushButton(QString::fromUtf8(navButtons[n].second), m_navBar);
-        b->setObjectName(QString::fromLatin1(navButtons[n].first));
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [this, n] {
-            if (!m_navigator || m_navigator->rowCount() == 0)
-                return;
-            const int cur = m_navigator->currentRow();
-            const int target = n == 0 ? 0 : n == 1 ? cur - 1 : n == 2 ? cur + 1 : m_navigator->rowCount() - 1;
-            moveTo(qBound(0, target, m_navigator->rowCount() - 1));
-        });
-        nav->addWidget(b);
-    }
+    m_navBar = new RecordNavigatorBar(
+        m_navigator, [this](int row) { moveTo(row); }, this);
     m_ok = new QPushButton(QStringLiteral("确定"), this);
     m_ok->setObjectName(QStringLiteral("btnOK"));
     m_ok->setAutoDefault(false);
-    m_ok->setEnabled(Session::current().has(Session::Right::Employees));
+    m_ok->setEnabled(AppContext::current().who().has(Session::Right::Employees));
     connect(m_ok, &QPushButton::clicked, this, &TfrmEmpEdit::btnOKClick);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setObjectName(QStringLiteral("btnCancel"));
@@ -263,7 +247,7 @@ bool TfrmEmpEdit::btnOKClick()
         return false;
     EmployeeRecord e = record();
     EmployeeService::Field bad = EmployeeService::NoField;
-    if (!EmployeeService::save(e, &bad)) {
+    if (!EmployeeService::save(e, &bad, AppContext::current())) {
         if (bad == EmployeeService::CodeField)
             m_code->setFocus();
         return false;

@@ -1,27 +1,16 @@
 #include "frmempman.h"
 
-#include "app/dispformpos.h"
-#include "app/messenger.h"
 #include "data/datagrid.h"
 #include "data/gridservices.h"
 #include "frmempedit.h"
-#include "gridrecords.h"
 #include "masterdata/employeeservice.h"
-#include "printservices.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QShowEvent>
-#include <QTableView>
-#include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 QList<GridColumnDef> empManColumns()
@@ -40,106 +29,42 @@ QList<GridColumnDef> empManColumns()
     }
     return out;
 }
+
+MasterListTraits empManTraits()
+{
+    MasterListTraits t;
+    t.windowClass = QStringLiteral("TfrmEmpMan");
+    t.searchItems = {QStringLiteral("编  号"), QStringLiteral("姓  名"), QStringLiteral("性  别"),
+        QStringLiteral("部  门"), QStringLiteral("职  务"), QStringLiteral("备  注")};
+    t.searchItem = EmployeeService::ByName;
+    t.disabledCaption = QStringLiteral("包含已离职");
+    t.flagField = QStringLiteral("F_Flag"); // employees who have left
+    t.gridScopedKeys = true;
+    t.size = QSize(860, 520);
+    return t;
+}
 } // namespace
 
 TfrmEmpMan::TfrmEmpMan(QWidget* parent)
-    : QWidget(parent)
-    , m_grid(new DataGrid(this))
-    , m_combo(new QComboBox(this))
-    , m_edit(new QLineEdit(this))
-    , m_choice(new QComboBox(this))
-    , m_left(new QCheckBox(QStringLiteral("包含已离职"), this))
-    , m_count(new QLabel(this))
+    : TMasterListBase(empManTraits(), parent)
 {
-    setObjectName(QStringLiteral("TfrmEmpMan"));
     setWindowTitle(QStringLiteral("员工资料管理"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("ToolBar1"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    // Keys that also mean something in the search boxes act on the grid only.
-    auto act = [&](const char* name, const char* text, const QKeySequence& key, QWidget* scope, auto slot) {
-        auto* a = new QAction(QString::fromUtf8(text), this);
-        a->setObjectName(QString::fromLatin1(name));
-        if (!key.isEmpty()) {
-            a->setShortcut(key);
-            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            scope->addAction(a);
-        }
-        connect(a, &QAction::triggered, this, slot);
-        bar->addAction(a);
-        return a;
-    };
-    act("tbNew", "新增", QKeySequence(QStringLiteral("Ctrl+A")), this, [this] { tbNewClick(); });
-    act("tbEdit", "修改", QKeySequence(QStringLiteral("Ctrl+E")), this, [this] { tbEditClick(); });
-    act("tbDel", "删除", QKeySequence(Qt::Key_Delete), m_grid, [this] { tbDelClick(); });
-    bar->addSeparator();
-    QAction* first = act("tbFirst", "首项", QKeySequence(Qt::Key_Home), m_grid, [this] { setCurrentRow(0); });
-    QAction* prior
-        = act("tbPrior", "前项", QKeySequence(Qt::Key_PageUp), m_grid, [this] { setCurrentRow(currentRow() - 1); });
-    QAction* next
-        = act("tbNext", "后项", QKeySequence(Qt::Key_PageDown), m_grid, [this] { setCurrentRow(currentRow() + 1); });
-    QAction* last = act("tbLast", "末项", QKeySequence(Qt::Key_End), m_grid, [this] { setCurrentRow(rowCount() - 1); });
-    bar->addSeparator();
-    QAction* print = act("tbPrint", "打印", QKeySequence(), this, [this] { tbPrintClick(); });
-    act("tbSet", "设置", QKeySequence(), this, [this] { tbSetClick(); });
-    QAction* exportAction = act("tbExport", "导出", QKeySequence(), this, [this] { tbExportClick(); });
-    setNavigationActions(first, prior, next, last, {print, exportAction});
-    bar->addSeparator();
-    act("tbExit", "退出", QKeySequence(), this, [this] { close(); });
+    buildUi();
+    setFocusOrder({grid(), searchType(), searchText(), m_choice, disabledBox(), findButton()});
+    grid()->setColumns(empManColumns());
+    GridServices::loadLayout(grid(), EmployeeService::gridKey());
+    m_menu = GridServices::installGridMenu(grid(), EmployeeService::gridKey());
+    search();
+}
 
-    m_combo->setObjectName(QStringLiteral("ComboBox1"));
-    m_combo->addItems({QStringLiteral("编  号"), QStringLiteral("姓  名"), QStringLiteral("性  别"),
-        QStringLiteral("部  门"), QStringLiteral("职  务"), QStringLiteral("备  注")});
-    m_combo->setCurrentIndex(EmployeeService::ByName);
-    m_edit->setObjectName(QStringLiteral("Edit1"));
+QWidget* TfrmEmpMan::buildSearchChoice()
+{
+    m_choice = new QComboBox(this);
     m_choice->setObjectName(QStringLiteral("ComboBox2"));
     m_choice->setMinimumWidth(120);
     m_choice->hide();
     m_choice->installEventFilter(this);
-    m_left->setObjectName(QStringLiteral("CheckBox1"));
-    auto* find = new QToolButton(this);
-    find->setObjectName(QStringLiteral("SpeedButton1"));
-    find->setText(QStringLiteral("查询"));
-    connect(find, &QToolButton::clicked, this, &TfrmEmpMan::search);
-    connect(m_edit, &QLineEdit::returnPressed, this, &TfrmEmpMan::search);
-    connect(m_combo, &QComboBox::currentIndexChanged, this, &TfrmEmpMan::searchTypeChanged);
-    connect(m_left, &QCheckBox::toggled, this, &TfrmEmpMan::search);
-    auto* searchBar = new QHBoxLayout;
-    searchBar->addWidget(new QLabel(QStringLiteral("查询类型："), this));
-    searchBar->addWidget(m_combo);
-    searchBar->addWidget(new QLabel(QStringLiteral("查询内容："), this));
-    searchBar->addWidget(m_edit, 1);
-    searchBar->addWidget(m_choice, 1);
-    searchBar->addWidget(find);
-    searchBar->addWidget(m_left);
-
-    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
-    m_grid->setRowSelect(true);
-    m_grid->setSortPairing(DataGrid::UpIsAscending);
-    // Employees who have left: red on the button face.
-    m_grid->setRowColorHook([this](int row, QColor& text, QColor& background) {
-        if (m_grid->value(row, QStringLiteral("F_Flag")).toInt() != 0) {
-            text = Qt::red;
-            background = palette().color(QPalette::Button);
-        }
-    });
-    connect(m_grid->view(), &QTableView::doubleClicked, this, &TfrmEmpMan::tbEditClick);
-    connect(m_grid, &DataGrid::currentRowChanged, this, [this] { updateNavigation(); });
-    m_count->setObjectName(QStringLiteral("lblCount"));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(bar);
-    layout->addLayout(searchBar);
-    layout->addWidget(m_grid, 1);
-    layout->addWidget(m_count);
-    resize(860, 520);
-
-    m_grid->setColumns(empManColumns());
-    GridServices::loadLayout(m_grid, EmployeeService::gridKey());
-    m_menu = GridServices::installGridMenu(m_grid, EmployeeService::gridKey());
-    search();
+    return m_choice;
 }
 
 void TfrmEmpMan::searchTypeChanged(int item)
@@ -152,91 +77,42 @@ void TfrmEmpMan::searchTypeChanged(int item)
             m_choice->addItems(EmployeeService::searchChoices(item));
         m_choice->setCurrentIndex(-1);
     }
-    m_edit->clear();
+    searchText()->clear();
     m_choice->setVisible(dropDown);
-    m_edit->setVisible(!dropDown);
+    searchText()->setVisible(!dropDown);
 }
 
-void TfrmEmpMan::search()
+bool TfrmEmpMan::listStatement(QString& sql, SqlParams& params) const
 {
-    const int item = m_combo->currentIndex();
-    const QString value = EmployeeService::usesDropDown(item) ? m_choice->currentText() : m_edit->text();
-    SqlParams p;
-    const QString sql = EmployeeService::listSql(item, value, m_left->isChecked(), p);
-    m_grid->openQuery(sql, p);
-    m_grid->fetchAll(); // the count is shown at once
-    if (rowCount() > 0)
-        setCurrentRow(0);
-    updateNavigation();
-    updateCount();
+    const int item = searchType()->currentIndex();
+    const QString value = EmployeeService::usesDropDown(item) ? m_choice->currentText() : searchText()->text();
+    sql = EmployeeService::listSql(item, value, disabledBox()->isChecked(), params);
+    return true;
 }
 
-QString TfrmEmpMan::countText() const
+QString TfrmEmpMan::listGridKey() const
 {
-    return QStringLiteral("记录数：") + QString::number(m_grid->rowCount());
+    return EmployeeService::gridKey();
 }
 
-void TfrmEmpMan::updateCount()
+QString TfrmEmpMan::templateName() const
 {
-    m_count->setText(countText());
-    emit countChanged(countText());
+    return EmployeeService::templateName();
 }
 
-void TfrmEmpMan::tbNewClick()
+std::unique_ptr<QDialog> TfrmEmpMan::makeEditor(bool editCurrent)
 {
-    TfrmEmpEdit w(TfrmEmpEdit::New, this, this);
-    DispFormPos(&w, 1);
-    w.exec();
+    return std::make_unique<TfrmEmpEdit>(editCurrent ? TfrmEmpEdit::Edit : TfrmEmpEdit::New, this, this);
 }
 
-void TfrmEmpMan::tbEditClick()
+QString TfrmEmpMan::deleteQuestion(const QSqlRecord& row) const
 {
-    if (rowCount() == 0 || currentRow() < 0) {
-        ShowMess(EmployeeService::emptyListText(), Messenger::Error);
-        return;
-    }
-    TfrmEmpEdit w(TfrmEmpEdit::Edit, this, this);
-    DispFormPos(&w, 1);
-    w.exec();
+    return EmployeeService::deleteQuestion(row.value(QStringLiteral("F_Name")).toString());
 }
 
-void TfrmEmpMan::tbDelClick()
+ServiceResult TfrmEmpMan::removeRecord(const QSqlRecord& row)
 {
-    const int row = currentRow();
-    if (rowCount() == 0 || row < 0)
-        return;
-    const QSqlRecord r = recordAt(row);
-    if (ShowMess(EmployeeService::deleteQuestion(r.value(QStringLiteral("F_Name")).toString()), Messenger::Question)
-        != Messenger::Yes)
-        return;
-    if (EmployeeService::remove(r.value(QStringLiteral("F_ID")).toLongLong()) != ServiceResult::Done)
-        return; // the refusal or failure has been shown
-    search();
-    setCurrentRow(qMin(row, rowCount() - 1));
-}
-
-void TfrmEmpMan::saveLayout()
-{
-    GridServices::saveLayoutAsked(m_grid, EmployeeService::gridKey());
-}
-
-void TfrmEmpMan::tbPrintClick()
-{
-    if (rowCount() > 0)
-        PrintServices::reportPrint(
-            EmployeeService::templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource());
-}
-
-void TfrmEmpMan::tbSetClick()
-{
-    PrintServices::reportDesign(
-        EmployeeService::templateName(), GridRecords::dataSet(m_grid), PrintServices::dataModuleValueSource());
-}
-
-void TfrmEmpMan::tbExportClick()
-{
-    if (rowCount() > 0)
-        GridServices::exportGrid(m_grid, QStringLiteral("员工资料"), 1, this);
+    return EmployeeService::remove(row.value(QStringLiteral("F_ID")).toLongLong(), context());
 }
 
 bool TfrmEmpMan::eventFilter(QObject* watched, QEvent* event)
@@ -248,7 +124,7 @@ bool TfrmEmpMan::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return TMasterListBase::eventFilter(watched, event);
 }
 
 void TfrmEmpMan::showEvent(QShowEvent* event)
@@ -256,14 +132,5 @@ void TfrmEmpMan::showEvent(QShowEvent* event)
     // The list was filled when the window was made, before anyone listened.
     if (!event->spontaneous())
         updateCount();
-    QWidget::showEvent(event);
-}
-
-void TfrmEmpMan::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    TMasterListBase::showEvent(event);
 }

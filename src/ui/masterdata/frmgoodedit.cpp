@@ -1,14 +1,15 @@
 #include "frmgoodedit.h"
 
+#include "app/appcontext.h"
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
-#include "data/datamodule.h"
 #include "data/gridformat.h"
 #include "data/valuelimits.h"
 #include "dlgcodefuhaoxz.h"
 #include "frmtreecodeman.h"
 #include "masterdata/codelistservice.h"
+#include "masterdata/lookupservice.h"
 #include "numberedit.h"
 #include "recordnavigator.h"
 
@@ -83,7 +84,7 @@ TFrmGoodEdit::TFrmGoodEdit(Mode mode, RecordNavigator* navigator, QWidget* paren
 
 void TFrmGoodEdit::buildUi()
 {
-    const SysOptions& o = SysOptions::current();
+    const SysOptions& o = AppContext::current().opts();
     m_code = goodEditLine(this, "edtCode", 50);
     m_auto = new QCheckBox(QStringLiteral("自动"), this);
     m_auto->setObjectName(QStringLiteral("chkAuto"));
@@ -231,25 +232,8 @@ void TFrmGoodEdit::buildUi()
     m_footer->setObjectName(QStringLiteral("lblFooter"));
     m_footer->setStyleSheet(QStringLiteral("background: #dcebff; padding: 2px;"));
 
-    m_navBar = new QWidget(this);
-    m_navBar->setObjectName(QStringLiteral("DBNavigator1"));
-    auto* nav = new QHBoxLayout(m_navBar);
-    nav->setContentsMargins(0, 0, 0, 0);
-    const QPair<const char*, const char*> navButtons[]
-        = {{"btnFirst", "首项"}, {"btnPrior", "前项"}, {"btnNext", "后项"}, {"btnLast", "末项"}};
-    for (int i = 0; i < 4; ++i) {
-        auto* b = new QPushButton(QString::fromUtf8(navButtons[i].second), m_navBar);
-        b->setObjectName(QString::fromLatin1(navButtons[i].first));
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [this, i] {
-            if (!m_navigator || m_navigator->rowCount() == 0)
-                return;
-            const int cur = m_navigator->currentRow();
-            const int target = i == 0 ? 0 : i == 1 ? cur - 1 : i == 2 ? cur + 1 : m_navigator->rowCount() - 1;
-            moveTo(qBound(0, target, m_navigator->rowCount() - 1));
-        });
-        nav->addWidget(b);
-    }
+    m_navBar = new RecordNavigatorBar(
+        m_navigator, [this](int row) { moveTo(row); }, this);
 
     m_ok = new QPushButton(QStringLiteral("确定"), this);
     m_ok->setObjectName(QStringLiteral("btnOK"));
@@ -278,7 +262,7 @@ void TFrmGoodEdit::buildUi()
 
 void TFrmGoodEdit::applyRights()
 {
-    const Session& s = Session::current();
+    const Session& s = AppContext::current().who();
     m_ok->setEnabled(s.has(Session::Right::Goods));
     for (int i = 0; i < 11; ++i) {
         m_userLabels[i]->setText(s.zfCaptions[i] + QStringLiteral("："));
@@ -304,7 +288,11 @@ void TFrmGoodEdit::applyRights()
     m_grid->setColumnHidden(ColPrice, !prices);
     m_grid->setColumnHidden(ColTotal, !prices);
     m_depot->clear();
-    m_depot->addItems(CodeListService::permittedDepots());
+    QStringList depots;
+    if (LookupService::permittedDepots(AppContext::current(), depots))
+        m_depot->addItems(depots);
+    else
+        m_ok->setEnabled(false); // the failure has been shown; a save would lose the default depot
 }
 
 void TFrmGoodEdit::setCaption()
@@ -315,10 +303,13 @@ void TFrmGoodEdit::setCaption()
 void TFrmGoodEdit::loadOpeningGrid(const QString& code)
 {
     QList<OpeningStockLine> lines;
-    GoodsService::openingLines(code, lines);
+    // The failure has been shown. A save would write the opening stock from an
+    // empty grid, so it is refused until the window is opened again.
+    if (!GoodsService::openingLines(code, lines, AppContext::current()))
+        m_ok->setEnabled(false);
     m_loadingGrid = true;
     m_grid->setRowCount(0);
-    const SysOptions& o = SysOptions::current();
+    const SysOptions& o = AppContext::current().opts();
     for (const OpeningStockLine& l : lines) {
         const int r = m_grid->rowCount();
         m_grid->insertRow(r);
@@ -360,7 +351,8 @@ void TFrmGoodEdit::updateLineTotal(int row)
     const bool loading = m_loadingGrid;
     m_loadingGrid = true;
     m_grid->item(row, ColTotal)
-        ->setText(ok ? GridFormat::formatNumber(amount * price, SysOptions::current().amountFormat()) : QString());
+        ->setText(
+            ok ? GridFormat::formatNumber(amount * price, AppContext::current().opts().amountFormat()) : QString());
     m_loadingGrid = loading;
 }
 
@@ -388,7 +380,7 @@ double TFrmGoodEdit::openingAmount() const
 
 void TFrmGoodEdit::updateFooter()
 {
-    const SysOptions& o = SysOptions::current();
+    const SysOptions& o = AppContext::current().opts();
     QString text
         = QStringLiteral("合    计    期初数量：") + GridFormat::formatNumber(openingQuantity(), o.quantityFormat());
     if (!m_grid->isColumnHidden(ColTotal))
@@ -514,7 +506,7 @@ void TFrmGoodEdit::clearForNew()
     m_previousCode.clear();
     {
         const QSignalBlocker block(m_auto);
-        m_auto->setChecked(SysOptions::current().autoGoodsCode);
+        m_auto->setChecked(AppContext::current().opts().autoGoodsCode);
     }
     if (m_auto->isChecked())
         m_code->setText(GoodsService::proposeCode());
@@ -549,7 +541,8 @@ bool TFrmGoodEdit::btnOKClick()
     if (!takeRecord(g) || !takeOpeningLines(lines))
         return false;
     GoodsService::Field bad = GoodsService::NoField;
-    if (!GoodsService::save(g, lines, m_mode == Edit ? m_previousCode : QString(), m_auto->isChecked(), &bad)) {
+    if (!GoodsService::save(
+            g, lines, m_mode == Edit ? m_previousCode : QString(), m_auto->isChecked(), &bad, AppContext::current())) {
         switch (bad) {
         case GoodsService::CodeField:
             m_code->setFocus();
@@ -601,11 +594,13 @@ bool TFrmGoodEdit::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::FocusIn) {
             const QString text = m_unit->currentText();
             QStringList units;
-            dm().FillList(QStringLiteral("select f_name from t_code where f_type = 'goodunit'"), units);
-            const QSignalBlocker block(m_unit);
-            m_unit->clear();
-            m_unit->addItems(units);
-            m_unit->setCurrentText(text);
+            // On a failure (shown) the box keeps what it offered.
+            if (LookupService::codeList(AppContext::current(), QStringLiteral("goodunit"), units)) {
+                const QSignalBlocker block(m_unit);
+                m_unit->clear();
+                m_unit->addItems(units);
+                m_unit->setCurrentText(text);
+            }
         } else if (event->type() == QEvent::FocusOut && watched == m_unit->lineEdit()) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)

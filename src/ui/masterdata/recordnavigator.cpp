@@ -4,6 +4,8 @@
 #include "gridrecords.h"
 
 #include <QAction>
+#include <QHBoxLayout>
+#include <QPushButton>
 
 int GridRecordNavigator::rowCount() const
 {
@@ -57,4 +59,37 @@ void GridRecordNavigator::updateNavigation()
             a->setEnabled(forward);
     for (QAction* a : m_navRowActions)
         a->setEnabled(n > 0);
+}
+
+RecordNavigatorBar::RecordNavigatorBar(RecordNavigator* navigator, ShowRow showRow, QWidget* parent)
+    : QWidget(parent)
+    , m_navigator(navigator)
+    , m_showRow(std::move(showRow))
+{
+    setObjectName(QStringLiteral("DBNavigator1"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const struct
+    {
+        const char* name;
+        const char* caption;
+        Move to;
+    } buttons[] = {
+        {"btnFirst", "首项", First}, {"btnPrior", "前项", Prior}, {"btnNext", "后项", Next}, {"btnLast", "末项", Last}};
+    for (const auto& b : buttons) {
+        auto* button = new QPushButton(QString::fromUtf8(b.caption), this);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, to = b.to] { move(to); });
+        layout->addWidget(button);
+    }
+}
+
+void RecordNavigatorBar::move(Move to)
+{
+    if (!m_navigator || m_navigator->rowCount() == 0)
+        return;
+    const int count = m_navigator->rowCount(), cur = m_navigator->currentRow();
+    const int target = to == First ? 0 : to == Prior ? cur - 1 : to == Next ? cur + 1 : count - 1;
+    m_showRow(qBound(0, target, count - 1));
 }

@@ -3,6 +3,9 @@
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
+#include <QWidget>
+
+#include <functional>
 
 class DataGrid;
 class QAction;
@@ -51,4 +54,22 @@ private:
     QAction* m_navNext = nullptr;
     QAction* m_navLast = nullptr;
     QList<QAction*> m_navRowActions;
+};
+
+// The edit windows' "首项 前项 后项 末项" bar (DBNavigator1): moves the list the
+// window was opened from and has the window show the row it lands on.
+class RecordNavigatorBar : public QWidget
+{
+    Q_OBJECT
+public:
+    using ShowRow = std::function<void(int row)>;
+    // navigator may be null (the window was not opened from a list): the buttons do nothing.
+    RecordNavigatorBar(RecordNavigator* navigator, ShowRow showRow, QWidget* parent);
+
+private:
+    enum Move { First, Prior, Next, Last };
+    void move(Move to);
+
+    RecordNavigator* m_navigator;
+    ShowRow m_showRow;
 };

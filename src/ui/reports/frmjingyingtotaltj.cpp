@@ -1,20 +1,19 @@
 #include "frmjingyingtotaltj.h"
 #include "app/uiservices.h"
 
+#include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
-#include "data/datamodule.h"
 #include "data/gridformat.h"
 #include "printservices.h"
+#include "reportfilterpanel.h"
 #include "reportresultdata.h"
 #include "reports/businesssummary.h"
 #include "reports/reportregistry.h"
-#include "tickdateedit.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -38,7 +37,7 @@ QString jyText(const ReportColumn& c, double value)
         return QLocale::c().toString(
             value, 'f', c.field == QLatin1String("ceCGhj") || c.field == QLatin1String("ceXShj") ? 4 : 2);
     case ReportColumn::Quantity:
-        return GridFormat::formatNumber(value, SysOptions::current().quantityFormat());
+        return GridFormat::formatNumber(value, AppContext::current().opts().quantityFormat());
     default:
         return QLocale::c().toString(value, 'f', 0);
     }
@@ -47,10 +46,10 @@ QString jyText(const ReportColumn& c, double value)
 
 TfrmJingYingTotalTJ::TfrmJingYingTotalTJ(QWidget* parent)
     : QWidget(parent)
+    , m_entry(*ReportCatalog::find(708))
 {
-    const ReportRegistry::Entry* e = ReportRegistry::findAction(708);
-    setObjectName(e->className);
-    setWindowTitle(e->caption);
+    setObjectName(m_entry.className);
+    setWindowTitle(m_entry.caption);
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* root = new QVBoxLayout(this);
@@ -81,35 +80,8 @@ TfrmJingYingTotalTJ::TfrmJingYingTotalTJ(QWidget* parent)
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
     root->addWidget(bar);
 
-    auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    panel->setFrameShape(QFrame::StyledPanel);
-    auto* g = new QGridLayout(panel);
-    g->setContentsMargins(6, 4, 6, 4);
-    g->setVerticalSpacing(4);
-    dtpFromDate = new TickDateEdit(panel);
-    dtpFromDate->setObjectName(QStringLiteral("dtpFromDate"));
-    dtpToDate = new TickDateEdit(panel);
-    dtpToDate->setObjectName(QStringLiteral("dtpToDate"));
-    cbbDepot = new QComboBox(panel);
-    cbbDepot->setObjectName(QStringLiteral("cbbDepot"));
-    cbbEmpName = new QComboBox(panel);
-    cbbEmpName->setObjectName(QStringLiteral("cbbEmpName"));
-    for (QComboBox* c : {cbbDepot, cbbEmpName}) {
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
-    }
-    g->addWidget(UiServices::boxLabel(QStringLiteral("日    期："), panel), 0, 0);
-    g->addWidget(new QLabel(QStringLiteral("自"), panel), 0, 1);
-    g->addWidget(dtpFromDate, 0, 2);
-    g->addWidget(new QLabel(QStringLiteral("至"), panel), 0, 3);
-    g->addWidget(dtpToDate, 0, 4);
-    g->addWidget(UiServices::boxLabel(QStringLiteral("仓库名称："), panel), 1, 0);
-    g->addWidget(cbbDepot, 1, 2);
-    g->addWidget(UiServices::boxLabel(QStringLiteral("经 手 人："), panel), 1, 3);
-    g->addWidget(cbbEmpName, 1, 4);
-    g->setColumnStretch(5, 1);
-    root->addWidget(panel);
+    m_panel = new ReportFilterPanel(m_entry, this);
+    root->addWidget(m_panel);
     // Forty-two boxes need more height than a small screen leaves: on a low MDI
     // area the boxes scroll rather than shrink or drop off the bottom.
     auto* scroll = new QScrollArea(this);
@@ -121,17 +93,7 @@ TfrmJingYingTotalTJ::TfrmJingYingTotalTJ(QWidget* parent)
     root->addWidget(scroll, 1);
 
     const QDate today = Clock::today();
-    dtpFromDate->setDate(QDate(today.year(), today.month(), 1));
-    dtpFromDate->setChecked(false);
-    dtpToDate->setDate(today);
-    dtpToDate->setChecked(false);
-    const Session& s = Session::current();
-    QStringList depots;
-    dm().FillList(QStringLiteral("select f_name from t_code Where (f_type = 'depot') ") + s.depotNameClause(), depots,
-        s.depotParams());
-    cbbDepot->addItems(depots);
-    cbbDepot->setCurrentIndex(-1);
-    fillEmployees();
+    m_panel->setPeriod(QDate(today.year(), today.month(), 1), today);
 
     // The window sees keys before its controls.
     const QList<QWidget*> children = findChildren<QWidget*>();
@@ -199,25 +161,9 @@ QWidget* TfrmJingYingTotalTJ::buildBoxes()
     return area;
 }
 
-void TfrmJingYingTotalTJ::fillEmployees()
-{
-    QStringList names;
-    dm().FillList(QStringLiteral("select f_name from t_employee where (COALESCE(F_flag,0) = 0)"), names);
-    const QString typed = cbbEmpName->currentText();
-    cbbEmpName->clear();
-    cbbEmpName->addItems(names);
-    cbbEmpName->setCurrentIndex(-1);
-    cbbEmpName->setEditText(typed);
-}
-
 ReportFilter TfrmJingYingTotalTJ::filter() const
 {
-    ReportFilter f;
-    f.from = dtpFromDate->checkedDate();
-    f.to = dtpToDate->checkedDate();
-    f.depot = cbbDepot->currentText();
-    f.employee = cbbEmpName->currentText();
-    return f;
+    return m_panel->filter();
 }
 
 bool TfrmJingYingTotalTJ::tbQueryClick()
@@ -227,13 +173,11 @@ bool TfrmJingYingTotalTJ::tbQueryClick()
     ReportResult built;
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok
-        = BusinessSummary::build(dm().connection(), Session::current(), SysOptions::current(), filter(), built, &error);
+    const bool ok = ReportRegistry::run(AppContext::current(), m_entry, filter(), built, &error);
     QApplication::restoreOverrideCursor();
     if (!ok || built.rows.isEmpty()) {
         // The boxes keep the last figures; the database's own words go under the fixed text.
-        ShowMess(DataModule::execFailText() + (error.isEmpty() ? QString() : QStringLiteral("\n") + error),
-            Messenger::Error);
+        ShowMess(ReportRegistry::execFailText(error), Messenger::Error);
         return false;
     }
     m_result = std::move(built);
@@ -247,9 +191,8 @@ bool TfrmJingYingTotalTJ::tbQueryClick()
 
 ReportValueSource TfrmJingYingTotalTJ::valueSource() const
 {
-    const QString memoDate = PrintServices::dateRangeText(
-        dtpFromDate->isChecked(), dtpFromDate->date(), dtpToDate->isChecked(), dtpToDate->date());
-    const QString company = Session::current().companyTitle;
+    const QString memoDate = m_panel->periodText();
+    const QString company = AppContext::current().who().companyTitle;
     QHash<QString, QVariant> values;
     for (int c = 0; c < m_result.columns.size(); ++c)
         values.insert(m_result.columns.at(c).field.toLower(), m_result.rows.value(0).value(c, 0.0));
@@ -271,20 +214,16 @@ ReportValueSource TfrmJingYingTotalTJ::valueSource() const
 
 bool TfrmJingYingTotalTJ::printFormatOne()
 {
-    const ReportRegistry::Entry* e = ReportRegistry::findAction(708);
-    return PrintServices::reportPrint(e->templateName, reportResultDataSet(m_result), valueSource());
+    return PrintServices::reportPrint(m_entry.templateName, reportResultDataSet(m_result), valueSource());
 }
 
 bool TfrmJingYingTotalTJ::tbSetClick()
 {
-    const ReportRegistry::Entry* e = ReportRegistry::findAction(708);
-    return PrintServices::reportDesign(e->templateName, reportResultDataSet(m_result), valueSource());
+    return PrintServices::reportDesign(m_entry.templateName, reportResultDataSet(m_result), valueSource());
 }
 
 bool TfrmJingYingTotalTJ::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn && watched == cbbEmpName)
-        fillEmployees();
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         if ((k->modifiers() & Qt::ControlModifier) && k->key() == Qt::Key_Q) {

@@ -7,14 +7,14 @@
 #include <QHash>
 #include <QWidget>
 
-class QComboBox;
 class QLineEdit;
 class QToolButton;
-class TickDateEdit;
+class ReportFilterPanel;
+struct ReportEntry;
 
-// The business summary: the report frame's panel, tool bar and keys over a
-// panel of read-only number boxes instead of a grid. Each box is named like the
-// result column it shows; only 查询 writes them.
+// The business summary: the report frame's filter panel, tool bar and keys over
+// a panel of read-only number boxes instead of a grid. Each box is named like
+// the result column it shows; only 查询 writes them.
 class TfrmJingYingTotalTJ : public QWidget
 {
     Q_OBJECT
@@ -36,13 +36,10 @@ protected:
 
 private:
     QWidget* buildBoxes();
-    void fillEmployees();
 
+    const ReportEntry& m_entry;
     ReportResult m_result;
     QHash<QString, QLineEdit*> m_boxes;
     QToolButton *tbQuery = nullptr, *tbPrint = nullptr, *tbSet = nullptr, *tbExit = nullptr;
-    TickDateEdit* dtpFromDate = nullptr;
-    TickDateEdit* dtpToDate = nullptr;
-    QComboBox* cbbDepot = nullptr;
-    QComboBox* cbbEmpName = nullptr;
+    ReportFilterPanel* m_panel = nullptr;
 };

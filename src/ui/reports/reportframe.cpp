@@ -1,6 +1,7 @@
 #include "reportframe.h"
 #include "app/uiservices.h"
 
+#include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/dispformpos.h"
 #include "app/frmmain.h"
@@ -8,42 +9,28 @@
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "data/datagrid.h"
-#include "data/datamodule.h"
 #include "data/gridservices.h"
-#include "documents/dlggoodxz.h"
 #include "documents/documentkinds.h"
 #include "documents/entrywindows.h"
-#include "documents/goodpickertarget.h"
-#include "masterdata/dlgcltxz.h"
-#include "masterdata/frmtreecodeman.h"
 #include "printservices.h"
+#include "reportfilterpanel.h"
 #include "reportresultdata.h"
-#include "reportwindows.h"
+#include "reports/documentqueries.h"
 #include "saleschartview.h"
-#include "tickdateedit.h"
 
 #include <QApplication>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QRadioButton>
 #include <QSet>
 #include <QSplitter>
-#include <QSqlRecord>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
@@ -62,7 +49,7 @@ QHash<int, TFrmReportFrame::DocumentOpener>& frameDocumentOpeners()
 
 QString frameFormatFor(ReportColumn::Kind kind)
 {
-    const SysOptions& o = SysOptions::current();
+    const SysOptions& o = AppContext::current().opts();
     switch (kind) {
     case ReportColumn::Quantity:
         return o.quantityFormat();
@@ -90,21 +77,6 @@ int frameWidthFor(const ReportColumn& c)
         return 90;
     return 80;
 }
-
-// The goods picker hands back one good: the frame only wants its code.
-class FrameGoodTarget : public GoodPickerTarget
-{
-public:
-    Document pickerDocument() const override { return Document(); }
-    bool addPickedGood(const QString&) override { return false; }
-    void setPickedProduct(const QSqlRecord& record) override
-    {
-        code = record.value(QStringLiteral("F_code")).toString();
-        picked = true;
-    }
-    QString code;
-    bool picked = false;
-};
 
 // While a document opened from a row is shown: the top-level windows opened
 // over the report window are placed over it before they first show, as every
@@ -140,10 +112,11 @@ private:
 
 TFrmReportFrame::TFrmReportFrame(int action, QWidget* parent)
     : QWidget(parent)
-    , m_entry(ReportRegistry::findAction(action))
-    , m_def(ReportWindows::find(action))
+    , m_entry(ReportCatalog::find(action))
 {
-    Q_ASSERT(m_entry && m_entry->build && m_def);
+    Q_ASSERT(m_entry && m_entry->build && m_entry->columns && m_entry->display != ReportEntry::Display::Boxes);
+    if (m_entry->family == ReportEntry::Family::DocumentQuery)
+        m_query = DocumentQueries::find(action);
     setObjectName(m_entry->className);
     setWindowTitle(m_entry->caption);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -152,42 +125,11 @@ TFrmReportFrame::TFrmReportFrame(int action, QWidget* parent)
     // Show: both dates unticked (no date limit until the operator ticks one),
     // from = the first of this month, to = today.
     const QDate today = Clock::today();
-    if (dtpFromDate) {
-        dtpFromDate->setDate(QDate(today.year(), today.month(), 1));
-        dtpFromDate->setChecked(false);
-    }
-    if (dtpToDate) {
-        dtpToDate->setDate(today);
-        dtpToDate->setChecked(false);
-    }
+    m_panel->setPeriod(QDate(today.year(), today.month(), 1), today);
     setupColumns();
-    if (cbbDepot && !m_def->depotOnFocus)
-        fillDepots();
-    else if (cbbOutDepot)
-        fillDepotList(cbbOutDepot);
-    if (cbbDepartment && (m_def->kindChoices.isEmpty() || m_def->departmentsAtShow)) {
-        QStringList names;
-        dm().FillList(m_def->departmentSql.isEmpty()
-                ? QStringLiteral("select f_name from t_code Where (F_type = 'department') ")
-                : m_def->departmentSql,
-            names);
-        cbbDepartment->addItems(names);
-        cbbDepartment->setCurrentIndex(-1);
-    }
-    if (cbbtype)
-        kindChanged(0);
     // The set-up button only for the administrator or an operator with the set-up right.
-    if (m_def->designNeedsSetRight && !Session::current().has(Session::Right::Design))
+    if (m_query && !AppContext::current().who().has(Session::Right::Design))
         tbSet->hide();
-    if (cbbempName) {
-        QStringList names;
-        dm().FillList(m_def->allEmployees
-                ? QStringLiteral("select f_name from t_employee")
-                : QStringLiteral("select f_name from t_employee where COALESCE(F_flag,0) = 0"),
-            names);
-        cbbempName->addItems(names);
-        cbbempName->setCurrentIndex(-1);
-    }
     GridServices::enableButtons(this, false);
     updateCount();
     if (m_chart) {
@@ -218,13 +160,24 @@ void TFrmReportFrame::buildUi()
     root->setContentsMargins(2, 2, 2, 2);
     root->setSpacing(2);
     root->addWidget(buildToolBar());
-    root->addWidget(buildPanel());
+    m_panel = new ReportFilterPanel(*m_entry, this);
+    // A grouping click or a page change: the result goes and the columns follow the panel.
+    connect(m_panel, &ReportFilterPanel::choiceChanged, this, &TFrmReportFrame::closeResult);
+    // A client-side result filter follows the tick box at once; otherwise the box
+    // changes the build and counts from the next 查询.
+    if (m_entry->rowShown)
+        connect(m_panel, &ReportFilterPanel::checkToggled, this, [this] {
+            if (m_hasResult)
+                applyResult();
+        });
+    root->addWidget(m_panel);
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setRowSelect(true);
     m_grid->setEditable(false);
-    m_grid->setSortPairing(m_def->pairing);
+    m_grid->setSortPairing(
+        m_entry->has(ReportEntry::UpIsAscending) ? DataGrid::UpIsAscending : DataGrid::UpIsDescending);
     m_grid->setRowColorHook([this](int row, QColor& text, QColor& background) {
         const int r = resultRow(row);
         if (r < 0)
@@ -247,21 +200,21 @@ void TFrmReportFrame::buildUi()
             background = QColor(0, 0, 255);
             break;
         case ReportResult::Plain:
-            // Records 2, 4, ... as the grid shows them.
-            if (m_def->evenRowColor.isValid() && row % 2 == 1)
-                background = m_def->evenRowColor;
+            // The document queries stripe records 2, 4, ... as the grid shows them.
+            if (m_query && row % 2 == 1)
+                background = QColor(255, 228, 200);
             break;
         case ReportResult::Opening:
             break;
         }
     });
-    if (!m_def->footer)
+    if (m_entry->has(ReportEntry::NoFooter))
         m_grid->footerView()->hide();
     GridServices::installGridMenu(m_grid, m_entry->key);
-    if (m_def->opensDocuments)
+    if (m_entry->has(ReportEntry::OpensDocuments))
         connect(m_grid->view(), &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { openRowDocument(index.row()); });
-    if (m_def->chart) {
+    if (m_entry->display == ReportEntry::Display::GridAndChart) {
         auto* splitter = new QSplitter(Qt::Horizontal, this);
         splitter->setObjectName(QStringLiteral("Splitter1"));
         splitter->addWidget(m_grid);
@@ -318,7 +271,7 @@ QWidget* TFrmReportFrame::buildToolBar()
     tbLast = UiServices::textToolButton(bar, "tbLast", QStringLiteral("末项"));
     tbPrint = UiServices::textToolButton(bar, "tbPrint", QStringLiteral("打印"));
     tbSet = UiServices::textToolButton(bar, "tbSet", QStringLiteral("设置"));
-    tbExport = UiServices::textToolButton(bar, "tbExport", m_def->exportCaption);
+    tbExport = UiServices::textToolButton(bar, "tbExport", m_query ? QStringLiteral("输出") : QStringLiteral("导出"));
     tbExit = UiServices::textToolButton(bar, "tbExit", QStringLiteral("退出"));
     h->addWidget(tbQuery);
     sep();
@@ -327,7 +280,7 @@ QWidget* TFrmReportFrame::buildToolBar()
     sep();
     for (QToolButton* b : {tbPrint, tbSet, tbExport})
         h->addWidget(b);
-    if (!m_def->hasExport)
+    if (m_entry->exportName.isEmpty())
         tbExport->hide();
     sep();
     h->addWidget(tbExit);
@@ -355,236 +308,10 @@ QWidget* TFrmReportFrame::buildToolBar()
     return bar;
 }
 
-QWidget* TFrmReportFrame::buildPanel()
-{
-    auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    panel->setFrameShape(QFrame::StyledPanel);
-    auto* g = new QGridLayout(panel);
-    g->setContentsMargins(6, 4, 6, 4);
-    g->setHorizontalSpacing(6);
-    g->setVerticalSpacing(4);
-    // Boxes flow three to a row, each with its label; the period takes two places.
-    auto place = [this](QGridLayout* grid, QWidget* parent, int page) {
-        int row = 0, col = 0;
-        for (const ReportBoxDef& box : m_def->boxes) {
-            if (box.page != page)
-                continue;
-            const int span = box.kind == ReportBoxDef::Period ? 2 : 1;
-            if (col + span > 3) {
-                ++row;
-                col = 0;
-            }
-            QLabel* label = UiServices::boxLabel(box.label, parent);
-            if (box.kind == ReportBoxDef::Counterpart)
-                m_counterpartLabel = label;
-            grid->addWidget(label, row, col * 2);
-            grid->addWidget(makeBox(box, parent), row, col * 2 + 1, 1, span * 2 - 1);
-            col += span;
-        }
-        return col > 0 ? row + 1 : row;
-    };
-    int row = place(g, panel, -1);
-    if (!m_def->pages.isEmpty()) {
-        m_pages = new QTabWidget(panel);
-        m_pages->setObjectName(QStringLiteral("PageControl1"));
-        for (int i = 0; i < m_def->pages.size(); ++i) {
-            auto* page = new QWidget(m_pages);
-            page->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
-            auto* pg = new QGridLayout(page);
-            pg->setContentsMargins(6, 4, 6, 4);
-            place(pg, page, i);
-            for (int c : {1, 3, 5})
-                pg->setColumnStretch(c, 1);
-            m_pages->addTab(page, m_def->pages.at(i));
-        }
-        g->addWidget(m_pages, row++, 0, 1, 6);
-        connect(m_pages, &QTabWidget::currentChanged, this, &TFrmReportFrame::closeResult);
-    }
-    auto* extras = new QHBoxLayout;
-    if (!m_def->radioItems.isEmpty()) {
-        RadioGroup1 = radioGroup(QStringLiteral("RadioGroup1"), m_def->radioItems, m_radio, panel);
-        if (m_def->radioIsGrouping)
-            connect(m_radio, &QButtonGroup::idClicked, this, &TFrmReportFrame::closeResult);
-        extras->addWidget(RadioGroup1);
-    }
-    if (!m_def->radio2Items.isEmpty()) {
-        RadioGroup2 = radioGroup(QStringLiteral("RadioGroup2"), m_def->radio2Items, m_radio2, panel);
-        extras->addWidget(RadioGroup2);
-    }
-    if (!m_def->checkCaption.isEmpty()) {
-        CheckBox1 = new QCheckBox(m_def->checkCaption, panel);
-        CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-        // A client-side result filter follows the box at once; otherwise the box
-        // changes the build and counts from the next 查询.
-        if (m_entry->rowShown)
-            connect(CheckBox1, &QCheckBox::toggled, this, [this] {
-                if (m_hasResult)
-                    applyResult();
-            });
-        extras->addWidget(CheckBox1);
-    }
-    extras->addStretch(1);
-    g->addLayout(extras, row, 0, 1, 6);
-    for (int c : {1, 3, 5})
-        g->setColumnStretch(c, 1);
-    return panel;
-}
-
-QGroupBox* TFrmReportFrame::radioGroup(
-    const QString& name, const QStringList& items, QButtonGroup*& group, QWidget* parent)
-{
-    auto* box = new QGroupBox(parent);
-    box->setObjectName(name);
-    auto* rh = new QHBoxLayout(box);
-    rh->setContentsMargins(6, 2, 6, 2);
-    group = new QButtonGroup(box);
-    for (int i = 0; i < items.size(); ++i) {
-        auto* b = new QRadioButton(items.at(i), box);
-        b->setObjectName(name + QStringLiteral("Item%1").arg(i));
-        group->addButton(b, i);
-        rh->addWidget(b);
-    }
-    group->button(0)->setChecked(true);
-    return box;
-}
-
-QWidget* TFrmReportFrame::pickerBox(
-    QLineEdit* edit, const QString& name, QWidget* parent, const std::function<void()>& pick)
-{
-    auto* w = new QWidget(parent);
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    edit->setObjectName(name);
-    auto* button = new QToolButton(w);
-    button->setObjectName(name + QStringLiteral("Button"));
-    button->setText(QStringLiteral("…"));
-    button->setFocusPolicy(Qt::NoFocus);
-    connect(button, &QToolButton::clicked, this, pick);
-    h->addWidget(edit, 1);
-    h->addWidget(button);
-    return w;
-}
-
-QWidget* TFrmReportFrame::makeBox(const ReportBoxDef& box, QWidget* parent)
-{
-    auto nameOf
-        = [&](const char* usual) { return box.objectName.isEmpty() ? QString::fromLatin1(usual) : box.objectName; };
-    auto lineEdit = [&](QLineEdit*& target, const char* name) {
-        target = new QLineEdit(parent);
-        target->setObjectName(nameOf(name));
-        return target;
-    };
-    auto list = [&](QComboBox*& target, const char* name) {
-        target = new QComboBox(parent);
-        target->setObjectName(nameOf(name));
-        // Blank means no condition, so the box can be emptied again.
-        target->setEditable(true);
-        target->setInsertPolicy(QComboBox::NoInsert);
-        return target;
-    };
-    switch (box.kind) {
-    case ReportBoxDef::Period: {
-        auto* w = new QWidget(parent);
-        auto* h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        dtpFromDate = new TickDateEdit(w);
-        dtpFromDate->setObjectName(QStringLiteral("dtpFromDate"));
-        dtpToDate = new TickDateEdit(w);
-        dtpToDate->setObjectName(QStringLiteral("dtpToDate"));
-        h->addWidget(new QLabel(QStringLiteral("自"), w));
-        h->addWidget(dtpFromDate, 1);
-        h->addWidget(new QLabel(QStringLiteral("至"), w));
-        h->addWidget(dtpToDate, 1);
-        return w;
-    }
-    case ReportBoxDef::Depot:
-        return list(cbbDepot, "cbbDepot");
-    case ReportBoxDef::OutDepot:
-        return list(cbbOutDepot, "cbbOutDepot");
-    case ReportBoxDef::Department:
-        return list(cbbDepartment, "ComboBox1");
-    case ReportBoxDef::Employee:
-        return list(cbbempName, "cbbempName");
-    case ReportBoxDef::KindItem: {
-        cbbtype = new QComboBox(parent);
-        cbbtype->setObjectName(nameOf("cbbtype"));
-        for (const ReportWindowDef::KindChoice& c : m_def->kindChoices)
-            cbbtype->addItem(c.caption);
-        cbbtype->setCurrentIndex(0);
-        connect(cbbtype, &QComboBox::currentIndexChanged, this, &TFrmReportFrame::kindChanged);
-        return cbbtype;
-    }
-    case ReportBoxDef::Counterpart: {
-        // The partner box and the department list share one place; the kind item shows one.
-        auto* w = new QWidget(parent);
-        auto* h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        cbeClient = new QLineEdit(w);
-        m_partnerHolder = pickerBox(cbeClient, QStringLiteral("cbeClient"), w, [this] { pickClient(); });
-        h->addWidget(m_partnerHolder);
-        cbbDepartment = new QComboBox(w);
-        cbbDepartment->setObjectName(QStringLiteral("cbbdept"));
-        cbbDepartment->setEditable(true);
-        cbbDepartment->setInsertPolicy(QComboBox::NoInsert);
-        h->addWidget(cbbDepartment);
-        return w;
-    }
-    case ReportBoxDef::Client:
-        cbeClient = new QLineEdit(parent);
-        return pickerBox(cbeClient, nameOf("cbeClient"), parent, [this] { pickClient(); });
-    case ReportBoxDef::GoodCode:
-        cbeGoodCode = new QLineEdit(parent);
-        return pickerBox(cbeGoodCode, nameOf("cbeGoodCode"), parent, [this] { pickGood(cbeGoodCode); });
-    case ReportBoxDef::Category:
-        cbeType = new QLineEdit(parent);
-        return pickerBox(cbeType, nameOf("cbeType"), parent, [this] { pickCategory(cbeType); });
-    case ReportBoxDef::GoodCode1:
-        cbeGoodCode1 = new QLineEdit(parent);
-        return pickerBox(cbeGoodCode1, nameOf("cbeGoodCode1"), parent, [this] { pickGood(cbeGoodCode1); });
-    case ReportBoxDef::Category1:
-        cbeType1 = new QLineEdit(parent);
-        return pickerBox(cbeType1, nameOf("cbeType1"), parent, [this] { pickCategory(cbeType1); });
-    case ReportBoxDef::GoodName1:
-        return lineEdit(edtGoodName1, "edtGoodName1");
-    case ReportBoxDef::GoodName:
-        return lineEdit(edtGoodName, "edtGoodName");
-    case ReportBoxDef::Spec:
-        return lineEdit(edtSpec, "edtSpec");
-    case ReportBoxDef::OldCode:
-        return lineEdit(edtOldcode, "edtOldcode");
-    }
-    return new QWidget(parent);
-}
-
-void TFrmReportFrame::fillDepots()
-{
-    fillDepotList(cbbDepot);
-    if (cbbOutDepot)
-        fillDepotList(cbbOutDepot);
-}
-
-void TFrmReportFrame::fillDepotList(QComboBox* box)
-{
-    const Session& s = Session::current();
-    QStringList depots;
-    if (m_def->allDepots)
-        dm().FillList(QStringLiteral("select f_name from t_code Where (F_type = 'depot') "), depots);
-    else
-        dm().FillList(QStringLiteral("select f_name from t_code Where (f_type = 'depot') ") + s.depotNameClause(),
-            depots, s.depotParams());
-    const QString typed = box->currentText();
-    box->clear();
-    box->addItems(depots);
-    box->setCurrentIndex(-1);
-    box->setEditText(typed);
-}
-
 void TFrmReportFrame::setupColumns()
 {
-    const Session& s = Session::current();
-    const QList<ReportColumn> designed = m_def->columns(s, filter());
+    const Session& s = AppContext::current().who();
+    const QList<ReportColumn> designed = m_entry->columns(s, filter());
     QList<GridColumnDef> defs;
     QHash<QString, const ReportColumn*> byField;
     for (const ReportColumn& c : designed) {
@@ -599,7 +326,7 @@ void TFrmReportFrame::setupColumns()
         d.width = frameWidthFor(c);
         d.visible = c.shown;
         // The query windows centre the kind they name themselves.
-        if (c.kind == ReportColumn::DocumentKind && m_def->kindText)
+        if (c.kind == ReportColumn::DocumentKind && m_query)
             d.alignment = GridColumnDef::AlignCenter;
         d.footerType = !c.footerText.isEmpty() ? GridColumnDef::FooterText
             : c.footerSum                      ? GridColumnDef::FooterSum
@@ -608,7 +335,7 @@ void TFrmReportFrame::setupColumns()
         defs << d;
     }
     m_grid->setColumns(defs);
-    if (m_def->loadLayout)
+    if (!m_entry->has(ReportEntry::LayoutSavedOnly))
         GridServices::loadLayout(m_grid, m_entry->key);
     // A stored layout may name columns this operator may not see, or that the
     // report no longer has: they go.
@@ -629,12 +356,13 @@ void TFrmReportFrame::setupColumns()
     }
     // The titles that follow the grouping or the page win over a saved layout's.
     QSet<QString> chosenTitles;
-    if (m_def->radioIsGrouping || !m_def->pages.isEmpty()) {
+    const bool grouping = m_entry->has(ReportEntry::GroupingChoice);
+    if (grouping || !m_entry->pages.isEmpty()) {
         ReportFilter probe = filter();
-        const qsizetype choices = m_def->radioIsGrouping ? m_def->radioItems.size() : m_def->pages.size();
+        const qsizetype choices = grouping ? m_entry->radioItems.size() : m_entry->pages.size();
         for (int i = 0; i < choices; ++i) {
-            (m_def->radioIsGrouping ? probe.group : probe.page) = i;
-            for (const ReportColumn& other : m_def->columns(s, probe))
+            (grouping ? probe.group : probe.page) = i;
+            for (const ReportColumn& other : m_entry->columns(s, probe))
                 if (const ReportColumn* c = byField.value(other.field.toLower()); c && c->caption != other.caption)
                     chosenTitles.insert(other.field.toLower());
         }
@@ -654,107 +382,16 @@ void TFrmReportFrame::setupColumns()
 
 ReportFilter TFrmReportFrame::filter() const
 {
-    ReportFilter f;
-    if (dtpFromDate)
-        f.from = dtpFromDate->checkedDate();
-    if (dtpToDate)
-        f.to = dtpToDate->checkedDate();
-    if (cbbDepot)
-        f.depot = cbbDepot->currentText();
-    if (cbbempName)
-        f.employee = cbbempName->currentText();
-    if (cbeClient)
-        f.client = cbeClient->text();
-    if (cbeGoodCode)
-        f.goodCode = cbeGoodCode->text();
-    if (edtGoodName)
-        f.goodName = edtGoodName->text();
-    if (cbeType)
-        f.category = cbeType->text();
-    if (edtSpec)
-        f.spec = edtSpec->text();
-    if (edtOldcode)
-        f.oldCode = edtOldcode->text();
-    if (cbbOutDepot)
-        f.outDepot = cbbOutDepot->currentText();
-    if (cbbDepartment)
-        f.client = cbbDepartment->currentText();
-    if (cbbtype) {
-        // Only the box the kind item shows holds a value.
-        f.kind = qMax(0, cbbtype->currentIndex());
-        const auto box = m_def->kindChoices.value(f.kind).box;
-        f.client = box == ReportWindowDef::KindChoice::PartnerBox ? cbeClient->text()
-            : box == ReportWindowDef::KindChoice::DepartmentBox   ? cbbDepartment->currentText()
-                                                                  : QString();
-    }
-    if (cbeGoodCode1)
-        f.goodCode1 = cbeGoodCode1->text();
-    if (edtGoodName1)
-        f.goodName1 = edtGoodName1->text();
-    if (cbeType1)
-        f.category1 = cbeType1->text();
-    if (m_pages)
-        f.page = m_pages->currentIndex();
-    if (m_radio)
-        f.group = qMax(0, m_radio->checkedId());
-    if (m_radio2)
-        f.kind = qMax(0, m_radio2->checkedId());
+    ReportFilter f = m_panel->filter();
     // A client-side result filter needs every row from the build.
-    f.all = m_entry->rowShown ? true : (CheckBox1 && CheckBox1->isChecked());
+    if (m_entry->rowShown)
+        f.all = true;
     return f;
 }
 
-void TFrmReportFrame::pickClient()
+QString TFrmReportFrame::kindText(int kind) const
 {
-    int kind = m_def->partnerKind;
-    if (cbbtype) {
-        kind = m_def->kindChoices.value(cbbtype->currentIndex()).partnerKind;
-        if (kind < 0)
-            return;
-    }
-    cbeClient->setText(TDlgCltXz::pickPartner(this, kind, cbeClient->text()));
-    cbeClient->setFocus();
-}
-
-void TFrmReportFrame::kindChanged(int item)
-{
-    if (!m_counterpartLabel)
-        return;
-    const ReportWindowDef::KindChoice choice = m_def->kindChoices.value(item);
-    cbeClient->clear();
-    cbbDepartment->setCurrentIndex(-1);
-    cbbDepartment->setEditText(QString());
-    if (choice.box == ReportWindowDef::KindChoice::DepartmentBox && !m_def->departmentSql.isEmpty()) {
-        QStringList names;
-        dm().FillList(m_def->departmentSql, names);
-        cbbDepartment->clear();
-        cbbDepartment->addItems(names);
-        cbbDepartment->setCurrentIndex(-1);
-    }
-    m_counterpartLabel->setText(choice.label);
-    m_counterpartLabel->setVisible(choice.box != ReportWindowDef::KindChoice::NoBox);
-    m_partnerHolder->setVisible(choice.box == ReportWindowDef::KindChoice::PartnerBox);
-    cbbDepartment->setVisible(choice.box == ReportWindowDef::KindChoice::DepartmentBox);
-}
-
-void TFrmReportFrame::pickGood(QLineEdit* targetBox)
-{
-    FrameGoodTarget target;
-    TDlgGoodXz dlg(this);
-    // The header mode hands back one good and closes.
-    dlg.setMode(121);
-    dlg.setTarget(&target);
-    DispFormPos(&dlg, 1);
-    dlg.start();
-    // The box takes what the picker hands back: nothing when it was closed without a choice.
-    targetBox->setText(target.picked ? target.code : QString());
-    targetBox->setFocus();
-}
-
-void TFrmReportFrame::pickCategory(QLineEdit* target)
-{
-    target->setText(TFrmTreeCodeMan::pickCategory(this, target->text()));
-    target->setFocus();
+    return m_query ? DocumentQueries::kindText(*m_query, kind) : ReportResult::kindLabel(kind);
 }
 
 // ---- query and result --------------------------------------------------------
@@ -770,13 +407,12 @@ bool TFrmReportFrame::tbQueryClick()
     ProgressBar1->setRange(0, 0);
     ProgressBar1->show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const bool ok = m_entry->build(dm().connection(), Session::current(), SysOptions::current(), f, built, &error);
+    const bool ok = ReportRegistry::run(AppContext::current(), *m_entry, f, built, &error);
     ProgressBar1->hide();
     QApplication::restoreOverrideCursor();
     if (!ok) {
         // The previous result stays on screen.
-        ShowMess(DataModule::openFailText() + (error.isEmpty() ? QString() : QStringLiteral("\n") + error),
-            Messenger::Error);
+        ShowMess(ReportRegistry::openFailText(error), Messenger::Error);
         return false;
     }
     m_full = std::move(built);
@@ -789,7 +425,7 @@ bool TFrmReportFrame::tbQueryClick()
 void TFrmReportFrame::applyResult()
 {
     m_shown = m_full;
-    if (m_entry->rowShown && !(CheckBox1 && CheckBox1->isChecked()))
+    if (m_entry->rowShown && !m_panel->filter().all)
         ReportRegistry::applyRowFilter(*m_entry, m_shown);
     QStringList fields;
     for (const ReportColumn& c : m_shown.columns)
@@ -803,8 +439,7 @@ void TFrmReportFrame::applyResult()
             if (m_shown.isBlank(r, c))
                 values[c] = QVariant();
             else if (m_shown.columns.at(c).kind == ReportColumn::DocumentKind && !values.at(c).isNull())
-                values[c] = m_def->kindText ? m_def->kindText(values.at(c).toInt())
-                                            : ReportResult::kindLabel(values.at(c).toInt());
+                values[c] = kindText(values.at(c).toInt());
         }
         values << r;
         rows << values;
@@ -919,24 +554,20 @@ void TFrmReportFrame::tbNextClick()
 
 QString TFrmReportFrame::templateName() const
 {
-    return ReportRegistry::templateFor(*m_entry, Session::current());
+    return ReportRegistry::templateFor(*m_entry, AppContext::current().who());
 }
 
 QString TFrmReportFrame::periodText() const
 {
-    return PrintServices::dateRangeText(dtpFromDate && dtpFromDate->isChecked(),
-        dtpFromDate ? dtpFromDate->date() : QDate(), dtpToDate && dtpToDate->isChecked(),
-        dtpToDate ? dtpToDate->date() : QDate());
+    return m_panel->periodText();
 }
 
 ReportValueSource TFrmReportFrame::valueSource() const
 {
     // The values of the moment the print starts.
     const QString memoDate = periodText();
-    const QString company = Session::current().companyTitle;
-    QString caption;
-    if (m_radio && m_def->radioIsGrouping && m_radio->checkedButton())
-        caption = m_radio->checkedButton()->text();
+    const QString company = AppContext::current().who().companyTitle;
+    const QString caption = m_entry->has(ReportEntry::GroupingChoice) ? m_panel->choiceCaption() : QString();
     return [memoDate, company, caption](const QString& name) -> std::optional<QVariant> {
         if (name.compare(QLatin1String("memoDate"), Qt::CaseInsensitive) == 0)
             return QVariant(memoDate);
@@ -952,7 +583,7 @@ ReportDataSet TFrmReportFrame::printData() const
 {
     const ReportResult shown = resultInGridOrder();
     ReportDataSet data = reportResultDataSet(shown);
-    if (!m_def->kindText)
+    if (!m_query)
         return data;
     // The kinds as this window names them.
     ReportDataSet named(data.columns());
@@ -964,7 +595,7 @@ ReportDataSet TFrmReportFrame::printData() const
         QVariantList row = data.row(r);
         for (const auto& k : kindColumns)
             if (k.second >= 0)
-                row[k.second] = row.at(k.first).isNull() ? QString() : m_def->kindText(row.at(k.first).toInt());
+                row[k.second] = row.at(k.first).isNull() ? QString() : kindText(row.at(k.first).toInt());
         named.addRow(row);
     }
     return named;
@@ -974,12 +605,11 @@ bool TFrmReportFrame::printFormatOne()
 {
     if (!m_hasResult || m_shown.rows.isEmpty())
         return false;
-    if (m_def->printSetsTexts) {
-        PrintServices::TextObjects texts {
-            {QStringLiteral("Memo34"), Session::current().companyTitle}, {QStringLiteral("memoDate"), periodText()}};
-        if (!m_def->printCaptions.isEmpty())
-            texts.append(
-                {QStringLiteral("MemCaption"), m_def->printCaptions.value(m_pages ? m_pages->currentIndex() : 0)});
+    if (m_entry->has(ReportEntry::PrintSetsTexts)) {
+        PrintServices::TextObjects texts {{QStringLiteral("Memo34"), AppContext::current().who().companyTitle},
+            {QStringLiteral("memoDate"), periodText()}};
+        if (!m_entry->printCaptions.isEmpty())
+            texts.append({QStringLiteral("MemCaption"), m_entry->printCaptions.value(m_panel->page())});
         return PrintServices::reportPrintTexts(templateName(), printData(), texts);
     }
     return PrintServices::reportPrint(templateName(), printData(), valueSource());
@@ -991,9 +621,10 @@ bool TFrmReportFrame::printFormatTwo()
         return false;
     const QString header = m_entry->formatTwoHeader ? periodText() : QString();
     QString title = m_entry->caption;
-    if (m_def->formatTwoTitledByGrouping && m_radio && m_radio->checkedButton())
-        title.prepend(m_radio->checkedButton()->text());
-    return m_grid->print(title, m_def->formatTwoByColumnWidths ? 1 : 0, QStringLiteral("date"), header);
+    const bool byGrouping = m_entry->has(ReportEntry::FormatTwoByGrouping);
+    if (byGrouping)
+        title.prepend(m_panel->choiceCaption());
+    return m_grid->print(title, byGrouping ? 1 : 0, QStringLiteral("date"), header);
 }
 
 bool TFrmReportFrame::tbSetClick()
@@ -1006,8 +637,8 @@ QString TFrmReportFrame::tbExportClick()
     if (!m_hasResult)
         return QString();
     QString name = m_entry->exportName;
-    if (m_def->exportPrefixedWithGrouping && m_radio && m_radio->checkedButton())
-        name.prepend(m_radio->checkedButton()->text());
+    if (m_entry->has(ReportEntry::ExportAfterGrouping))
+        name.prepend(m_panel->choiceCaption());
     return GridServices::exportGrid(m_grid, name, 1, this);
 }
 
@@ -1015,7 +646,7 @@ QString TFrmReportFrame::tbExportClick()
 
 bool TFrmReportFrame::openRowDocument(int gridRow)
 {
-    if (!m_def->opensDocuments || !m_hasResult)
+    if (!m_entry->has(ReportEntry::OpensDocuments) || !m_hasResult)
         return false;
     const int r = resultRow(gridRow);
     if (r < 0)
@@ -1023,7 +654,8 @@ bool TFrmReportFrame::openRowDocument(int gridRow)
     const ReportResult::Mark mark = m_shown.marks.value(r, ReportResult::Plain);
     if (mark == ReportResult::Opening || mark == ReportResult::Closing || mark == ReportResult::Separator)
         return false;
-    const QVariant kindValue = m_shown.value(r, m_def->documentKindField);
+    // The query windows keep the kind in the header's F_Flag.
+    const QVariant kindValue = m_shown.value(r, m_query ? QStringLiteral("F_Flag") : QStringLiteral("F_type"));
     const QString code = m_shown.value(r, QStringLiteral("F_code")).toString().trimmed();
     if (kindValue.isNull() || code.isEmpty())
         return false;
@@ -1031,13 +663,13 @@ bool TFrmReportFrame::openRowDocument(int gridRow)
     const DocumentKind* k = DocumentKinds::find(kind);
     if (!k)
         return false;
-    const int action = m_def->openingAction ? m_def->openingAction(kind) : k->actionCode;
+    const int action = m_query ? DocumentQueries::openingAction(*m_query, kind) : k->actionCode;
     if (action == 0)
         return false;
     // The entry window goes by the code's prefix: a code of another kind would open
     // the wrong window.
     const DocumentKind* byCode = DocumentKinds::forCode(code);
-    if (m_def->openingAction && (!byCode || byCode->kind != kind))
+    if (m_query && (!byCode || byCode->kind != kind))
         return false;
     // The operator's right to the kind's main action decides.
     TFrmMain* main = TFrmMain::instance();
@@ -1061,8 +693,6 @@ void TFrmReportFrame::keyPressEvent(QKeyEvent* event)
 
 bool TFrmReportFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn && watched == cbbDepot && m_def->depotOnFocus)
-        fillDepots();
     if (event->type() == QEvent::KeyPress && handleKey(watched, static_cast<QKeyEvent*>(event)))
         return true;
     return QWidget::eventFilter(watched, event);

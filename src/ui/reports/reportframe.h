@@ -7,37 +7,31 @@
 #include <QWidget>
 #include <functional>
 
-struct ReportBoxDef;
-struct ReportWindowDef;
 class DataGrid;
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QStatusBar;
-class QTabWidget;
 class QToolButton;
+class ReportFilterPanel;
 class SalesChartView;
-class TickDateEdit;
+namespace DocumentQueries {
+struct Window;
+}
 
 // The frame every report window shares: filter panel, tool bar, a read-only
 // grid with a footer row, and a status bar. Configured by the window's row of
-// the ReportRegistry (caption, class, grid key, templates, builder) and its
-// ReportWindowDef (boxes, columns, grid behaviour). objectName is the class.
+// the ReportCatalog (caption, class, grid key, templates, panel, traits,
+// columns, builder). objectName is the class.
 class TFrmReportFrame : public QWidget
 {
     Q_OBJECT
 public:
-    // action: a report action with a builder and a window definition.
+    // action: a report action with a builder and a grid.
     explicit TFrmReportFrame(int action, QWidget* parent = nullptr);
     ~TFrmReportFrame() override;
 
     const ReportRegistry::Entry& entry() const { return *m_entry; }
-    const ReportWindowDef& definition() const { return *m_def; }
 
     // The panel as a filter for the builder (what the next 查询 runs).
     ReportFilter filter() const;
@@ -83,12 +77,6 @@ protected:
 private:
     void buildUi();
     QWidget* buildToolBar();
-    QWidget* buildPanel();
-    QWidget* makeBox(const ReportBoxDef& box, QWidget* parent);
-    QWidget* pickerBox(QLineEdit* edit, const QString& name, QWidget* parent, const std::function<void()>& pick);
-    QGroupBox* radioGroup(const QString& name, const QStringList& items, QButtonGroup*& group, QWidget* parent);
-    void fillDepots();
-    void fillDepotList(QComboBox* box);
     // A grouping click or a page change: the result goes and the columns follow the panel.
     void closeResult();
     void setupColumns();
@@ -97,16 +85,13 @@ private:
     void applyResult();
     void updateCount();
     void setNavigation(bool first, bool prior, bool next, bool last);
-    void pickClient();
-    // A kind item was chosen: the partner and department boxes empty, the label and box follow it.
-    void kindChanged(int item);
-    void pickGood(QLineEdit* target);
-    void pickCategory(QLineEdit* target);
+    // How the grid names a document kind: the query window's own texts, else the business labels.
+    QString kindText(int kind) const;
     bool handleKey(QObject* watched, QKeyEvent* event);
     int resultRow(int gridRow) const;
 
     const ReportRegistry::Entry* m_entry;
-    const ReportWindowDef* m_def;
+    const DocumentQueries::Window* m_query = nullptr; // a document query's row
     ReportResult m_full; // the last build
     ReportResult m_shown; // after the window's result filter
     bool m_hasResult = false;
@@ -115,30 +100,7 @@ private:
     QToolButton *tbQuery = nullptr, *tbFirst = nullptr, *tbPrior = nullptr, *tbNext = nullptr, *tbLast = nullptr,
                 *tbPrint = nullptr, *tbSet = nullptr, *tbExport = nullptr, *tbExit = nullptr;
     QMenu* m_printMenu = nullptr;
-    TickDateEdit* dtpFromDate = nullptr;
-    TickDateEdit* dtpToDate = nullptr;
-    QComboBox* cbbDepot = nullptr;
-    QComboBox* cbbempName = nullptr;
-    QLineEdit* cbeClient = nullptr;
-    QLineEdit* cbeGoodCode = nullptr;
-    QLineEdit* edtGoodName = nullptr;
-    QLineEdit* cbeType = nullptr;
-    QLineEdit* edtSpec = nullptr;
-    QLineEdit* edtOldcode = nullptr;
-    QComboBox* cbbOutDepot = nullptr; // the sending or components depot
-    QComboBox* cbbDepartment = nullptr; // read as the client
-    QComboBox* cbbtype = nullptr; // the kind items of a document query
-    QLabel* m_counterpartLabel = nullptr;
-    QWidget* m_partnerHolder = nullptr; // cbeClient with its pick button
-    QLineEdit* cbeGoodCode1 = nullptr;
-    QLineEdit* edtGoodName1 = nullptr;
-    QLineEdit* cbeType1 = nullptr;
-    QTabWidget* m_pages = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QGroupBox* RadioGroup1 = nullptr;
-    QButtonGroup* m_radio = nullptr;
-    QGroupBox* RadioGroup2 = nullptr;
-    QButtonGroup* m_radio2 = nullptr;
+    ReportFilterPanel* m_panel = nullptr;
     SalesChartView* m_chart = nullptr;
     DataGrid* m_grid = nullptr;
     QProgressBar* ProgressBar1 = nullptr;

@@ -4,32 +4,15 @@
 #include "compoundfile.h"
 #include "data/export/biff8writer.h"
 #include "data/gridformat.h"
+#include "platform/isolatedrun.h"
 
 #include <QDataStream>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <freexl.h>
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <csignal>
-#include <poll.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 namespace {
 enum XlsOutcome { XlsOk = 0, XlsEncrypted = 1, XlsDamaged = 3, XlsTooLarge = 5, XlsCancelled = 6 };
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KELMORA_XLS_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELMORA_XLS_ASAN 1
-#endif
-#endif
 
 // Room the FreeXL child may take beyond what it inherits: a full .xls sheet
 // (65,536 x 256 cells) with its text fits well within it.
@@ -164,51 +147,15 @@ XlsContent xlsReadAll(
     return done(XlsOk);
 }
 
-#ifdef Q_OS_UNIX
-bool xlsWriteAll(int fd, const char* p, qsizetype left)
+// The child's messages: 'P' and a percentage byte, then once 'R' and the result.
+void xlsChild(const IsolatedRun::Send& send, const QByteArray& path, const WorkbookReader::Limits& limits)
 {
-    while (left > 0) {
-        const ssize_t n = write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-// Caps the child's address space at what it has now plus its allowance. Under
-// AddressSanitizer the shadow memory alone exceeds any sensible cap, so there the
-// child runs without one.
-void xlsLimitMemory()
-{
-#ifndef KELMORA_XLS_ASAN
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    qint64 pages = 0;
-    if (statm.open(QIODevice::ReadOnly))
-        pages = statm.readLine().split(' ').value(0).toLongLong();
-    const qint64 now = pages * sysconf(_SC_PAGESIZE);
-    if (now <= 0)
-        return;
-    rlimit lim;
-    lim.rlim_cur = lim.rlim_max = rlim_t(now + xlsChildMemory);
-    setrlimit(RLIMIT_AS, &lim);
-#endif
-}
-
-// The child's messages on the pipe: 'P' and a percentage byte, then once 'R' and
-// the result.
-[[noreturn]] void xlsChild(int fd, const QByteArray& path, const WorkbookReader::Limits& limits)
-{
-    xlsLimitMemory();
     int last = -1;
-    auto progress = [fd, &last](int percent) {
+    auto progress = [&send, &last](int percent) {
         if (percent != last) {
             last = percent;
             const char msg[2] = {'P', char(percent)};
-            if (!xlsWriteAll(fd, msg, 2))
+            if (!send(msg, 2))
                 return false; // the parent is gone
         }
         return true;
@@ -225,32 +172,14 @@ void xlsLimitMemory()
         c.outcome = XlsTooLarge;
         xlsWrite(s, c);
     }
-    xlsWriteAll(fd, buf.constData(), buf.size());
-    close(fd);
-    _exit(0);
+    send(buf.constData(), buf.size());
 }
-#endif
 
-// Runs the reading in a child process and takes its result through a pipe.
+// Runs the reading in a child process and takes its result as it comes.
 // progress is asked between messages and at least every tenth of a second.
 XlsContent xlsReadGuarded(
     const QByteArray& path, const WorkbookReader::Limits& limits, const std::function<bool(int)>& progress)
 {
-#ifdef Q_OS_UNIX
-    int fds[2];
-    if (pipe(fds) != 0)
-        return xlsReadAll(path, limits, progress);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return xlsReadAll(path, limits, progress);
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        xlsChild(fds[1], path, limits);
-    }
-    close(fds[1]);
     XlsContent out;
     QByteArray result;
     bool inResult = false;
@@ -258,35 +187,9 @@ XlsContent xlsReadGuarded(
     char pendingP = 0; // a 'P' whose percentage has not arrived yet
     // The result holds at most the cells and text the limits allow.
     const qint64 maxResult = limits.totalBytes + limits.cells * 16 + (1 << 20);
-    // A workbook that keeps FreeXL busy this long is not one we can import.
-    QDeadlineTimer deadline(120 * 1000);
-    enum { Reading, Done, TimedOut, Cancelled, Overflow } state = Reading;
-    char chunk[65536];
-    while (state == Reading) {
-        if (!progress(percent)) {
-            state = Cancelled;
-            break;
-        }
-        if (deadline.hasExpired()) {
-            state = TimedOut;
-            break;
-        }
-        pollfd pfd {fds[0], POLLIN, 0};
-        const int pr = poll(&pfd, 1, int(qMin<qint64>(100, qMax<qint64>(0, deadline.remainingTime()))));
-        if (pr == 0)
-            continue;
-        if (pr < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        const ssize_t n = read(fds[0], chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            state = Done;
-            break;
-        }
+    bool overflow = false;
+    auto receive = [&](QByteArrayView chunk) {
+        const qsizetype n = chunk.size();
         qsizetype i = 0;
         while (!inResult && i < n) {
             if (pendingP) {
@@ -303,33 +206,37 @@ XlsContent xlsReadGuarded(
             }
         }
         if (!inResult && i < n)
-            break;
-        result.append(chunk + i, n - i);
-        if (result.size() > maxResult)
-            state = Overflow;
-    }
-    close(fds[0]);
-    if (state != Done)
-        kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-    if (state == Cancelled) {
+            return false;
+        result.append(chunk.sliced(i));
+        overflow = result.size() > maxResult;
+        return !overflow;
+    };
+    IsolatedRun::Options options;
+    options.extraMemory = xlsChildMemory;
+    // A workbook that keeps FreeXL busy this long is not one we can import.
+    options.timeoutMs = 120 * 1000;
+    const IsolatedRun::Outcome outcome
+        = IsolatedRun::run([&](const IsolatedRun::Send& send) { xlsChild(send, path, limits); }, receive,
+            [&] { return progress(percent); }, options);
+    switch (outcome) {
+    case IsolatedRun::NotStarted:
+        return xlsReadAll(path, limits, progress);
+    case IsolatedRun::Cancelled:
         out.outcome = XlsCancelled;
         return out;
-    }
-    if (state == Overflow) {
-        out.outcome = XlsTooLarge;
+    case IsolatedRun::Stopped:
+        if (overflow)
+            out.outcome = XlsTooLarge;
         return out;
+    default:
+        break;
     }
-    if (state != Done || !inResult || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (outcome != IsolatedRun::Finished || !inResult)
         return out; // crashed or hung: damaged
     QDataStream s(result);
     if (!xlsRead(s, &out, limits.cells))
         return XlsContent {};
     return out;
-#else
-    return xlsReadAll(path, limits, progress);
-#endif
 }
 } // namespace
 
