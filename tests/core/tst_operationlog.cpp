@@ -2,6 +2,7 @@
 #include "app/servicecontext.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
+#include "app/text.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "data/schema.h"
@@ -14,14 +15,9 @@
 #include <QtTest>
 
 namespace {
-QString olT(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 qint64 olCount(TestDatabase& tdb)
 {
-    return tdb.dataModule().GetSqlInt(olT("select count(*) from t_operlog"));
+    return tdb.dataModule().GetSqlInt(u8("select count(*) from t_operlog"));
 }
 } // namespace
 
@@ -58,19 +54,19 @@ void TestOperationLog::recordsAndLists()
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     QString error;
-    QVERIFY2(OperationLog::record(ctx(tdb, m_clerk), olT("document-delete"), olT("JH-0001"), olT("删除进货单"),
-                 olT("{\"code\":\"JH-0001\"}"), &error),
+    QVERIFY2(OperationLog::record(ctx(tdb, m_clerk), u8("document-delete"), u8("JH-0001"), u8("删除进货单"),
+                 u8("{\"code\":\"JH-0001\"}"), &error),
         qPrintable(error));
     QList<OperationLog::Entry> out;
     QVERIFY2(OperationLog::list(ctx(tdb, m_admin), {}, out, &error), qPrintable(error));
     QCOMPARE(out.size(), 1);
     const OperationLog::Entry& e = out.first();
-    QCOMPARE(e.operCode, olT("101"));
-    QCOMPARE(e.operName, olT("张三"));
-    QCOMPARE(e.kind, olT("document-delete"));
-    QCOMPARE(e.object, olT("JH-0001"));
-    QCOMPARE(e.summary, olT("删除进货单"));
-    QCOMPARE(e.before, olT("{\"code\":\"JH-0001\"}"));
+    QCOMPARE(e.operCode, u8("101"));
+    QCOMPARE(e.operName, u8("张三"));
+    QCOMPARE(e.kind, u8("document-delete"));
+    QCOMPARE(e.object, u8("JH-0001"));
+    QCOMPARE(e.summary, u8("删除进货单"));
+    QCOMPARE(e.before, u8("{\"code\":\"JH-0001\"}"));
     QVERIFY(!e.workstation.isEmpty());
     // The server's clock, to the second.
     QVERIFY2(qAbs(e.time.secsTo(QDateTime::currentDateTime())) < 120, qPrintable(e.time.toString()));
@@ -88,13 +84,13 @@ void TestOperationLog::filters_data()
     QTest::addColumn<bool>("fromTomorrow");
     QTest::addColumn<int>("expected");
     QTest::newRow("everything") << QString() << QString() << QString() << false << 3;
-    QTest::newRow("operator") << olT("101") << QString() << QString() << false << 2;
-    QTest::newRow("kind") << QString() << olT("goods") << QString() << false << 1;
-    QTest::newRow("object") << QString() << QString() << olT("G1") << false << 2;
-    QTest::newRow("operator and object") << olT("000") << QString() << olT("G1") << false << 1;
+    QTest::newRow("operator") << u8("101") << QString() << QString() << false << 2;
+    QTest::newRow("kind") << QString() << u8("goods") << QString() << false << 1;
+    QTest::newRow("object") << QString() << QString() << u8("G1") << false << 2;
+    QTest::newRow("operator and object") << u8("000") << QString() << u8("G1") << false << 1;
     QTest::newRow("after today") << QString() << QString() << QString() << true << 0;
     // Typed text is a value, never part of the statement.
-    QTest::newRow("quote in the code") << QString() << QString() << olT("G1' or '1'='1") << false << 0;
+    QTest::newRow("quote in the code") << QString() << QString() << u8("G1' or '1'='1") << false << 0;
 }
 
 void TestOperationLog::filters()
@@ -106,9 +102,9 @@ void TestOperationLog::filters()
     QFETCH(int, expected);
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
-    QVERIFY(OperationLog::record(ctx(tdb, m_clerk), olT("goods"), olT("G1"), olT("修改货品")));
-    QVERIFY(OperationLog::record(ctx(tdb, m_clerk), olT("partner"), olT("K1"), olT("新增客户")));
-    QVERIFY(OperationLog::record(ctx(tdb, m_admin), olT("opening-stock"), olT("G1"), olT("期初库存")));
+    QVERIFY(OperationLog::record(ctx(tdb, m_clerk), u8("goods"), u8("G1"), u8("修改货品")));
+    QVERIFY(OperationLog::record(ctx(tdb, m_clerk), u8("partner"), u8("K1"), u8("新增客户")));
+    QVERIFY(OperationLog::record(ctx(tdb, m_admin), u8("opening-stock"), u8("G1"), u8("期初库存")));
     OperationLog::Filter f;
     f.operCode = oper;
     f.kind = kind;
@@ -130,13 +126,13 @@ void TestOperationLog::entryGoesWithItsTransaction()
     {
         Transaction tx(tdb.connection());
         QVERIFY(tx.isActive());
-        QVERIFY(OperationLog::record(ctx(tdb, m_admin), olT("goods"), olT("G1"), olT("新增货品")));
+        QVERIFY(OperationLog::record(ctx(tdb, m_admin), u8("goods"), u8("G1"), u8("新增货品")));
         tx.rollback();
     }
     QCOMPARE(olCount(tdb), 0);
     {
         Transaction tx(tdb.connection());
-        QVERIFY(OperationLog::record(ctx(tdb, m_admin), olT("goods"), olT("G1"), olT("新增货品")));
+        QVERIFY(OperationLog::record(ctx(tdb, m_admin), u8("goods"), u8("G1"), u8("新增货品")));
         QVERIFY(tx.commit());
     }
     QCOMPARE(olCount(tdb), 1);
@@ -145,9 +141,9 @@ void TestOperationLog::entryGoesWithItsTransaction()
 void TestOperationLog::plainChangesRefused_data()
 {
     QTest::addColumn<QString>("sql");
-    QTest::newRow("delete") << olT("delete from t_operlog");
-    QTest::newRow("update") << olT("update t_operlog set F_Summary = 'x'");
-    QTest::newRow("update of the time") << olT("update t_operlog set F_OperCode = '999'");
+    QTest::newRow("delete") << u8("delete from t_operlog");
+    QTest::newRow("update") << u8("update t_operlog set F_Summary = 'x'");
+    QTest::newRow("update of the time") << u8("update t_operlog set F_OperCode = '999'");
 }
 
 void TestOperationLog::plainChangesRefused()
@@ -155,23 +151,23 @@ void TestOperationLog::plainChangesRefused()
     QFETCH(QString, sql);
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
-    QVERIFY(OperationLog::record(ctx(tdb, m_admin), olT("goods"), olT("G1"), olT("新增货品")));
+    QVERIFY(OperationLog::record(ctx(tdb, m_admin), u8("goods"), u8("G1"), u8("新增货品")));
     QVERIFY(!tdb.connection().exec(sql));
     QVERIFY2(tdb.connection().errorString().contains(OperationLog::forbiddenText()),
         qPrintable(tdb.connection().errorString()));
     QList<OperationLog::Entry> out;
     QVERIFY(OperationLog::list(ctx(tdb, m_admin), {}, out));
     QCOMPARE(out.size(), 1);
-    QCOMPARE(out.first().summary, olT("新增货品"));
-    QCOMPARE(out.first().operCode, olT("000"));
+    QCOMPARE(out.first().summary, u8("新增货品"));
+    QCOMPARE(out.first().operCode, u8("000"));
 }
 
 void TestOperationLog::clearingByAdministratorOnly()
 {
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
-    QVERIFY(OperationLog::record(ctx(tdb, m_admin), olT("goods"), olT("G1"), olT("新增货品")));
-    QVERIFY(OperationLog::record(ctx(tdb, m_admin), olT("goods"), olT("G2"), olT("新增货品")));
+    QVERIFY(OperationLog::record(ctx(tdb, m_admin), u8("goods"), u8("G1"), u8("新增货品")));
+    QVERIFY(OperationLog::record(ctx(tdb, m_admin), u8("goods"), u8("G2"), u8("新增货品")));
     int removed = -1;
     QString error;
     QCOMPARE(OperationLog::clearBefore(ctx(tdb, m_clerk), QDate::currentDate().addDays(1), &removed, &error),
@@ -188,9 +184,9 @@ void TestOperationLog::clearingByAdministratorOnly()
     QList<OperationLog::Entry> out;
     QVERIFY(OperationLog::list(ctx(tdb, m_admin), {}, out));
     QCOMPARE(out.size(), 1);
-    QCOMPARE(out.first().kind, olT("log-clear"));
-    QVERIFY(out.first().summary.contains(olT("共3条")));
-    QVERIFY(!tdb.connection().exec(olT("delete from t_operlog")));
+    QCOMPARE(out.first().kind, u8("log-clear"));
+    QVERIFY(out.first().summary.contains(u8("共3条")));
+    QVERIFY(!tdb.connection().exec(u8("delete from t_operlog")));
     QCOMPARE(olCount(tdb), 1);
 }
 
@@ -201,14 +197,14 @@ void TestOperationLog::upgradeAddsTheLog()
     Connection& c = tdb.connection();
     // A database of the version before the log.
     if (c.isPostgres())
-        QVERIFY(c.exec(olT("DROP FUNCTION kelmora_operlog_guard() CASCADE")));
-    QVERIFY(c.exec(olT("DROP TABLE t_operlog")));
-    QVERIFY(c.exec(olT("update kelmora_schema set F_Version = 11")));
+        QVERIFY(c.exec(u8("DROP FUNCTION kelmora_operlog_guard() CASCADE")));
+    QVERIFY(c.exec(u8("DROP TABLE t_operlog")));
+    QVERIFY(c.exec(u8("update kelmora_schema set F_Version = 11")));
     QString error;
     QVERIFY2(Schema::migrate(c, &error), qPrintable(error));
     QCOMPARE(Schema::storedVersion(c), Schema::currentVersion());
-    QVERIFY(OperationLog::record(ctx(tdb, m_admin), olT("goods"), olT("G1"), olT("新增货品")));
-    QVERIFY(!c.exec(olT("delete from t_operlog")));
+    QVERIFY(OperationLog::record(ctx(tdb, m_admin), u8("goods"), u8("G1"), u8("新增货品")));
+    QVERIFY(!c.exec(u8("delete from t_operlog")));
     QCOMPARE(olCount(tdb), 1);
 }
 

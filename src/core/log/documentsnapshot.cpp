@@ -1,25 +1,21 @@
 #include "documentsnapshot.h"
 
+#include "app/text.h"
 #include "data/dates.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
-QString dsKey(const char* key)
-{
-    return QString::fromLatin1(key);
-}
-
 void dsOptional(QJsonObject& o, const char* key, const std::optional<double>& v)
 {
     if (v)
-        o.insert(dsKey(key), *v);
+        o.insert(u8(key), *v);
 }
 
 bool dsNumber(const QJsonObject& o, const char* key, double& out)
 {
-    const QJsonValue v = o.value(dsKey(key));
+    const QJsonValue v = o.value(u8(key));
     if (v.isUndefined())
         return true;
     if (!v.isDouble())
@@ -30,7 +26,7 @@ bool dsNumber(const QJsonObject& o, const char* key, double& out)
 
 bool dsOptionalNumber(const QJsonObject& o, const char* key, std::optional<double>& out)
 {
-    const QJsonValue v = o.value(dsKey(key));
+    const QJsonValue v = o.value(u8(key));
     if (v.isUndefined() || v.isNull()) {
         out.reset();
         return true;
@@ -43,7 +39,7 @@ bool dsOptionalNumber(const QJsonObject& o, const char* key, std::optional<doubl
 
 bool dsDate(const QJsonObject& o, const char* key, QDate& out)
 {
-    const QJsonValue v = o.value(dsKey(key));
+    const QJsonValue v = o.value(u8(key));
     if (v.isUndefined() || v.isNull() || v.toString().isEmpty()) {
         out = QDate();
         return true;
@@ -56,23 +52,23 @@ bool dsDate(const QJsonObject& o, const char* key, QDate& out)
 
 bool dsLine(const QJsonObject& o, DocumentLine& l)
 {
-    l.goodCode = o.value(dsKey("goods")).toString();
-    l.goodName = o.value(dsKey("name")).toString();
-    l.tmCode = o.value(dsKey("barcode")).toString();
-    l.type = o.value(dsKey("type")).toString();
-    l.spec = o.value(dsKey("spec")).toString();
-    l.unit = o.value(dsKey("unit")).toString();
-    l.address = o.value(dsKey("origin")).toString();
-    l.mem = o.value(dsKey("memo")).toString();
-    l.flag = o.value(dsKey("flag")).toInt();
-    if (!o.value(dsKey("goods")).isString() || !dsNumber(o, "amount", l.amount) || !dsNumber(o, "price", l.price)
+    l.goodCode = o.value(u8("goods")).toString();
+    l.goodName = o.value(u8("name")).toString();
+    l.tmCode = o.value(u8("barcode")).toString();
+    l.type = o.value(u8("type")).toString();
+    l.spec = o.value(u8("spec")).toString();
+    l.unit = o.value(u8("unit")).toString();
+    l.address = o.value(u8("origin")).toString();
+    l.mem = o.value(u8("memo")).toString();
+    l.flag = o.value(u8("flag")).toInt();
+    if (!o.value(u8("goods")).isString() || !dsNumber(o, "amount", l.amount) || !dsNumber(o, "price", l.price)
         || !dsNumber(o, "total", l.totalPrice) || !dsNumber(o, "cost", l.cbPrice)
         || !dsOptionalNumber(o, "rate", l.rate) || !dsOptionalNumber(o, "book", l.curAmount)
         || !dsOptionalNumber(o, "counted", l.sjAmount))
         return false;
-    const QJsonArray zf = o.value(dsKey("zf")).toArray();
-    const QJsonArray sz = o.value(dsKey("sz")).toArray();
-    const QJsonArray rq = o.value(dsKey("rq")).toArray();
+    const QJsonArray zf = o.value(u8("zf")).toArray();
+    const QJsonArray sz = o.value(u8("sz")).toArray();
+    const QJsonArray rq = o.value(u8("rq")).toArray();
     for (int i = 0; i < 5; ++i)
         l.zf[i] = zf.at(i).toString();
     for (int i = 0; i < 3; ++i) {
@@ -92,12 +88,11 @@ bool dsLine(const QJsonObject& o, DocumentLine& l)
 
 QJsonObject DocumentSnapshot::lineJson(const DocumentLine& l, bool prices)
 {
-    QJsonObject o {
-        {dsKey("goods"), l.goodCode}, {dsKey("name"), l.goodName}, {dsKey("amount"), l.amount}, {dsKey("memo"), l.mem}};
+    QJsonObject o {{u8("goods"), l.goodCode}, {u8("name"), l.goodName}, {u8("amount"), l.amount}, {u8("memo"), l.mem}};
     if (prices) {
-        o.insert(dsKey("price"), l.price);
-        o.insert(dsKey("total"), l.totalPrice);
-        o.insert(dsKey("cost"), l.cbPrice);
+        o.insert(u8("price"), l.price);
+        o.insert(u8("total"), l.totalPrice);
+        o.insert(u8("cost"), l.cbPrice);
     }
     dsOptional(o, "book", l.curAmount);
     dsOptional(o, "counted", l.sjAmount);
@@ -106,22 +101,21 @@ QJsonObject DocumentSnapshot::lineJson(const DocumentLine& l, bool prices)
 
 QJsonObject DocumentSnapshot::toJson(const Document& doc, bool prices)
 {
-    QJsonObject o {{dsKey("code"), doc.code}, {dsKey("kind"), doc.kind},
-        {dsKey("date"), Dates::formatDate(doc.makeDate)}, {dsKey("depot"), doc.depot}, {dsKey("client"), doc.client},
-        {dsKey("handler"), doc.empName}, {dsKey("oldCode"), doc.oldCode}, {dsKey("memo"), doc.mem},
-        {dsKey("maker"), doc.maker}, {dsKey("auditer"), doc.auditer}, {dsKey("audited"), doc.checked},
-        {dsKey("entryDate"), Dates::formatDate(doc.date)}, {dsKey("amount"), doc.amount}};
+    QJsonObject o {{u8("code"), doc.code}, {u8("kind"), doc.kind}, {u8("date"), Dates::formatDate(doc.makeDate)},
+        {u8("depot"), doc.depot}, {u8("client"), doc.client}, {u8("handler"), doc.empName},
+        {u8("oldCode"), doc.oldCode}, {u8("memo"), doc.mem}, {u8("maker"), doc.maker}, {u8("auditer"), doc.auditer},
+        {u8("audited"), doc.checked}, {u8("entryDate"), Dates::formatDate(doc.date)}, {u8("amount"), doc.amount}};
     if (prices)
-        o.insert(dsKey("total"), doc.totalPrice);
+        o.insert(u8("total"), doc.totalPrice);
     // Every stored field of a line, beyond what "show" prints, so it comes back as it was.
     auto full = [prices](const DocumentLine& l) {
         QJsonObject j = lineJson(l, prices);
-        j.insert(dsKey("barcode"), l.tmCode);
-        j.insert(dsKey("type"), l.type);
-        j.insert(dsKey("spec"), l.spec);
-        j.insert(dsKey("unit"), l.unit);
-        j.insert(dsKey("origin"), l.address);
-        j.insert(dsKey("flag"), l.flag);
+        j.insert(u8("barcode"), l.tmCode);
+        j.insert(u8("type"), l.type);
+        j.insert(u8("spec"), l.spec);
+        j.insert(u8("unit"), l.unit);
+        j.insert(u8("origin"), l.address);
+        j.insert(u8("flag"), l.flag);
         if (prices)
             dsOptional(j, "rate", l.rate);
         QJsonArray zf, sz, rq;
@@ -131,17 +125,17 @@ QJsonObject DocumentSnapshot::toJson(const Document& doc, bool prices)
             sz.append(s ? QJsonValue(*s) : QJsonValue(QJsonValue::Null));
         for (const QDate& d : l.rq)
             rq.append(d.isValid() ? QJsonValue(Dates::formatDate(d)) : QJsonValue(QJsonValue::Null));
-        j.insert(dsKey("zf"), zf);
-        j.insert(dsKey("sz"), sz);
-        j.insert(dsKey("rq"), rq);
+        j.insert(u8("zf"), zf);
+        j.insert(u8("sz"), sz);
+        j.insert(u8("rq"), rq);
         return j;
     };
     QJsonArray lines;
     for (const DocumentLine& l : doc.lines)
         lines.append(full(l));
-    o.insert(dsKey("lines"), lines);
+    o.insert(u8("lines"), lines);
     if (doc.product)
-        o.insert(dsKey("product"), full(*doc.product));
+        o.insert(u8("product"), full(*doc.product));
     return o;
 }
 
@@ -163,30 +157,30 @@ bool DocumentSnapshot::fromText(const QString& text, Document& out, QString* err
         return bad(QStringLiteral("记录的单据内容已损坏，无法读取！"));
     const QJsonObject o = json.object();
     Document doc;
-    doc.code = o.value(dsKey("code")).toString();
-    doc.kind = o.value(dsKey("kind")).toInt();
-    doc.depot = o.value(dsKey("depot")).toString();
-    doc.client = o.value(dsKey("client")).toString();
-    doc.empName = o.value(dsKey("handler")).toString();
-    doc.oldCode = o.value(dsKey("oldCode")).toString();
-    doc.mem = o.value(dsKey("memo")).toString();
-    doc.maker = o.value(dsKey("maker")).toString();
-    doc.auditer = o.value(dsKey("auditer")).toString();
-    doc.checked = o.value(dsKey("audited")).toBool();
-    if (doc.code.isEmpty() || !o.value(dsKey("kind")).isDouble() || !dsDate(o, "date", doc.makeDate)
+    doc.code = o.value(u8("code")).toString();
+    doc.kind = o.value(u8("kind")).toInt();
+    doc.depot = o.value(u8("depot")).toString();
+    doc.client = o.value(u8("client")).toString();
+    doc.empName = o.value(u8("handler")).toString();
+    doc.oldCode = o.value(u8("oldCode")).toString();
+    doc.mem = o.value(u8("memo")).toString();
+    doc.maker = o.value(u8("maker")).toString();
+    doc.auditer = o.value(u8("auditer")).toString();
+    doc.checked = o.value(u8("audited")).toBool();
+    if (doc.code.isEmpty() || !o.value(u8("kind")).isDouble() || !dsDate(o, "date", doc.makeDate)
         || !dsDate(o, "entryDate", doc.date) || !dsNumber(o, "amount", doc.amount)
-        || !dsNumber(o, "total", doc.totalPrice) || !o.value(dsKey("lines")).isArray())
+        || !dsNumber(o, "total", doc.totalPrice) || !o.value(u8("lines")).isArray())
         return bad(QStringLiteral("记录的单据内容已损坏，无法读取！"));
-    for (const QJsonValue& v : o.value(dsKey("lines")).toArray()) {
+    for (const QJsonValue& v : o.value(u8("lines")).toArray()) {
         DocumentLine l;
         if (!v.isObject() || !dsLine(v.toObject(), l))
             return bad(QStringLiteral("记录的单据内容已损坏，无法读取！"));
         l.code = doc.code;
         doc.lines << l;
     }
-    if (o.contains(dsKey("product"))) {
+    if (o.contains(u8("product"))) {
         DocumentLine p;
-        if (!o.value(dsKey("product")).isObject() || !dsLine(o.value(dsKey("product")).toObject(), p))
+        if (!o.value(u8("product")).isObject() || !dsLine(o.value(u8("product")).toObject(), p))
             return bad(QStringLiteral("记录的单据内容已损坏，无法读取！"));
         p.code = doc.code;
         doc.product = p;

@@ -2,6 +2,7 @@
 
 #include "app/rights.h"
 #include "app/session.h"
+#include "app/text.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
@@ -13,15 +14,10 @@
 #include <QSqlQuery>
 
 namespace {
-QString olQ(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 // The server's clock, so entries from several workstations sort as they happened.
 QString olNow(const Connection& c)
 {
-    return c.isPostgres() ? olQ("LOCALTIMESTAMP(0)") : olQ("datetime('now','localtime')");
+    return c.isPostgres() ? u8("LOCALTIMESTAMP(0)") : u8("datetime('now','localtime')");
 }
 
 bool olFail(QString* error, const QString& text)
@@ -36,16 +32,16 @@ bool olWrite(const ServiceContext& ctx, const QString& operCode, const QString& 
 {
     Connection& c = ctx.data().connection();
     QSqlQuery q(c.db());
-    q.prepare(olQ("insert into t_operlog (F_Time,F_OperCode,F_OperName,F_Host,F_Kind,F_Object,F_Summary,F_Before) "
-                  "values (")
-        + olNow(c) + olQ(",:oper,:name,:host,:kind,:object,:summary,:before)"));
-    q.bindValue(olQ(":oper"), operCode);
-    q.bindValue(olQ(":name"), operName);
-    q.bindValue(olQ(":host"), RunMark::hostName());
-    q.bindValue(olQ(":kind"), kind);
-    q.bindValue(olQ(":object"), object);
-    q.bindValue(olQ(":summary"), summary);
-    q.bindValue(olQ(":before"), before.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(before));
+    q.prepare(u8("insert into t_operlog (F_Time,F_OperCode,F_OperName,F_Host,F_Kind,F_Object,F_Summary,F_Before) "
+                 "values (")
+        + olNow(c) + u8(",:oper,:name,:host,:kind,:object,:summary,:before)"));
+    q.bindValue(u8(":oper"), operCode);
+    q.bindValue(u8(":name"), operName);
+    q.bindValue(u8(":host"), RunMark::hostName());
+    q.bindValue(u8(":kind"), kind);
+    q.bindValue(u8(":object"), object);
+    q.bindValue(u8(":summary"), summary);
+    q.bindValue(u8(":before"), before.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(before));
     if (!q.exec())
         return olFail(error, Connection::errorText(q.lastError()));
     return true;
@@ -128,29 +124,29 @@ bool OperationLog::recordAs(const ServiceContext& ctx, const QString& operCode, 
 bool OperationLog::list(const ServiceContext& ctx, const Filter& filter, QList<Entry>& out, QString* error)
 {
     out.clear();
-    QString sql = olQ("select ") + olQ(kOlColumns) + olQ(" from t_operlog where 1=1");
+    QString sql = u8("select ") + u8(kOlColumns) + u8(" from t_operlog where 1=1");
     SqlParams p;
     if (filter.from.isValid()) {
-        sql += olQ(" and F_Time >= :from");
-        p.insert(olQ("from"), Dates::sqlDate(filter.from));
+        sql += u8(" and F_Time >= :from");
+        p.insert(u8("from"), Dates::sqlDate(filter.from));
     }
     if (filter.to.isValid()) {
-        sql += olQ(" and F_Time < :to");
-        p.insert(olQ("to"), Dates::sqlDate(filter.to.addDays(1)));
+        sql += u8(" and F_Time < :to");
+        p.insert(u8("to"), Dates::sqlDate(filter.to.addDays(1)));
     }
     if (!filter.operCode.isEmpty()) {
-        sql += olQ(" and F_OperCode = :oper");
-        p.insert(olQ("oper"), filter.operCode);
+        sql += u8(" and F_OperCode = :oper");
+        p.insert(u8("oper"), filter.operCode);
     }
     if (!filter.kind.isEmpty()) {
-        sql += olQ(" and F_Kind = :kind");
-        p.insert(olQ("kind"), filter.kind);
+        sql += u8(" and F_Kind = :kind");
+        p.insert(u8("kind"), filter.kind);
     }
     if (!filter.object.isEmpty()) {
-        sql += olQ(" and F_Object = :object");
-        p.insert(olQ("object"), filter.object);
+        sql += u8(" and F_Object = :object");
+        p.insert(u8("object"), filter.object);
     }
-    sql += olQ(" order by F_Time desc, F_ID desc");
+    sql += u8(" order by F_Time desc, F_ID desc");
     QSqlQuery q(ctx.data().db());
     q.setForwardOnly(true);
     if (!Sql::exec(q, sql, p))
@@ -178,10 +174,10 @@ bool OperationLog::find(const ServiceContext& ctx, qint64 id, Entry& out, QStrin
 {
     QSqlQuery q(ctx.data().db());
     q.setForwardOnly(true);
-    if (!Sql::exec(q, olQ("select ") + olQ(kOlColumns) + olQ(" from t_operlog where F_ID = :id"), {{olQ("id"), id}}))
+    if (!Sql::exec(q, u8("select ") + u8(kOlColumns) + u8(" from t_operlog where F_ID = :id"), {{u8("id"), id}}))
         return olFail(error, Connection::errorText(q.lastError()));
     if (!q.next())
-        return olFail(error, olQ("操作日志中没有第%1条记录！").arg(id));
+        return olFail(error, u8("操作日志中没有第%1条记录！").arg(id));
     out = olEntry(q);
     return true;
 }
@@ -190,7 +186,7 @@ ServiceResult OperationLog::clearBefore(const ServiceContext& ctx, const QDate& 
 {
     if (removed)
         *removed = 0;
-    const QString refusal = olQ("只有系统管理员才能清除操作日志！");
+    const QString refusal = u8("只有系统管理员才能清除操作日志！");
     if (!ctx.who().isAdmin()) {
         if (error)
             *error = refusal;
@@ -198,7 +194,7 @@ ServiceResult OperationLog::clearBefore(const ServiceContext& ctx, const QDate& 
     }
     if (!date.isValid()) {
         if (error)
-            *error = olQ("请输入有效的日期！");
+            *error = u8("请输入有效的日期！");
         return ServiceResult::Refused;
     }
     Connection& c = ctx.data().connection();
@@ -209,29 +205,29 @@ ServiceResult OperationLog::clearBefore(const ServiceContext& ctx, const QDate& 
         return ServiceResult::Failed;
     }
     // The guard lets deletes through only while this transaction holds the mark.
-    const QString mark = c.isPostgres() ? olQ("SELECT set_config('kelmora.log_clear', 'on', true)")
-                                        : olQ("INSERT INTO t_operlog_clear (F_Flag) VALUES (1)");
+    const QString mark = c.isPostgres() ? u8("SELECT set_config('kelmora.log_clear', 'on', true)")
+                                        : u8("INSERT INTO t_operlog_clear (F_Flag) VALUES (1)");
     QSqlQuery q(c.db());
     if (!q.exec(mark)) {
         if (error)
             *error = Connection::errorText(q.lastError());
         return ServiceResult::Failed;
     }
-    if (!Sql::exec(q, olQ("delete from t_operlog where F_Time < :before"), {{olQ("before"), Dates::sqlDate(date)}})) {
+    if (!Sql::exec(q, u8("delete from t_operlog where F_Time < :before"), {{u8("before"), Dates::sqlDate(date)}})) {
         if (error)
             *error = Connection::errorText(q.lastError());
         return ServiceResult::Failed;
     }
     const int n = q.numRowsAffected();
-    const QString unmark = c.isPostgres() ? olQ("SELECT set_config('kelmora.log_clear', 'off', true)")
-                                          : olQ("DELETE FROM t_operlog_clear");
+    const QString unmark = c.isPostgres() ? u8("SELECT set_config('kelmora.log_clear', 'off', true)")
+                                          : u8("DELETE FROM t_operlog_clear");
     if (!q.exec(unmark)) {
         if (error)
             *error = Connection::errorText(q.lastError());
         return ServiceResult::Failed;
     }
-    if (!record(ctx, olQ("log-clear"), QString(),
-            olQ("清除%1以前的操作日志，共%2条").arg(Dates::formatDate(date)).arg(n), {}, error))
+    if (!record(ctx, u8("log-clear"), QString(), u8("清除%1以前的操作日志，共%2条").arg(Dates::formatDate(date)).arg(n),
+            {}, error))
         return ServiceResult::Failed;
     if (!tx.commit()) {
         if (error)
@@ -245,29 +241,29 @@ ServiceResult OperationLog::clearBefore(const ServiceContext& ctx, const QDate& 
 
 QString OperationLog::forbiddenText()
 {
-    return olQ("操作日志不能修改或删除");
+    return u8("操作日志不能修改或删除");
 }
 
 QStringList OperationLog::guardStatements(const SqlDialect& dialect)
 {
     if (dialect.isPostgres()) {
-        return {olQ("CREATE OR REPLACE FUNCTION kelmora_operlog_guard() RETURNS trigger AS $$ BEGIN "
-                    "IF TG_OP = 'DELETE' AND current_setting('kelmora.log_clear', true) = 'on' THEN RETURN OLD; "
-                    "END IF; RAISE EXCEPTION '")
-                + forbiddenText() + olQ("'; END $$ LANGUAGE plpgsql"),
-            olQ("DROP TRIGGER IF EXISTS tr_operlog_guard ON t_operlog"),
-            olQ("CREATE TRIGGER tr_operlog_guard BEFORE UPDATE OR DELETE ON t_operlog FOR EACH ROW "
-                "EXECUTE FUNCTION kelmora_operlog_guard()"),
-            olQ("DROP TRIGGER IF EXISTS tr_operlog_truncate ON t_operlog"),
-            olQ("CREATE TRIGGER tr_operlog_truncate BEFORE TRUNCATE ON t_operlog FOR EACH STATEMENT "
-                "EXECUTE FUNCTION kelmora_operlog_guard()")};
+        return {u8("CREATE OR REPLACE FUNCTION kelmora_operlog_guard() RETURNS trigger AS $$ BEGIN "
+                   "IF TG_OP = 'DELETE' AND current_setting('kelmora.log_clear', true) = 'on' THEN RETURN OLD; "
+                   "END IF; RAISE EXCEPTION '")
+                + forbiddenText() + u8("'; END $$ LANGUAGE plpgsql"),
+            u8("DROP TRIGGER IF EXISTS tr_operlog_guard ON t_operlog"),
+            u8("CREATE TRIGGER tr_operlog_guard BEFORE UPDATE OR DELETE ON t_operlog FOR EACH ROW "
+               "EXECUTE FUNCTION kelmora_operlog_guard()"),
+            u8("DROP TRIGGER IF EXISTS tr_operlog_truncate ON t_operlog"),
+            u8("CREATE TRIGGER tr_operlog_truncate BEFORE TRUNCATE ON t_operlog FOR EACH STATEMENT "
+               "EXECUTE FUNCTION kelmora_operlog_guard()")};
     }
     // SQLite has no session settings: the clearing marks its transaction with a
     // row of its own table, which no other connection can see before commit.
-    return {olQ("CREATE TABLE IF NOT EXISTS t_operlog_clear (F_Flag INTEGER)"),
-        olQ("CREATE TRIGGER IF NOT EXISTS tr_operlog_noupdate BEFORE UPDATE ON t_operlog BEGIN SELECT RAISE(ABORT, '")
-            + forbiddenText() + olQ("'); END"),
-        olQ("CREATE TRIGGER IF NOT EXISTS tr_operlog_nodelete BEFORE DELETE ON t_operlog "
-            "WHEN NOT EXISTS (SELECT 1 FROM t_operlog_clear) BEGIN SELECT RAISE(ABORT, '")
-            + forbiddenText() + olQ("'); END")};
+    return {u8("CREATE TABLE IF NOT EXISTS t_operlog_clear (F_Flag INTEGER)"),
+        u8("CREATE TRIGGER IF NOT EXISTS tr_operlog_noupdate BEFORE UPDATE ON t_operlog BEGIN SELECT RAISE(ABORT, '")
+            + forbiddenText() + u8("'); END"),
+        u8("CREATE TRIGGER IF NOT EXISTS tr_operlog_nodelete BEFORE DELETE ON t_operlog "
+           "WHEN NOT EXISTS (SELECT 1 FROM t_operlog_clear) BEGIN SELECT RAISE(ABORT, '")
+            + forbiddenText() + u8("'); END")};
 }
