@@ -200,7 +200,11 @@ QString CliApp::usage()
         "  rebuild-balances                               rebuilds the stock balance (administrator)\n"
         "  backup [DIR] [--yes]                           backs the database up into DIR (default: the backup\n"
         "                                                 folder); prints the file written\n"
-        "  restore FILE --yes                             replaces the database with the backup FILE\n");
+        "  restore FILE --yes                             replaces the database with the backup FILE\n"
+        "  log [--from DATE] [--to DATE] [--operator CODE] [--kind KIND] [--code CODE] [--format csv|json]\n"
+        "                                                 lists the operation log, newest first\n"
+        "  log restore ID                                 saves the document deleted in log entry ID again;\n"
+        "                                                 prints the code it was saved under (administrator)\n");
 }
 
 int CliApp::fail(int status, const QString& text)
@@ -274,7 +278,7 @@ int CliApp::run(const QStringList& args, const QString& programDir, const StdinR
         QStringLiteral("unaudit"), QStringLiteral("delete"), QStringLiteral("options"), QStringLiteral("passwd"),
         QStringLiteral("report"), QStringLiteral("clear"), QStringLiteral("zero-stock"), QStringLiteral("shrink"),
         QStringLiteral("carry-forward"), QStringLiteral("import"), QStringLiteral("check-balances"),
-        QStringLiteral("rebuild-balances"), QStringLiteral("backup"), QStringLiteral("restore")};
+        QStringLiteral("rebuild-balances"), QStringLiteral("backup"), QStringLiteral("restore"), QStringLiteral("log")};
     if (!known.contains(command))
         return fail(Usage, QStringLiteral("unknown command: ") + command + QLatin1Char('\n') + usage());
     // Bad report arguments are told before anything is opened.
@@ -370,6 +374,8 @@ int CliApp::dispatch(const QString& command, const QStringList& rest, const QStr
         return cmdBackup(rest);
     if (command == QLatin1String("restore"))
         return cmdRestore(rest, password);
+    if (command == QLatin1String("log"))
+        return cmdLog(rest);
     return cmdOptions(rest);
 }
 

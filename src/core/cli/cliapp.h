@@ -66,6 +66,9 @@ private:
     int cmdRebuildBalances(const QStringList& a);
     int cmdBackup(const QStringList& a);
     int cmdRestore(const QStringList& a, const QString& password);
+    // The operation log (clilog.cpp).
+    int cmdLog(const QStringList& a);
+    int cmdLogRestore(const QStringList& a);
     int fail(int status, const QString& text);
     bool loadOptions(QString* error);
     QString readStdin();

@@ -30,6 +30,7 @@ struct PostedDocument
 {
     int kind = 0;
     QDate date; // invalid: not given
+    QString code; // given: the stored, unaudited document this one replaces
     QString depot, client, handler, oldCode, memo;
     QList<PostedLine> lines;
     std::optional<PostedLine> product;
@@ -145,6 +146,8 @@ public:
             if (!doc.date.isValid())
                 return refuse(QStringLiteral("date"), QStringLiteral("not a date (yyyy-mm-dd)"), date);
         }
+        if (!text(o, QString(), QStringLiteral("code"), doc.code))
+            return false;
         if (!text(o, QString(), QStringLiteral("depot"), doc.depot)
             || !text(o, QString(), QStringLiteral("client"), doc.client)
             || !text(o, QString(), QStringLiteral("handler"), doc.handler)
@@ -281,6 +284,30 @@ int CliApp::cmdPost(const QStringList& a)
     const DocumentKind* k = DocumentKinds::find(posted.kind);
 
     Document doc;
+    DocumentStore store(m_ctx);
+    // A code names the stored document the post replaces: an edit, with its
+    // header fields and every line given anew, decided as the entry window's save.
+    Document stored;
+    const bool editing = !posted.code.trimmed().isEmpty();
+    if (editing) {
+        switch (store.load(posted.code, stored)) {
+        case DocumentStore::Done:
+            break;
+        case DocumentStore::NotFound:
+            return fail(Refused, QStringLiteral("单据 ") + posted.code.trimmed() + QStringLiteral(" 不存在"));
+        case DocumentStore::Failed:
+            return fail(DbError, store.errorString());
+        default:
+            return Refused;
+        }
+        if (stored.kind != posted.kind)
+            return fail(Usage,
+                QStringLiteral("kind: %1 is a document of kind %2, given").arg(stored.code).arg(stored.kind)
+                    + QLatin1Char(' ') + QString::number(posted.kind));
+        if (stored.checked)
+            return fail(Refused, DocumentStore::auditedText());
+        doc.id = stored.id;
+    }
     doc.kind = posted.kind;
     doc.depot = posted.depot;
     doc.client = posted.client;
@@ -289,8 +316,9 @@ int CliApp::cmdPost(const QStringList& a)
     doc.mem = posted.memo;
     doc.maker = m_session.operName;
     doc.makeDate = posted.date.isValid() ? posted.date : Clock::today();
-    doc.date = Clock::today();
-    DocumentStore store(m_ctx);
+    doc.date = editing ? stored.date : Clock::today();
+    if (editing)
+        doc.maker = stored.maker;
     // The store decides what this operator may post; asked before the lines are
     // filled, so a refused operator is told that and nothing else.
     switch (store.checkSave(doc)) {
@@ -313,7 +341,7 @@ int CliApp::cmdPost(const QStringList& a)
     default:
         return fail(DbError, err);
     }
-    doc.code = Numbering::nextCodeFor(m_ctx, *k, &err);
+    doc.code = editing ? stored.code : Numbering::nextCodeFor(m_ctx, *k, &err);
     if (doc.code.isEmpty())
         return DbError;
 

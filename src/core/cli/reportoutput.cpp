@@ -115,6 +115,11 @@ QString outputJsonString(const QString& s)
 }
 } // namespace
 
+QString ReportOutput::csvField(const QString& text)
+{
+    return outputCsvField(text);
+}
+
 QString ReportOutput::csv(const ReportResult& result)
 {
     static const QLatin1String crlf("\r\n");

@@ -12,6 +12,8 @@ namespace ReportOutput {
 // RFC 4180: CRLF line ends, a field quoted when it holds a comma, a quote, CR or
 // LF, quotes inside doubled. The header line is always there.
 QString csv(const ReportResult& result);
+// One field of such a line.
+QString csvField(const QString& text);
 // An array of objects, keys in column order, one object a line.
 QString json(const ReportResult& result);
 // A window of boxes without a grid (the first row holds them): one name=value

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "documents/entrygridseed.h"
+#include "log/operationlog.h"
 #include "masterdata/mastergridseed.h"
 #include "sqldialect.h"
 #include "stock/stockbalance.h"
@@ -103,6 +104,11 @@ QList<Table> buildTables()
             + QList<Column> {
                 c("F_flag", T::Int), c("F_curAmount", T::Float), c("F_SJamount", T::Float), c("F_JHcode", T::Text)}};
     t << Table {QStringLiteral("kelmora_schema"), {c("F_Version", T::Int)}};
+    // The operation log: appended to only (its guard refuses changes and deletes).
+    t << Table {QStringLiteral("t_operlog"),
+        {c("F_ID", T::Identity), c("F_Time", T::DateTime), c("F_OperCode", T::Text, 50), c("F_OperName", T::Text, 255),
+            c("F_Host", T::Text, 255), c("F_Kind", T::Text, 50), c("F_Object", T::Text, 255), c("F_Summary", T::Memo),
+            c("F_Before", T::Memo)}};
 
     // Working tables: TEMPORARY, so builds on different workstations never meet.
     t << Table {QStringLiteral("tempDepot"),
@@ -150,13 +156,15 @@ QList<Index> buildIndexes()
         i("ix_goods_BarCode", "t_goods", {QStringLiteral("F_BarCode")}),
         i("ix_client_Name", "t_client", {QStringLiteral("F_Name")}),
         i("ix_cfg_grid_name", "cfg_grid", {QStringLiteral("F_name")}),
+        i("ix_operlog_Time", "t_operlog", {QStringLiteral("F_Time")}),
+        i("ix_operlog_Object", "t_operlog", {QStringLiteral("F_Object")}),
     };
 }
 } // namespace
 
 int currentVersion()
 {
-    return 11;
+    return 12;
 }
 
 QStringList prefixIndexStatements(const SqlDialect& d)
@@ -305,6 +313,7 @@ QStringList createStatements(const SqlDialect& d)
     out << viewStatements();
     out << StockBalance::createStatements(d);
     out << prefixIndexStatements(d);
+    out << OperationLog::guardStatements(d);
     out << QStringLiteral("INSERT INTO kelmora_schema (F_Version) VALUES (%1)").arg(currentVersion());
     return out;
 }
@@ -518,6 +527,27 @@ bool migrate(Connection& connection, QString* error, QString* notice)
                 error))
             return false;
         reached = 11;
+    }
+    if (reached == 11) {
+        // The operation log, its indexes and its guard.
+        for (const Table& t : tables())
+            if (t.name == QLatin1String("t_operlog")
+                && !runStep(connection,
+                    createTable(connection.dialect(), t, false)
+                        .replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS ")),
+                    error))
+                return false;
+        for (const Index& i : indexes())
+            if (i.table == QLatin1String("t_operlog")
+                && !runStep(connection,
+                    QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                        .arg(i.name, i.table, i.columns.join(QLatin1String(", "))),
+                    error))
+                return false;
+        for (const QString& sql : OperationLog::guardStatements(connection.dialect()))
+            if (!runStep(connection, sql, error))
+                return false;
+        reached = 12;
     }
     if (reached != v
         && !connection.exec(

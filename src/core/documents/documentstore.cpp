@@ -7,10 +7,13 @@
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/failuretext.h"
+#include "data/runmark.h"
 #include "data/transaction.h"
 #include "data/valuelimits.h"
 #include "documentkinds.h"
 #include "lineediting.h"
+#include "log/documentsnapshot.h"
+#include "log/operationlog.h"
 #include "numbering.h"
 
 #include <QSet>
@@ -480,6 +483,12 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
                 return Failed;
             }
         }
+        QString before;
+        if (editing && !storedSnapshot(work.code, before)) {
+            tx.rollback();
+            ShowMess(saveFailText(m_error), Messenger::Error);
+            return Failed;
+        }
         if (!writeLines(work, editing) || !writeHeader(work, editing) || !writeProduct(work, editing)) {
             tx.rollback();
             ShowMess(saveFailText(m_error), Messenger::Error);
@@ -489,6 +498,19 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
             if (const Result r = stockAfterChange(change, tx, decimals); r != Done)
                 return r;
         }
+        const QString logKind = editing ? QStringLiteral("document-edit")
+            : options.logKind.isEmpty() ? QStringLiteral("document-new")
+                                        : options.logKind;
+        const QString what = editing    ? QStringLiteral("修改")
+            : options.logVerb.isEmpty() ? QStringLiteral("新增")
+                                        : options.logVerb;
+        RunMark::crashPoint("save:written");
+        if (!logChange(logKind, work.code, work.kind, what, before)) {
+            tx.rollback();
+            ShowMess(saveFailText(m_error), Messenger::Error);
+            return Failed;
+        }
+        RunMark::crashPoint("save:logged");
         if (!tx.commit()) {
             m_error = tx.errorString();
             ShowMess(saveFailText(m_error), Messenger::Error);
@@ -497,6 +519,33 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
     }
     doc = work;
     return Done;
+}
+
+bool DocumentStore::storedSnapshot(const QString& code, QString& text)
+{
+    Document stored;
+    const QString keep = m_error;
+    switch (load(code, stored)) {
+    case Done:
+        text = DocumentSnapshot::toText(stored);
+        m_error = keep;
+        return true;
+    case NotFound:
+        m_error = deletedText();
+        return false;
+    default:
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("document %1 cannot be read").arg(code);
+        return false;
+    }
+}
+
+bool DocumentStore::logChange(
+    const QString& kind, const QString& code, int docKind, const QString& what, const QString& before)
+{
+    const DocumentKind* k = DocumentKinds::find(docKind);
+    const QString summary = what + (k ? k->title : QStringLiteral("单据")) + QLatin1Char(' ') + code;
+    return OperationLog::record(m_ctx, kind, code, summary, before, &m_error);
 }
 
 bool DocumentStore::storedGoods(const QString& code, QStringList& goods)
@@ -769,6 +818,14 @@ DocumentStore::Result DocumentStore::remove(const QString& code0, const SaveOpti
         }
     }
     q.finish();
+    // The deleted document stays in the log, whole, so it can be brought back.
+    QString before;
+    if (!storedSnapshot(code, before)
+        || !logChange(QStringLiteral("document-delete"), code, kind, QStringLiteral("删除"), before)) {
+        tx.rollback();
+        ShowMess(saveFailText(m_error), Messenger::Error);
+        return Failed;
+    }
     const SqlParams p {{QStringLiteral("code"), code}};
     if (!c.exec(QStringLiteral("Delete From DepotM Where F_Code = :code "), p)
         || !c.exec(QStringLiteral("Delete From DepotD Where F_Code = :code "), p)) {
@@ -839,6 +896,14 @@ DocumentStore::Result DocumentStore::setAudit(
     if (seen && *seen != isAudited) {
         ShowMess(changedText(), Messenger::Warning);
         return Changed;
+    }
+    QString before;
+    if (!storedSnapshot(code, before)
+        || !logChange(audited ? QStringLiteral("document-audit") : QStringLiteral("document-unaudit"), code, kind,
+            audited ? QStringLiteral("审核") : QStringLiteral("取消审核"), before)) {
+        tx.rollback();
+        ShowMess(FailureText::withReason(DataModule::execFailText(), m_error), Messenger::Error);
+        return Failed;
     }
     SqlParams p {
         {QStringLiteral("auditer"), operName}, {QStringLiteral("code"), code}, {QStringLiteral("state"), state}};

@@ -54,6 +54,10 @@ public:
         std::optional<bool> negativeStock; // default: the system option
         std::optional<int> quantityDecimals; // default: the system option
         bool validateHeader = true;
+        // The operation log's kind and verb for a new document ("document-new",
+        // "新增" when empty): a restored document says so.
+        QString logKind;
+        QString logVerb;
     };
 
     explicit DocumentStore(const ServiceContext& context);
@@ -135,6 +139,11 @@ private:
     bool writeProduct(Document& doc, bool editing);
     bool codeTaken(const QString& code, bool* ok);
     bool storedGoods(const QString& code, QStringList& goods);
+    // The stored document as the log keeps it, read in the open transaction.
+    bool storedSnapshot(const QString& code, QString& text);
+    // The log's entry of a change, in the open transaction; before is the
+    // stored state ahead of the change (empty for a new document).
+    bool logChange(const QString& kind, const QString& code, int docKind, const QString& what, const QString& before);
     Result setAudit(const QString& code, const QString& operName, bool audited, std::optional<bool> seen);
     // The kind's action and the depots of a document; bothDepots also the
     // components depot of an assembly or dismantling. Done, or Forbidden with
