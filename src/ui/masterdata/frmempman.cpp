@@ -74,7 +74,7 @@ void TfrmEmpMan::searchTypeChanged(int item)
         const QSignalBlocker block(m_choice);
         m_choice->clear();
         if (dropDown)
-            m_choice->addItems(EmployeeService::searchChoices(AppContext::current(), item));
+            m_choice->addItems(EmployeeService::searchChoices(context(), item));
         m_choice->setCurrentIndex(-1);
     }
     searchText()->clear();

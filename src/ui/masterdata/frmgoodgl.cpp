@@ -142,7 +142,7 @@ std::unique_ptr<QDialog> TFrmGoodGl::makeEditor(bool editCurrent)
 
 bool TFrmGoodGl::mayDelete(const QSqlRecord& row)
 {
-    if (GoodsService::isUsed(AppContext::current(), row.value(QStringLiteral("F_Code")).toString())) {
+    if (GoodsService::isUsed(context(), row.value(QStringLiteral("F_Code")).toString())) {
         ShowMess(QStringLiteral("该货品资料已经被使用，不能被删除！"), Messenger::Warning);
         return false;
     }
