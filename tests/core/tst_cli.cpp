@@ -636,8 +636,9 @@ void TestCli::postAccepted()
 
 void TestCli::showOutputPostsAgain()
 {
-    // What "show" prints is what "post" reads: the fields only a stored document
-    // has are passed over, the rest posts the same document again.
+    // What "show" prints is what "post" reads: without its code the other fields
+    // only a stored document has are passed over and the rest posts the same
+    // document again; with its code it replaces the stored document by itself.
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     QVERIFY(postFixture(tdb));
@@ -652,9 +653,26 @@ void TestCli::showOutputPostsAgain()
         QVERIFY2(first.status == CliApp::Ok, qPrintable(first.err));
         const CliRun shown = cliRun(tdb, {QStringLiteral("show"), first.out});
         QCOMPARE(shown.status, 0);
-        const CliRun again = cliRun(tdb, {QStringLiteral("post"), QStringLiteral("-")}, shown.out);
-        QVERIFY2(again.status == CliApp::Ok, qPrintable(again.err));
         QJsonObject a = QJsonDocument::fromJson(shown.out.toUtf8()).object();
+        const CliRun replaced = cliRun(tdb, {QStringLiteral("post"), QStringLiteral("-")}, shown.out);
+        QVERIFY2(replaced.status == CliApp::Ok, qPrintable(replaced.err));
+        QCOMPARE(replaced.out, first.out);
+        const QJsonObject r
+            = QJsonDocument::fromJson(cliRun(tdb, {QStringLiteral("show"), first.out}).out.toUtf8()).object();
+        if (a.value(QStringLiteral("kind")).toInt() == 11) {
+            // The book quantity leaves the document itself out: the same count, the same difference
+            // (its cost is taken at the stored, rounded price).
+            QCOMPARE(r.value(QStringLiteral("lines")).toArray().at(0).toObject().value(QStringLiteral("amount")),
+                a.value(QStringLiteral("lines")).toArray().at(0).toObject().value(QStringLiteral("amount")));
+        } else {
+            QCOMPARE(r, a);
+        }
+        QJsonObject withoutCode = a;
+        withoutCode.remove(QStringLiteral("code"));
+        const CliRun again = cliRun(tdb, {QStringLiteral("post"), QStringLiteral("-")},
+            QString::fromUtf8(QJsonDocument(withoutCode).toJson(QJsonDocument::Compact)));
+        QVERIFY2(again.status == CliApp::Ok, qPrintable(again.err));
+        QVERIFY(again.out != first.out);
         QJsonObject b = QJsonDocument::fromJson(cliRun(tdb, {QStringLiteral("show"), again.out}).out.toUtf8()).object();
         QVERIFY(!a.isEmpty());
         for (const char* key : {"date", "entryDate"})
