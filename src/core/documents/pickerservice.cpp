@@ -20,8 +20,11 @@ bool pickerFail(QString* error, const QString& why)
     return false;
 }
 
+// The marks live in a working table, made on this connection's first use.
 bool pickerExec(const ServiceContext& ctx, const QString& sql, const SqlParams& params, QString* error)
 {
+    if (!ctx.data().connection().ensureWorkingTables())
+        return pickerFail(error, ctx.data().connection().errorString());
     QSqlQuery q(ctx.data().db());
     if (Sql::exec(q, sql, params))
         return true;
