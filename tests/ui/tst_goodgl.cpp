@@ -716,6 +716,7 @@ void TestGoodGl::unreadableOpeningStockRefusesTheSave()
 {
     TestDatabase tdb(true);
     KELMORA_REQUIRE_DB(tdb);
+    buildAppContext(tdb);
     ScriptedMessenger msg;
     TFrmGoodGl list;
     chooseNode(list, QString());
