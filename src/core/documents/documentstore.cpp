@@ -1029,40 +1029,9 @@ QString storeAssemblySql(const Session& s, bool oneDocument)
 }
 } // namespace
 
-DocumentStore::Result DocumentStore::dayList(int kind, const QDate& date, QList<QSqlRecord>& out)
-{
-    m_error.clear();
-    out.clear();
-    QString refusal;
-    if (const Result allowed = permits(kind, QString(), QString(), false, &refusal); allowed != Done) {
-        if (allowed == Failed)
-            m_error = d().lastDbError();
-        return storeRefused(allowed, refusal);
-    }
-    const Session& s = m_ctx.who();
-    SqlParams p = s.depotParams();
-    p.insert(QStringLiteral("kind"), kind);
-    p.insert(QStringLiteral("listDate"), Dates::sqlDate(date));
-    QSqlQuery q(d().db());
-    q.setForwardOnly(true);
-    if (!Sql::exec(q,
-            QStringLiteral("Select * from DepotM Where (COALESCE(F_Flag,0) = :kind)") + s.documentDepotClause()
-                + QStringLiteral("And F_date = :listDate Order By F_Code"),
-            p)) {
-        m_error = q.lastError().text();
-        return Failed;
-    }
-    while (q.next())
-        out << q.record();
-    if (q.lastError().isValid()) {
-        m_error = q.lastError().text();
-        out.clear();
-        return Failed;
-    }
-    return Done;
-}
-
-DocumentStore::Result DocumentStore::assemblyDayList(int kind, const QDate& date, QList<QSqlRecord>& out)
+// The records of one kind's list of a day, under the rights check of load().
+DocumentStore::Result DocumentStore::listRecords(
+    int kind, const QDate& date, const QString& sql, QList<QSqlRecord>& out)
 {
     m_error.clear();
     out.clear();
@@ -1077,7 +1046,7 @@ DocumentStore::Result DocumentStore::assemblyDayList(int kind, const QDate& date
     p.insert(QStringLiteral("listDate"), Dates::sqlDate(date));
     QSqlQuery q(d().db());
     q.setForwardOnly(true);
-    if (!Sql::exec(q, storeAssemblySql(m_ctx.who(), false), p)) {
+    if (!Sql::exec(q, sql, p)) {
         m_error = q.lastError().text();
         return Failed;
     }
@@ -1089,6 +1058,19 @@ DocumentStore::Result DocumentStore::assemblyDayList(int kind, const QDate& date
         return Failed;
     }
     return Done;
+}
+
+DocumentStore::Result DocumentStore::dayList(int kind, const QDate& date, QList<QSqlRecord>& out)
+{
+    return listRecords(kind, date,
+        QStringLiteral("Select * from DepotM Where (COALESCE(F_Flag,0) = :kind)") + m_ctx.who().documentDepotClause()
+            + QStringLiteral("And F_date = :listDate Order By F_Code"),
+        out);
+}
+
+DocumentStore::Result DocumentStore::assemblyDayList(int kind, const QDate& date, QList<QSqlRecord>& out)
+{
+    return listRecords(kind, date, storeAssemblySql(m_ctx.who(), false), out);
 }
 
 DocumentStore::Result DocumentStore::printData(const QString& code, bool orderedLines, RowSet& header, RowSet& lines)

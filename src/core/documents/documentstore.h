@@ -139,6 +139,7 @@ private:
     bool writeProduct(Document& doc, bool editing);
     bool codeTaken(const QString& code, bool* ok);
     bool storedGoods(const QString& code, QStringList& goods);
+    Result listRecords(int kind, const QDate& date, const QString& sql, QList<QSqlRecord>& out);
     // The stored document as the log keeps it, read in the open transaction.
     bool storedSnapshot(const QString& code, QString& text);
     // The log's entry of a change, in the open transaction; before is the
