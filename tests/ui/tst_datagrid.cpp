@@ -66,13 +66,13 @@ private:
             up(col("F_Mem", "备注"), "", 80)};
     }
 
-    static void addCfgRow(const QString& key, const QString& field, int order, const QString& caption)
+    static void addCfgRow(const QString& key, const QString& field, int order, const QString& caption, int width = 70)
     {
         QVERIFY(dm().ExecSql(QStringLiteral("insert into cfg_grid (F_name, F_fieldname, F_Order, F_Caption, F_Width, "
                                             "F_Visible, F_ReadOnly, F_DisplayFormat, F_FooterValue, F_FooterType, "
-                                            "F_Alignment) values (:k, :f, :o, :c, 70, 1, 1, '', '', 0, 0)"),
+                                            "F_Alignment) values (:k, :f, :o, :c, :w, 1, 1, '', '', 0, 0)"),
             {{QStringLiteral("k"), key}, {QStringLiteral("f"), field}, {QStringLiteral("o"), order},
-                {QStringLiteral("c"), caption}}));
+                {QStringLiteral("c"), caption}, {QStringLiteral("w"), width}}));
     }
 
     static const QString& itemsSql()
@@ -285,6 +285,57 @@ private slots:
         QCOMPARE(stored.view()->columnWidth(1), 70);
         QCOMPARE(stored.column(0).width, 70);
         QVERIFY(dm().ExecSql(QStringLiteral("drop table kel_wide")));
+    }
+
+    // A stored width still equal to the designed one was never the operator's
+    // choice: it grows to the column's typical value (a barcode, a category path)
+    // even before any row is read. A width the operator changed stays.
+    void storedDefaultWidthFitsTypicalValue_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("storedWidth");
+        QTest::addColumn<QString>("typical");
+        QTest::addColumn<bool>("grows");
+        const QString barcode = QStringLiteral("6901000142001");
+        const QString path = QStringLiteral("\\办公用品\\纸张本册");
+        const QString address = QStringLiteral("石家庄市裕华区槐安路200号");
+        QTest::newRow("barcode at default") << "F_TMcode"
+                                            << "条码" << 60 << barcode << true;
+        QTest::newRow("category at default") << "F_Type"
+                                             << "类型" << 60 << path << true;
+        QTest::newRow("partner address at default") << "F_Address"
+                                                    << "地址" << 60 << address << true;
+        QTest::newRow("barcode the operator narrowed") << "F_TMcode"
+                                                       << "条码" << 55 << barcode << false;
+    }
+
+    void storedDefaultWidthFitsTypicalValue()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, caption);
+        QFETCH(int, storedWidth);
+        QFETCH(QString, typical);
+        QFETCH(bool, grows);
+        GridColumnDef designed;
+        designed.fieldName = field;
+        designed.caption = caption;
+        designed.width = 60;
+        const QString key = QStringLiteral("kelfit");
+        dm().ExecSql(QStringLiteral("delete from cfg_grid where F_name = :k"), {{QStringLiteral("k"), key}});
+        addCfgRow(key, field, 0, caption, storedWidth);
+        DataGrid g;
+        g.setColumns({designed});
+        QVERIFY(GridServices::loadLayout(&g, key));
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        const QTableView* v = g.view();
+        const int need = v->fontMetrics().horizontalAdvance(typical);
+        if (grows)
+            QVERIFY2(need < v->columnWidth(0), qPrintable(QString::number(v->columnWidth(0))));
+        else
+            QCOMPARE(v->columnWidth(0), storedWidth);
+        dm().ExecSql(QStringLiteral("delete from cfg_grid where F_name = :k"), {{QStringLiteral("k"), key}});
     }
 
     // Hide a column through the chooser, save, reopen: it stays hidden. A caption

@@ -2,6 +2,7 @@
 
 #include "app/sysoptions.h"
 #include "data/dates.h"
+#include "data/gridlayout.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -261,6 +262,42 @@ QString displayText(const QVariant& value, const QString& displayFormat)
         && s.at(7) == QLatin1Char('-'))
         return s.left(10);
     return s;
+}
+
+QString typicalText(const QString& fieldName, const QString& caption)
+{
+    // Lengths a shop's own data commonly reaches, not the longest possible.
+    static const QHash<QString, QString> typical = {
+        {QStringLiteral("f_type"), QStringLiteral("\\办公用品\\纸张本册")},
+        {QStringLiteral("f_spec"), QStringLiteral("PH2×150mm")},
+        {QStringLiteral("f_tmcode"), QStringLiteral("6901000142001")},
+        {QStringLiteral("f_barcode"), QStringLiteral("6901000142001")},
+        {QStringLiteral("f_address"), QStringLiteral("内蒙古呼和浩特")}, // a place of origin
+        {QStringLiteral("f_phone"), QStringLiteral("0571-88001234")},
+        {QStringLiteral("f_handphone"), QStringLiteral("13800138000")},
+        {QStringLiteral("f_fax"), QStringLiteral("0571-88001234")},
+        {QStringLiteral("f_bank"), QStringLiteral("中国工商银行杭州分行")},
+        {QStringLiteral("f_account"), QStringLiteral("6222021001012345678")},
+        {QStringLiteral("f_ratecode"), QStringLiteral("91330100MA2H123456")},
+        {QStringLiteral("f_email"), QStringLiteral("sales@example.com")},
+        {QStringLiteral("f_homepage"), QStringLiteral("www.example.com.cn")},
+    };
+    // A partner's address shares the field name of a good's place of origin.
+    if (caption.contains(QStringLiteral("地址")))
+        return QStringLiteral("石家庄市裕华区槐安路200号");
+    return typical.value(fieldName.trimmed().toLower());
+}
+
+void markDefaultWidths(QList<GridColumnDef>& stored, const QList<GridColumnDef>& designed)
+{
+    for (GridColumnDef& s : stored) {
+        for (const GridColumnDef& d : designed) {
+            if (d.fieldName.compare(s.fieldName.trimmed(), Qt::CaseInsensitive) == 0) {
+                s.widthIsDefault = s.width <= 0 || s.width == d.width;
+                break;
+            }
+        }
+    }
 }
 
 } // namespace GridFormat

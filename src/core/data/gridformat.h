@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
 struct SysOptions;
+struct GridColumnDef;
 
 // Column-name rules for the display formats of number columns, the handling of
 // price columns for operators without the price right, and the display text of
@@ -20,6 +22,14 @@ struct Formats
 };
 
 enum class PriceAction { Keep, Remove, Hide };
+
+// A typical value of a column that usually holds longer text than its title (a
+// category path, a barcode, an address), or empty. A column at its default width
+// grows to show it whole.
+QString typicalText(const QString& fieldName, const QString& caption);
+
+// Marks the stored columns whose width is still the designed column's width.
+void markDefaultWidths(QList<GridColumnDef>& stored, const QList<GridColumnDef>& designed);
 
 // What price handling 0, 1 or 3 does to a column, for an operator who may or may
 // not see prices (the built-in administrator always may).

@@ -24,6 +24,9 @@ struct GridColumnDef
     // The title over a group of columns (e.g. "期初结存" over "数量" and "金额"); empty
     // for a column whose own title takes both title rows.
     QString upperTitle = {};
+    // A stored width still equal to the designed one: the operator never changed
+    // it, so it may grow to fit like a column built in code.
+    bool widthIsDefault = false;
 };
 
 // Two-level column titles. Adjacent shown columns with the same upper title share

@@ -404,6 +404,7 @@ QList<GridColumnDef> layoutOver(const QList<GridColumnDef>& designed, const QLis
                 continue;
             GridColumnDef c = s;
             c.fieldName = d.fieldName;
+            c.widthIsDefault = s.width <= 0 || s.width == d.width;
             if (c.caption.isEmpty())
                 c.caption = d.caption;
             if (c.width <= 0)

@@ -3,6 +3,8 @@
 #include "app/appcontext.h"
 
 #include "app/messenger.h"
+#include "data/gridformat.h"
+#include "data/gridlayout.h"
 #include "gridfootermodel.h"
 #include "print/gridprinter.h"
 
@@ -540,8 +542,9 @@ int DataGrid::fittedWidth(int col) const
     const GridColumnDef& c = m_model->columns().at(col);
     const int given = c.width > 0 ? c.width : 80;
     // A stored layout's width is what the operator left; only columns built in
-    // code grow to their title and the text of their first rows.
-    if (c.cfgId != 0 || !c.visible)
+    // code, or still at their designed width, grow to their title, a typical
+    // value and the text of their first rows.
+    if ((c.cfgId != 0 && !c.widthIsDefault) || !c.visible)
         return given;
     constexpr int sampleRows = 50;
     const QFontMetrics fm = m_view->fontMetrics();
@@ -550,6 +553,9 @@ int DataGrid::fittedWidth(int col) const
     const int pad = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 2
         + (hasEllipsis(col) ? 17 : 0);
     int need = m_header->titleWidth(col);
+    const QString typical = GridFormat::typicalText(c.fieldName, c.caption);
+    if (!typical.isEmpty())
+        need = qMax(need, fm.horizontalAdvance(typical) + pad);
     const int rows = qMin(m_model->rowCount(), sampleRows);
     for (int r = 0; r < rows && need < cap; ++r)
         need

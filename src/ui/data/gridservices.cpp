@@ -69,8 +69,11 @@ bool loadLayout(DataGrid* grid, const QString& gridKey)
     QList<GridColumnDef> cols;
     const GridLayout::LoadResult r = GridLayout::load(AppContext::current(), gridKey, cols);
     // Rows read before an error still make the layout, as they would have been added one by one.
-    if (r == GridLayout::LoadResult::Loaded || (r == GridLayout::LoadResult::Failed && !cols.isEmpty()))
+    if (r == GridLayout::LoadResult::Loaded || (r == GridLayout::LoadResult::Failed && !cols.isEmpty())) {
+        // The grid holds its designed columns until a layout is laid over them.
+        GridFormat::markDefaultWidths(cols, grid->model()->columns());
         grid->setColumns(cols);
+    }
     return r != GridLayout::LoadResult::Failed;
 }
 
