@@ -291,7 +291,18 @@ void TestScreenshots::dialogs()
 {
     QFETCH(int, code);
     bool saved = false;
-    ModalWatcher watcher([&](QWidget* w) { saved = save(w, QStringLiteral("d%1.png").arg(code)); });
+    ModalWatcher watcher([&](QWidget* w) {
+        // The connection settings as the guide explains them: a server shared by the workstations.
+        if (auto* server = w->findChild<QAbstractButton*>(QStringLiteral("rbServer"))) {
+            server->click();
+            const QList<std::pair<const char*, const char*>> fields {
+                {"edtServer", "192.168.1.10:5432"}, {"edtDatabase", "stock"}, {"edtUser", "kelmora"}};
+            for (const auto& [name, text] : fields)
+                if (auto* e = w->findChild<QLineEdit*>(QLatin1String(name)))
+                    e->setText(QString::fromUtf8(text));
+        }
+        saved = save(w, QStringLiteral("d%1.png").arg(code));
+    });
     m_main->action(code)->trigger();
     QVERIFY(watcher.seen());
     QVERIFY(saved);
