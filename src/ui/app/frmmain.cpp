@@ -15,10 +15,14 @@
 #include "frmabout.h"
 #include "frmbtnimage.h"
 #include "frmoperlogin.h"
+#include "help/helpkeyfilter.h"
+#include "help/helptopics.h"
+#include "help/helpwindow.h"
 #include "navgroupbar.h"
 #include "reports/reportcatalog.h"
 #include "windowcatalog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -48,6 +52,7 @@ TFrmMain::UrlOpener g_urlOpener;
 const char* const kMainWindowClassProperty = "kelmoraWindowClass";
 const QString kMainConfigSection = QStringLiteral("config");
 TFrmMain::ChildCloseCheck g_childCloseCheck;
+QString g_helpFolder;
 
 // The frame of an MDI child. However the child is closed (its own 退出 or Esc, the
 // frame's close box, 窗体 → 关闭, closing every child), the frame and the window
@@ -155,6 +160,9 @@ TFrmMain::TFrmMain(QWidget* parent)
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &TFrmMain::updateClock);
+
+    // F1 in any window opens the guide at that window's section.
+    qApp->installEventFilter(new HelpKeyFilter([this](QWidget* w) { openHelpFor(w); }, this));
 
     DispFormPos(this, 2);
     restoreGeometryFromConfig();
@@ -743,12 +751,21 @@ void TFrmMain::startTextEditor()
     startProgram(textEditorPrograms(), QStringLiteral("系统中没有安装文本编辑器程序！"));
 }
 
+void TFrmMain::setHelpFolder(const QString& folder)
+{
+    g_helpFolder = folder;
+}
+
 QString TFrmMain::helpFile()
 {
+    if (!g_helpFolder.isEmpty()) {
+        const QString named = QDir(g_helpFolder).absoluteFilePath(QStringLiteral("index.html"));
+        return QFile::exists(named) ? named : QString();
+    }
     const QString beside = QDir(AppPaths::current().helpDir).absoluteFilePath(QStringLiteral("index.html"));
     if (QFile::exists(beside))
         return beside;
-    // Not installed beside the program: a copy of the built-in page, so the browser can open it.
+    // Not installed beside the program: a copy of the built-in pages.
     // The folder is this run's own (created 0700 under a fresh name, removed at exit): a fixed
     // shared path could be prepared by another user of the machine.
     static QTemporaryDir dir(QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("kelmora-help-XXXXXX")));
@@ -757,20 +774,46 @@ QString TFrmMain::helpFile()
     AppIcons::initResources();
     const QString target = dir.filePath(QStringLiteral("index.html"));
     if (!QFile::exists(target)) {
-        if (!QFile::copy(QStringLiteral(":/help/index.html"), target))
-            return QString();
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        const QDir builtIn(QStringLiteral(":/help"));
+        for (const QString& name : builtIn.entryList(QDir::Files)) {
+            const QString copy = dir.filePath(name);
+            if (!QFile::copy(builtIn.filePath(name), copy))
+                return QString();
+            QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        }
     }
-    return target;
+    return QFile::exists(target) ? target : QString();
 }
 
 void TFrmMain::openHelp()
 {
-    const QString file = helpFile();
-    const QUrl url = QUrl::fromLocalFile(file);
-    const bool opened = !file.isEmpty() && openUrl(url);
-    if (!opened)
-        ShowMess(QStringLiteral("无法打开帮助文件！"), Messenger::Warning);
+    openHelpAt(HelpTopics::home());
+}
+
+bool TFrmMain::openHelpAt(const QString& topic)
+{
+    if (THelpWindow::openGuide(helpFile(), topic, this))
+        return true;
+    ShowMess(QStringLiteral("无法打开帮助文件！"), Messenger::Warning);
+    return false;
+}
+
+void TFrmMain::openHelpFor(QWidget* widget)
+{
+    // A key that reached the main window's own parts (the MDI area, the tool bar) asks
+    // about the child in front, when there is one.
+    QWidget* target = widget;
+    bool inChild = false;
+    for (QWidget* w = widget; w && !inChild; w = w->parentWidget())
+        inChild = qobject_cast<QMdiSubWindow*>(w) != nullptr;
+    if (widget && widget->window() == this && !inChild && m_mdi->activeSubWindow())
+        target = m_mdi->activeSubWindow()->widget();
+    openHelpAt(HelpTopics::forWidget(target));
+}
+
+QString TFrmMain::windowClassOf(const QWidget* widget)
+{
+    return widget ? widget->property(kMainWindowClassProperty).toString() : QString();
 }
 
 QString TFrmMain::webSiteAddress()

@@ -111,9 +111,18 @@ public:
     static QString findProgram(const QStringList& candidates);
     static QStringList calculatorPrograms();
     static QStringList textEditorPrograms();
-    // The help page: help/index.html beside the program, else a copy of the one in the
-    // resources, in a private temporary folder of this run.
+    // The guide's first page: help/index.html beside the program, else a copy of the
+    // pages in the resources, in a private temporary folder of this run. Empty when
+    // there is none.
     static QString helpFile();
+    // Reads the guide from this folder instead (tests, the screenshots); empty: as above.
+    static void setHelpFolder(const QString& folder);
+    // The guide at "page.html#anchor" in the help window; "无法打开帮助文件！" when it cannot be read.
+    bool openHelpAt(const QString& topic);
+    // The guide at the section of the window this widget is in (F1).
+    void openHelpFor(QWidget* widget);
+    // The class an MDI child was opened as; empty for any other widget.
+    static QString windowClassOf(const QWidget* widget);
 
     void tileHorizontally();
     void tileVertically();
