@@ -10,6 +10,7 @@
 #include "app/sysoptions.h"
 #include "app/windowregistry.h"
 #include "data/datamodule.h"
+#include "help/helpwindow.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/uicontext.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -650,14 +652,17 @@ void TestMainWindow::help()
     });
     ScriptedMessenger messenger;
     m_main->findChild<QToolButton*>(QStringLiteral("ToolButton12"))->click();
+    QVERIFY(THelpWindow::instance() && THelpWindow::instance()->isVisible());
+    THelpWindow::instance()->close();
     m_main->findChild<QAction*>(QStringLiteral("miHelp"))->trigger();
-    QCOMPARE(opened.size(), 2);
-    QVERIFY(opened[0].isLocalFile());
-    QFile page(opened[0].toLocalFile());
-    QVERIFY(page.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(page.readAll());
+    QVERIFY(THelpWindow::instance()->isVisible());
+    QCOMPARE(THelpWindow::instance()->currentTopic(), QStringLiteral("index.html"));
+    const QString text = THelpWindow::instance()->browser()->toPlainText();
     QVERIFY(text.contains(QStringLiteral("Kelmora仓库管理软件")));
     QVERIFY(text.contains(QStringLiteral("登录")));
+    THelpWindow::instance()->close();
+    // The guide opens in the program's own window, never in an outside browser.
+    QVERIFY(opened.isEmpty());
     QCOMPARE(messenger.count(), 0);
     // "升级工具" has no function: it is there but cannot be chosen.
     QVERIFY(!m_main->findChild<QAction*>(QStringLiteral("miUpgrade"))->isEnabled());
