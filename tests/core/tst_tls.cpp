@@ -227,6 +227,7 @@ void TestTls::refusedBeforeConnecting()
     QVERIFY(!c.open(s));
     QVERIFY(!c.isOpen());
     QVERIFY2(c.errorString().startsWith(cause), qPrintable(c.errorString()));
+    QVERIFY(ConnectionSettings::isTlsRefusal(c.errorString()));
     if (cause == ConnectionSettings::rootCertMissingText())
         QVERIFY2(c.errorString().contains(s.tls.rootCert), qPrintable(c.errorString()));
 }
@@ -412,6 +413,7 @@ void TestTls::refusedByServer()
     QVERIFY(!c.isOpen());
     QVERIFY2(c.errorString().startsWith(cause), qPrintable(c.errorString()));
     QVERIFY2(c.errorString().contains(library), qPrintable(c.errorString()));
+    QVERIFY(ConnectionSettings::isTlsRefusal(c.errorString()));
     // The dialog's test says the same.
     QString detail;
     QCOMPARE(ConnectionProbe::probe(s, &detail), ConnectionProbe::Result::Unreachable);

@@ -280,9 +280,9 @@ QString Connection::causeText(const QSqlError& error)
 
 QString Connection::connectErrorText(const QSqlError& error)
 {
-    const QString detail = error.text().trimmed();
-    const QString cause = ConnectionSettings::tlsCauseText(detail);
-    return cause.isEmpty() ? detail : cause + QStringLiteral("（") + detail + QStringLiteral("）");
+    const QString cause = ConnectionSettings::tlsCauseText(error.text());
+    return cause.isEmpty() ? error.text()
+                           : cause + QStringLiteral("（") + error.text().trimmed() + QStringLiteral("）");
 }
 
 QString Connection::errorText(const QSqlError& error)

@@ -129,6 +129,16 @@ QString ConnectionSettings::tlsConnectOptions() const
     return parts.join(QLatin1Char(';'));
 }
 
+bool ConnectionSettings::isTlsRefusal(const QString& errorText)
+{
+    const QString causes[] = {noTlsText(), untrustedCertText(), hostMismatchText(), rootCertMissingText().chopped(1),
+        clientCertText().chopped(1), badModeText().chopped(1), serverNeedsTlsText()};
+    for (const QString& cause : causes)
+        if (errorText.startsWith(cause))
+            return true;
+    return false;
+}
+
 QString ConnectionSettings::tlsCauseText(const QString& libraryText)
 {
     const auto has = [&](const char* text) { return libraryText.contains(QLatin1String(text), Qt::CaseInsensitive); };

@@ -71,6 +71,9 @@ struct ConnectionSettings
     // The TLS refusal that the client library's message names, as the operator is
     // to read it; empty when the message names none of them.
     static QString tlsCauseText(const QString& libraryText);
+    // The connection's error names a TLS cause (of tlsCauseText() or checkTls()):
+    // setting up a new database would not help.
+    static bool isTlsRefusal(const QString& errorText);
     static QString noTlsText() { return QStringLiteral("服务器不支持加密连接（TLS），已按设置拒绝以明文连接"); }
     static QString untrustedCertText()
     {
