@@ -509,6 +509,21 @@ void TestTls::tavrinWritesTls()
     Connection c;
     QVERIFY2(c.open(ConnectionSettings::fromIni(file)), qPrintable(c.errorString()));
     QCOMPARE(sslOfSession(c), QStringLiteral("ssl"));
+    c.close();
+
+    // kelmora-cli reads the same keys: another authority is refused by name.
+    {
+        IniFile edit(ini);
+        QVERIFY(edit.writeString(
+            QStringLiteral("DBconn"), QStringLiteral("sslrootcert"), caDir + QStringLiteral("/other-ca.crt")));
+    }
+    QProcess cli;
+    cli.start(QStringLiteral(KELMORA_BIN_DIR "/kelmora-cli"),
+        {QStringLiteral("--config"), ini, QStringLiteral("next-code"), QStringLiteral("1")});
+    QVERIFY(cli.waitForFinished(60000));
+    QVERIFY(cli.exitCode() != 0);
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(err.contains(ConnectionSettings::untrustedCertText()), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestTls)
