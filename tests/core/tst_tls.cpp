@@ -37,6 +37,7 @@ private slots:
 
     void verifiedConnection_data();
     void verifiedConnection();
+    void authorityPathNeedsQuoting();
     void refusedByServer_data();
     void refusedByServer();
     void backupAndRestoreUnderVerifyFull();
@@ -353,6 +354,22 @@ void TestTls::verifiedConnection()
     QVERIFY(security.protocol.startsWith(QLatin1String("TLS")));
     QCOMPARE(security.authorityVerified, authorityVerified);
     QCOMPARE(security.hostVerified, hostVerified);
+}
+
+void TestTls::authorityPathNeedsQuoting()
+{
+    ConnectionSettings s;
+    QString caDir;
+    REQUIRE_TLS_SERVER(s, caDir);
+    QTemporaryDir dir;
+    // The driver hands the options to the library as one string.
+    const QString ca = dir.filePath(QStringLiteral("my certs/it's ca\\.crt"));
+    QVERIFY(QDir().mkpath(QFileInfo(ca).absolutePath()));
+    QVERIFY(QFile::copy(caDir + QStringLiteral("/ca.crt"), ca));
+    s.tls = {QStringLiteral("verify-full"), ca, QString(), QString()};
+    Connection c;
+    QVERIFY2(c.open(s), qPrintable(c.errorString()));
+    QCOMPARE(sslOfSession(c), QStringLiteral("ssl"));
 }
 
 void TestTls::refusedByServer_data()
