@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -31,6 +32,7 @@ struct Request
     QString database;
     QString user;
     QString password;
+    ConnectionSettings::Tls tls; // as Config.ini is to hold it
     bool demo = false;
     bool force = false;
 };
@@ -58,6 +60,10 @@ ConnectionSettings settingsFor(const Request& r)
             host.truncate(colon);
         }
         s.host = host;
+        s.tls.mode = r.tls.mode.trimmed().toLower();
+        s.tls.rootCert = ConnectionSettings::resolveFile(r.configPath, r.tls.rootCert);
+        s.tls.cert = ConnectionSettings::resolveFile(r.configPath, r.tls.cert);
+        s.tls.key = ConnectionSettings::resolveFile(r.configPath, r.tls.key);
     }
     return s;
 }
@@ -80,17 +86,20 @@ bool perform(const Request& r, QString* message)
                                                          : QStringLiteral("permission denied"));
         return false;
     }
+    const ConnectionSettings s = settingsFor(r);
+    // A wrong mode or a missing authority file is named before the server is asked anything.
+    if (!s.checkTls(message))
+        return false;
     DatabaseSetup setup;
     DatabaseSetup::Options o;
     o.demo = r.demo;
     o.force = r.force;
-    const ConnectionSettings s = settingsFor(r);
     if (!setup.create(s, o)) {
         *message = setup.errorString();
         return false;
     }
     QString error;
-    if (!ConnectionSettings::writeDbConn(r.configPath, r.server, r.database, r.password, r.user, &error)) {
+    if (!ConnectionSettings::writeDbConn(r.configPath, r.server, r.database, r.password, r.user, &error, r.tls)) {
         *message = QStringLiteral("%1; but %2 could not be written: %3").arg(setup.summary(), r.configPath, error);
         return false;
     }
@@ -135,11 +144,22 @@ int runDialog(const QString& configPath, const QString& defaultDatabase)
     form->addRow(QStringLiteral("数据库："), edDatabase);
     form->addRow(QStringLiteral("用户名："), edUser);
     form->addRow(QStringLiteral("密  码："), edPassword);
+    auto* sslMode = new QComboBox(&dlg);
+    sslMode->setObjectName(QStringLiteral("cbSslMode"));
+    sslMode->addItem(QStringLiteral("默认（不要求加密）"), QString());
+    for (const QString& m : ConnectionSettings::tlsModes())
+        sslMode->addItem(m == QLatin1String("verify-full") ? m + QStringLiteral("（推荐，验证证书和主机名）") : m, m);
+    auto* edRootCert = new QLineEdit(&dlg);
+    edRootCert->setObjectName(QStringLiteral("edtSslRootCert"));
+    edRootCert->setPlaceholderText(QStringLiteral("证书颁发机构文件（verify-ca / verify-full）"));
+    form->addRow(QStringLiteral("加密方式："), sslMode);
+    form->addRow(QStringLiteral("CA 证书："), edRootCert);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(&dlg);
     QPushButton* create = buttons->addButton(QStringLiteral("创建"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);
+    ConnectionSettings::Tls tlsKept;
     // Started by the program on a failed connection: offer what its Config.ini says.
     if (const IniFile ini(configPath); ini.exists() && ini.readable()) {
         const ConnectionSettings cur = ConnectionSettings::fromIni(ini);
@@ -149,6 +169,11 @@ int runDialog(const QString& configPath, const QString& defaultDatabase)
             edUser->setText(cur.user);
             edPassword->setText(cur.password);
         }
+        const ConnectionSettings::Tls written = ConnectionSettings::tlsFromIni(ini);
+        if (const int i = sslMode->findData(written.mode.toLower()); i >= 0)
+            sslMode->setCurrentIndex(i);
+        edRootCert->setText(written.rootCert);
+        tlsKept = written;
         if (!cur.database.trimmed().isEmpty())
             edDatabase->setText(cur.database.trimmed());
     }
@@ -157,6 +182,8 @@ int runDialog(const QString& configPath, const QString& defaultDatabase)
         edServer->setEnabled(srv);
         edUser->setEnabled(srv);
         edPassword->setEnabled(srv);
+        sslMode->setEnabled(srv);
+        edRootCert->setEnabled(srv);
         // A server database has a name, not the embedded file's path.
         if (srv && edDatabase->text() == defaultDatabase)
             edDatabase->setText(QStringLiteral("klSQLdept"));
@@ -173,6 +200,9 @@ int runDialog(const QString& configPath, const QString& defaultDatabase)
         r.database = edDatabase->text().trimmed();
         r.user = server->isChecked() ? edUser->text().trimmed() : QString();
         r.password = server->isChecked() ? edPassword->text() : QString();
+        r.tls = tlsKept; // the client certificate of Config.ini, which this dialog does not show
+        r.tls.mode = sslMode->currentData().toString();
+        r.tls.rootCert = edRootCert->text().trimmed();
         r.demo = demo->isChecked();
         if (r.database.isEmpty()) {
             QMessageBox::warning(&dlg, QStringLiteral("系统提示"), QStringLiteral("请输入数据库名称！"));
@@ -235,12 +265,23 @@ int main(int argc, char* argv[])
         QStringLiteral("P"));
     const QCommandLineOption oPasswordFile(QStringLiteral("password-file"),
         QStringLiteral("Read the server password from the first line of FILE."), QStringLiteral("FILE"));
+    const QCommandLineOption oSslMode(QStringLiteral("sslmode"),
+        QStringLiteral("TLS to the server: disable, prefer, require, verify-ca or verify-full (verify-full across "
+                       "any network you do not control)."),
+        QStringLiteral("MODE"));
+    const QCommandLineOption oSslRootCert(QStringLiteral("sslrootcert"),
+        QStringLiteral("The certificate authority that signed the server's certificate."), QStringLiteral("FILE"));
+    const QCommandLineOption oSslCert(QStringLiteral("sslcert"),
+        QStringLiteral("A client certificate, if the server asks for one."), QStringLiteral("FILE"));
+    const QCommandLineOption oSslKey(
+        QStringLiteral("sslkey"), QStringLiteral("The private key of the client certificate."), QStringLiteral("FILE"));
     const QCommandLineOption oDemo(QStringLiteral("demo"), QStringLiteral("Add the demo data set."));
     const QCommandLineOption oEmpty(
         QStringLiteral("empty"), QStringLiteral("An empty database (the default unless --demo is given)."));
     const QCommandLineOption oForce(QStringLiteral("force"), QStringLiteral("Replace an existing database."));
     const QCommandLineOption oVersion(QStringLiteral("version"), QStringLiteral("Displays version information."));
-    parser.addOptions({oConfig, oServer, oDatabase, oUser, oPassword, oPasswordFile, oDemo, oEmpty, oForce, oVersion});
+    parser.addOptions({oConfig, oServer, oDatabase, oUser, oPassword, oPasswordFile, oSslMode, oSslRootCert, oSslCert,
+        oSslKey, oDemo, oEmpty, oForce, oVersion});
     parser.process(app);
     if (parser.isSet(oDemo) && parser.isSet(oEmpty)) {
         std::fprintf(stderr, "tavrin: --demo and --empty exclude each other\n");
@@ -268,6 +309,19 @@ int main(int argc, char* argv[])
             parser.isSet(oPasswordFile) ? std::optional<QString>(parser.value(oPasswordFile)) : std::nullopt,
             "KELMORA_DB_PASSWORD", &r.password, &error)) {
         std::fprintf(stderr, "tavrin: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    r.tls.mode = parser.value(oSslMode).trimmed().toLower();
+    // A file on the command line is where the user stands; Config.ini then holds it absolute.
+    const auto fileOption = [&](const QCommandLineOption& o) {
+        const QString f = parser.value(o).trimmed();
+        return f.isEmpty() ? f : QFileInfo(f).absoluteFilePath();
+    };
+    r.tls.rootCert = fileOption(oSslRootCert);
+    r.tls.cert = fileOption(oSslCert);
+    r.tls.key = fileOption(oSslKey);
+    if (embedded && !(r.tls.isEmpty())) {
+        std::fprintf(stderr, "tavrin: --sslmode and its files apply to a database server only\n");
         return 1;
     }
     r.demo = parser.isSet(oDemo);

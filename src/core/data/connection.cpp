@@ -44,15 +44,23 @@ bool Connection::open(const ConnectionSettings& settings, bool createIfMissing)
     m_name = QStringLiteral("kelmora_%1").arg(g_counter.fetchAndAddRelaxed(1));
     if (settings.isPostgres()) {
         m_dialect = SqlDialect(SqlDialect::PostgreSQL);
+        // A missing authority file is named before any byte goes to the server.
+        if (!settings.checkTls(&m_error)) {
+            close();
+            return false;
+        }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
         db.setHostName(settings.host);
         db.setPort(settings.port);
         db.setUserName(settings.user);
         db.setPassword(settings.password);
         db.setDatabaseName(settings.database);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        QString options = QStringLiteral("connect_timeout=10");
+        if (const QString tls = settings.tlsConnectOptions(); !tls.isEmpty())
+            options += QLatin1Char(';') + tls;
+        db.setConnectOptions(options);
         if (!db.open()) {
-            m_error = db.lastError().text();
+            m_error = connectErrorText(db.lastError());
             db = QSqlDatabase(); // no handle may outlive the removal
             close();
             return false;
@@ -268,6 +276,13 @@ QString Connection::causeText(const QSqlError& error)
     if (code == QLatin1String(PgReadOnlyTransaction) || (numeric && primary == SqliteReadOnly))
         return readOnlyText();
     return QString();
+}
+
+QString Connection::connectErrorText(const QSqlError& error)
+{
+    const QString cause = ConnectionSettings::tlsCauseText(error.text());
+    return cause.isEmpty() ? error.text()
+                           : cause + QStringLiteral("（") + error.text().trimmed() + QStringLiteral("）");
 }
 
 QString Connection::errorText(const QSqlError& error)

@@ -28,7 +28,8 @@ public:
     // created is its owner's alone (0600, and so are its WAL and shared-memory
     // files). An SQLite file that this process may not write (its mode, its
     // folder, a read-only medium) or settings.readOnly opens read-only, as does
-    // a PostgreSQL session whose transactions are read-only.
+    // a PostgreSQL session whose transactions are read-only. The settings' TLS
+    // keys reach the client library; their files are checked first.
     bool open(const ConnectionSettings& settings, bool createIfMissing = false);
     void close();
     bool isOpen() const;
@@ -46,6 +47,10 @@ public:
     // act on (a full disk, a read-only database) is named first, the database's
     // own text follows.
     static QString errorText(const QSqlError& error);
+    // A failed connection as the operator is to read it: a TLS refusal is named
+    // first (no TLS on the server, an untrusted certificate, a host name the
+    // certificate does not cover), the client library's text follows.
+    static QString connectErrorText(const QSqlError& error);
     // The named cause of an error; empty when it is none of these.
     static QString causeText(const QSqlError& error);
     static QString readOnlyText() { return QStringLiteral("数据库是只读的"); }

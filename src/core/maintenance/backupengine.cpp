@@ -21,6 +21,7 @@
 #include <cstring>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 sqlite3* bkHandle(const QSqlDatabase& db)
@@ -191,6 +192,9 @@ bool runPgTool(const ConnectionSettings& settings, const QString& tool, const QS
         *error = QStringLiteral("%1 not found (install the PostgreSQL client programs)").arg(tool);
         return false;
     }
+    // A missing authority file is named, as the program's own connection names it.
+    if (!settings.checkTls(error))
+        return false;
     QStringList args;
     if (!settings.host.isEmpty())
         args << QStringLiteral("--host=") + settings.host;
@@ -205,6 +209,13 @@ bool runPgTool(const ConnectionSettings& settings, const QString& tool, const QS
     env.remove(QStringLiteral("PGSERVICE"));
     env.remove(QStringLiteral("PGSERVICEFILE"));
     env.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
+    // The TLS of Config.ini too, so that a dump never goes where the program itself
+    // would not connect. Unset keys leave the library's defaults, as before.
+    const std::pair<const char*, QString> tls[] = {{"PGSSLMODE", settings.tls.mode},
+        {"PGSSLROOTCERT", settings.tls.rootCert}, {"PGSSLCERT", settings.tls.cert}, {"PGSSLKEY", settings.tls.key}};
+    for (const auto& [name, value] : tls)
+        if (!value.isEmpty())
+            env.insert(QLatin1String(name), value);
     QProcess p;
     p.setProcessEnvironment(env);
     // What the tools write (pg_dump's file) is the owner's alone from its first byte.
@@ -227,6 +238,8 @@ bool runPgTool(const ConnectionSettings& settings, const QString& tool, const QS
         *output = out;
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         *error = err.isEmpty() ? QStringLiteral("%1 failed (exit %2)").arg(tool).arg(p.exitCode()) : err;
+        if (const QString cause = ConnectionSettings::tlsCauseText(err); !cause.isEmpty())
+            *error = cause + QStringLiteral("（") + *error + QStringLiteral("）");
         return false;
     }
     return true;

@@ -64,7 +64,8 @@ bool isPgDump(const QString& path);
 QStringList requiredTables();
 
 // The server's client programs run with the settings' host, port and login;
-// the password reaches them through the environment, never the command line.
+// the password and the TLS settings (sslmode and its files) reach them through
+// the environment, never the command line.
 // The program is looked up on the PATH; KELMORA_PG_BIN names another folder.
 bool runPgTool(const ConnectionSettings& settings, const QString& tool, const QStringList& arguments, QString* output,
     QString* error, int timeoutMs = -1);

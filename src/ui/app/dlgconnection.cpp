@@ -7,6 +7,10 @@
 #include "data/connectionprobe.h"
 #include "dispformpos.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -52,7 +56,56 @@ TDlgConnection::TDlgConnection(const QString& configPath, QWidget* parent)
     form->addRow(QStringLiteral("数据库："), edtDatabase);
     form->addRow(QStringLiteral("用户名："), edtUser);
     form->addRow(QStringLiteral("密  码："), edtPassWord);
+    cbSslMode = new QComboBox(this);
+    cbSslMode->setObjectName(QStringLiteral("cbSslMode"));
+    cbSslMode->addItem(QStringLiteral("默认（不要求加密）"), QString());
+    cbSslMode->addItem(QStringLiteral("disable：不加密"), QStringLiteral("disable"));
+    cbSslMode->addItem(QStringLiteral("prefer：服务器支持时加密，不验证服务器"), QStringLiteral("prefer"));
+    cbSslMode->addItem(QStringLiteral("require：必须加密，不验证服务器"), QStringLiteral("require"));
+    cbSslMode->addItem(QStringLiteral("verify-ca：必须加密，验证证书颁发机构"), QStringLiteral("verify-ca"));
+    cbSslMode->addItem(
+        QStringLiteral("verify-full：必须加密，验证证书颁发机构和主机名（推荐）"), QStringLiteral("verify-full"));
+    form->addRow(QStringLiteral("加密方式："), cbSslMode);
+    edtSslRootCert = fileLine("edtSslRootCert", QStringLiteral("证书颁发机构文件"));
+    edtSslRootCert->setPlaceholderText(QStringLiteral("签发服务器证书的机构的证书（verify-ca / verify-full）"));
+    edtSslCert = fileLine("edtSslCert", QStringLiteral("客户端证书"));
+    edtSslCert->setPlaceholderText(QStringLiteral("可选，服务器要求客户端证书时"));
+    edtSslKey = fileLine("edtSslKey", QStringLiteral("客户端私钥"));
+    edtSslKey->setPlaceholderText(QStringLiteral("可选，客户端证书的私钥"));
+    auto fileRow = [&](const QString& label, QLineEdit* edit) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(edit, 1);
+        auto* browse = new QPushButton(QStringLiteral("…"), this);
+        browse->setObjectName(edit->objectName() + QStringLiteral("Browse"));
+        browse->setAutoDefault(false);
+        browse->setFixedWidth(32);
+        connect(browse, &QPushButton::clicked, this, [this, edit, label] {
+            const QString start = edit->text().isEmpty() ? QFileInfo(m_configPath).absolutePath()
+                                                         : ConnectionSettings::resolveFile(m_configPath, edit->text());
+            const QString file = QFileDialog::getOpenFileName(this, label, start);
+            if (!file.isEmpty())
+                edit->setText(QDir::toNativeSeparators(file));
+        });
+        row->addWidget(browse);
+        m_tlsFiles << edit << browse;
+        form->addRow(label + QStringLiteral("："), row);
+    };
+    fileRow(QStringLiteral("CA 证书"), edtSslRootCert);
+    fileRow(QStringLiteral("客户端证书"), edtSslCert);
+    fileRow(QStringLiteral("客户端私钥"), edtSslKey);
     layout->addLayout(form);
+    auto* tlsHint = new QLabel(
+        QStringLiteral(
+            "经过不受控制的网络（其他门店、远程办公）连接时，请使用 verify-full。相对路径以配置文件所在文件夹为准。"),
+        this);
+    tlsHint->setObjectName(QStringLiteral("lblTlsHint"));
+    tlsHint->setWordWrap(true);
+    tlsHint->setStyleSheet(QStringLiteral("color: #555555;"));
+    layout->addWidget(tlsHint);
+    lblSecurity = new QLabel(this);
+    lblSecurity->setObjectName(QStringLiteral("lblSecurity"));
+    lblSecurity->setWordWrap(true);
+    layout->addWidget(lblSecurity);
     auto* where = new QLabel(QStringLiteral("配置文件：") + m_configPath, this);
     where->setObjectName(QStringLiteral("lblConfig"));
     where->setWordWrap(true);
@@ -78,12 +131,24 @@ TDlgConnection::TDlgConnection(const QString& configPath, QWidget* parent)
     connect(btnSave, &QPushButton::clicked, this, &TDlgConnection::btnSaveClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(rbServer, &QRadioButton::toggled, this, &TDlgConnection::syncEnabled);
+    connect(cbSslMode, &QComboBox::currentIndexChanged, this, &TDlgConnection::syncEnabled);
 
     // What the file says now (another program may have written it since the start).
     const IniFile ini(m_configPath);
     const ConnectionSettings cur = ConnectionSettings::fromIni(ini);
     m_port = ini.readInteger(kConnDlgSection, QStringLiteral("port"), 5432);
     edtDatabase->setText(cur.database.trimmed());
+    const ConnectionSettings::Tls written = ConnectionSettings::tlsFromIni(ini);
+    int mode = cbSslMode->findData(written.mode.toLower());
+    if (mode < 0) {
+        // Shown as written, so that saving does not change it unseen; the test names it invalid.
+        cbSslMode->addItem(written.mode, written.mode);
+        mode = cbSslMode->count() - 1;
+    }
+    cbSslMode->setCurrentIndex(mode);
+    edtSslRootCert->setText(written.rootCert);
+    edtSslCert->setText(written.cert);
+    edtSslKey->setText(written.key);
     if (cur.isPostgres()) {
         rbServer->setChecked(true);
         edtServer->setText(cur.server.trimmed());
@@ -95,7 +160,7 @@ TDlgConnection::TDlgConnection(const QString& configPath, QWidget* parent)
         edtUser->setText(QStringLiteral("sa"));
     }
     syncEnabled();
-    setMinimumWidth(420);
+    setMinimumWidth(520);
 }
 
 void TDlgConnection::syncEnabled()
@@ -104,6 +169,39 @@ void TDlgConnection::syncEnabled()
     edtServer->setEnabled(server);
     edtUser->setEnabled(server);
     edtPassWord->setEnabled(server);
+    cbSslMode->setEnabled(server);
+    const bool files = server && cbSslMode->currentData().toString() != QLatin1String("disable");
+    for (QWidget* w : std::as_const(m_tlsFiles))
+        w->setEnabled(files);
+}
+
+void TDlgConnection::showSecurity(const ConnectionProbe::Security& security)
+{
+    // Green only where the server proved who it is; clear text stands out.
+    const char* colour = !security.server ? "#555555"
+        : security.hostVerified           ? "#1b7f2a"
+        : security.encrypted              ? "#a05a00"
+                                          : "#c00000";
+    lblSecurity->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
+    lblSecurity->setText(security.describe());
+}
+
+QLineEdit* TDlgConnection::fileLine(const char* name, const QString& title)
+{
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QLatin1String(name));
+    e->setAccessibleName(title);
+    return e;
+}
+
+ConnectionSettings::Tls TDlgConnection::tls() const
+{
+    ConnectionSettings::Tls t;
+    t.mode = cbSslMode->currentData().toString();
+    t.rootCert = edtSslRootCert->text().trimmed();
+    t.cert = edtSslCert->text().trimmed();
+    t.key = edtSslKey->text().trimmed();
+    return t;
 }
 
 ConnectionSettings TDlgConnection::settings() const
@@ -111,7 +209,8 @@ ConnectionSettings TDlgConnection::settings() const
     const bool server = rbServer->isChecked();
     return ConnectionSettings::fromValues(m_configPath,
         server ? edtServer->text().trimmed() : QStringLiteral("(Local)"), edtDatabase->text().trimmed(),
-        server ? edtUser->text().trimmed() : QString(), server ? edtPassWord->text() : QString(), m_port);
+        server ? edtUser->text().trimmed() : QString(), server ? edtPassWord->text() : QString(), m_port,
+        server ? tls() : ConnectionSettings::Tls());
 }
 
 bool TDlgConnection::checkInput()
@@ -129,13 +228,13 @@ bool TDlgConnection::checkInput()
     return true;
 }
 
-bool TDlgConnection::tryConnect(QString* why) const
+bool TDlgConnection::tryConnect(QString* why, ConnectionProbe::Security* security) const
 {
     // A server that does not answer takes a few seconds to give up.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     QString detail;
-    switch (ConnectionProbe::probe(settings(), &detail)) {
+    switch (ConnectionProbe::probe(settings(), &detail, security)) {
     case ConnectionProbe::Result::Ok:
         return true;
     case ConnectionProbe::Result::Unreachable:
@@ -153,10 +252,15 @@ bool TDlgConnection::btnTestClick()
     if (!checkInput())
         return false;
     QString why;
-    if (!tryConnect(&why)) {
+    ConnectionProbe::Security security;
+    lblSecurity->clear();
+    if (!tryConnect(&why, &security)) {
+        lblSecurity->setText(QStringLiteral("未连接"));
         ShowMess(why, Messenger::Error);
         return false;
     }
+    // Whether the traffic is encrypted and the server proved itself, as the session reports it.
+    showSecurity(security);
     ShowMess(testOkText(), Messenger::Information);
     return true;
 }
@@ -178,7 +282,7 @@ bool TDlgConnection::btnSaveClick()
     QString error;
     if (!ConnectionSettings::writeDbConn(m_configPath, server ? edtServer->text().trimmed() : QStringLiteral("(Local)"),
             edtDatabase->text().trimmed(), server ? edtPassWord->text() : QString(),
-            server ? edtUser->text().trimmed() : QString(), &error)) {
+            server ? edtUser->text().trimmed() : QString(), &error, tls())) {
         ShowMess(writeFailedText() + error, Messenger::Error);
         return false;
     }

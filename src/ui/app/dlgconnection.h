@@ -4,8 +4,13 @@
 
 #include <QDialog>
 
+class QComboBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
+namespace ConnectionProbe {
+struct Security;
+}
 
 // Connection settings of the program (DBconn of Config.ini): the embedded
 // database or a database server. "保存" writes Config.ini as the setup program
@@ -20,6 +25,8 @@ public:
     QString configPath() const { return m_configPath; }
     // The settings the boxes select, resolved as the program will read them.
     ConnectionSettings settings() const;
+    // The TLS keys as the boxes hold them (files as typed, not resolved).
+    ConnectionSettings::Tls tls() const;
 
     // Runs the dialog on the program's Config.ini; true when new settings were saved.
     static bool run(QWidget* parent);
@@ -36,14 +43,17 @@ public:
     static QString savedText() { return QStringLiteral("连接设置已保存，程序将退出，请重新启动程序以使用新的连接！"); }
 
 public slots:
-    // "测试连接": tries the settings and says how it went.
+    // "测试连接": tries the settings and says how it went, and whether the
+    // connection is encrypted and the server verified.
     bool btnTestClick();
     // "保存": writes Config.ini and closes; false when nothing was written.
     bool btnSaveClick();
 
 private:
     // True when the settings reach a database of this program; else why not.
-    bool tryConnect(QString* why) const;
+    bool tryConnect(QString* why, ConnectionProbe::Security* security = nullptr) const;
+    QLineEdit* fileLine(const char* name, const QString& title);
+    void showSecurity(const ConnectionProbe::Security& security);
     bool checkInput();
     void syncEnabled();
 
@@ -55,4 +65,10 @@ private:
     QLineEdit* edtDatabase;
     QLineEdit* edtUser;
     QLineEdit* edtPassWord;
+    QComboBox* cbSslMode;
+    QLineEdit* edtSslRootCert;
+    QLineEdit* edtSslCert;
+    QLineEdit* edtSslKey;
+    QLabel* lblSecurity; // what the last "测试连接" found: encrypted, verified
+    QList<QWidget*> m_tlsFiles; // the file boxes and their buttons
 };
