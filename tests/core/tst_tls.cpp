@@ -5,6 +5,7 @@
 #include "data/connectionsettings.h"
 #include "data/databasesetup.h"
 #include "data/datamodule.h"
+#include "data/pgswap.h"
 #include "maintenance/backupengine.h"
 #include "maintenance/restoreengine.h"
 #include "support/scriptedmessenger.h"
@@ -435,6 +436,10 @@ void TestTls::refusedByServer()
     QString detail;
     QCOMPARE(ConnectionProbe::probe(s, &detail), ConnectionProbe::Result::Unreachable);
     QVERIFY2(detail.startsWith(cause), qPrintable(detail));
+    // So does the server connection of restore and setup: never a weaker TLS.
+    PgSwap::Server swap;
+    QVERIFY(!swap.open(s));
+    QVERIFY2(swap.errorString().startsWith(cause), qPrintable(swap.errorString()));
 }
 
 void TestTls::backupAndRestoreUnderVerifyFull()

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "apppaths.h"
+#include "data/connectionsettings.h"
 #include "data/datamodule.h"
 #include "inifile.h"
 #include "messenger.h"
@@ -34,6 +35,9 @@ Startup::Result Startup::connect(DataModule& dm, const QString& configPath, cons
             ShowMess(dm.errorString(), Messenger::Error);
             return SchemaRefused;
         }
+        // A refused TLS connection is named: a new database would not mend it.
+        if (ConnectionSettings::isTlsRefusal(dm.errorString()))
+            ShowMess(dm.errorString(), Messenger::Error);
         return ConnectFailed;
     }
     if (splash)

@@ -1,4 +1,5 @@
 #include "pgswap.h"
+#include "connection.h"
 
 #include "runmark.h"
 
@@ -128,6 +129,9 @@ QSqlDatabase Server::db() const
 bool Server::open(const ConnectionSettings& settings, const QString& tag)
 {
     close();
+    // The same TLS as the program's own connection: never a weaker one for the swap.
+    if (!settings.checkTls(&m_error))
+        return false;
     m_tag = tag.isEmpty() ? newTag() : tag;
     m_name = QStringLiteral("kelmora_swap_%1").arg(g_psCounter.fetchAndAddRelaxed(1));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
@@ -136,9 +140,12 @@ bool Server::open(const ConnectionSettings& settings, const QString& tag)
     db.setUserName(settings.user);
     db.setPassword(settings.password);
     db.setDatabaseName(QStringLiteral("postgres"));
-    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=") + sessionName(m_tag));
+    QString options = QStringLiteral("connect_timeout=10;application_name=") + sessionName(m_tag);
+    if (const QString tls = settings.tlsConnectOptions(); !tls.isEmpty())
+        options += QLatin1Char(';') + tls;
+    db.setConnectOptions(options);
     if (!db.open()) {
-        m_error = db.lastError().text();
+        m_error = Connection::connectErrorText(db.lastError());
         db = QSqlDatabase();
         close();
         return false;
