@@ -54,7 +54,7 @@ public:
     }
 
 private:
-    bool exec(const QString& sql, const QVariantMap& params = {});
+    bool exec(const QString& sql, const QVariantMap& params = {}, int* rows = nullptr);
 
     ServiceContext m_ctx;
     QString m_error;

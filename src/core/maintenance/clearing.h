@@ -70,7 +70,10 @@ public:
     }
 
 private:
-    bool run(const QString& sql, const QVariantMap& params = {});
+    bool run(const QString& sql, const QVariantMap& params = {}, int* rows = nullptr);
+    // Logs every document the headers clause selects (on DepotM) as deleted,
+    // with its full state, before the statements delete it; *count gets how many.
+    bool logDocuments(const QString& which, const QVariantMap& params, const QString& how, int* count);
 
     ServiceContext m_ctx;
     QString m_error;
