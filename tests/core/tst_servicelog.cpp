@@ -52,7 +52,7 @@ bool slExec(Connection& c, const QString& sql, const SqlParams& p = {})
     return false;
 }
 
-// Goods G1 (unused) and G2 (in purchase CGD1 of January), a supplier and a
+// Goods HP0001 (unused) and HP0002 (in purchase CGD1 of January), a supplier and a
 // client, an employee, two units, role R1 without rights and its operators
 // 101 (password "pw") and 102 (disabled), and the administrator's password "root".
 bool slFixture(Connection& c)
@@ -60,7 +60,7 @@ bool slFixture(Connection& c)
     return slExec(c, u8("delete from t_code")) && slExec(c, u8("delete from t_treecode"))
         && slExec(
             c, u8("insert into t_code(F_Name,F_type) values('主仓库','depot'),('箱','goodunit'),('个','goodunit')"))
-        && slExec(c, u8("insert into t_goods(F_Code,F_Name,F_Flag) values('G1','甲',0),('G2','乙',0)"))
+        && slExec(c, u8("insert into t_goods(F_Code,F_Name,F_Flag) values('HP0001','甲',0),('HP0002','乙',0)"))
         && slExec(c, u8("insert into t_client(F_Code,F_Name,F_operFlag) values('S1','供应商甲',0),('K1','客户乙',1)"))
         && slExec(c, u8("insert into t_employee(F_Code,F_Name) values('E1','赵六')"))
         && slExec(c, u8("insert into PartList(F_Code,F_Name,F_Flag) values('R1','业务',0)"))
@@ -74,7 +74,7 @@ bool slFixture(Connection& c)
                "values('CGD1',1,1,'主仓库','供应商甲','2024-01-10 00:00:00','2024-01-10 00:00:00')"))
         && slExec(c,
             u8("insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_Price,F_TotalPrice) "
-               "values('CGD1','G2','乙',3,2,6)"));
+               "values('CGD1','HP0002','乙',3,2,6)"));
 }
 
 qint64 slLastId(DataModule& d)
@@ -141,13 +141,13 @@ bool slPerform(const QString& op, TestDatabase& tdb, const ServiceContext& ctx, 
     }
     if (op == u8("goods-edit")) {
         GoodsRecord g;
-        g.id = slId(d, u8("t_goods"), u8("G1"));
-        g.code = u8("G1");
+        g.id = slId(d, u8("t_goods"), u8("HP0001"));
+        g.code = u8("HP0001");
         g.name = u8("甲改");
-        return GoodsService::save(ctx, g, {}, u8("G1"), false);
+        return GoodsService::save(ctx, g, {}, u8("HP0001"), false);
     }
     if (op == u8("goods-delete"))
-        return GoodsService::remove(ctx, slId(d, u8("t_goods"), u8("G1")), u8("G1")) == ServiceResult::Done;
+        return GoodsService::remove(ctx, slId(d, u8("t_goods"), u8("HP0001")), u8("HP0001")) == ServiceResult::Done;
     if (op == u8("partner-new") || op == u8("partner-edit")) {
         PartnerRecord p;
         p.id = op == u8("partner-edit") ? slId(d, u8("t_client"), u8("S1")) : 0;
@@ -303,6 +303,8 @@ private slots:
     void deletedDocumentsKeptWhole_data();
     void deletedDocumentsKeptWhole();
     void restoreKeepsTheRestoredLog();
+    void cancelledRunLeavesNothing_data();
+    void cancelledRunLeavesNothing();
 };
 
 void TestServiceLog::init()
@@ -329,8 +331,8 @@ void TestServiceLog::changesAreLogged_data()
     row("goods-new", {u8("goods-new")}, {u8("G0009")}, {u8("新增货品G0009"), u8("新货")});
     row("goods-opening", {u8("goods-new"), u8("opening-stock")}, {u8("G0009"), u8("G0009")},
         {u8("主仓库 5"), u8("合计5")});
-    row("goods-edit", {u8("goods-edit")}, {u8("G1")}, {u8("甲改")});
-    row("goods-delete", {u8("goods-delete")}, {u8("G1")}, {u8("删除货品G1"), u8("甲")});
+    row("goods-edit", {u8("goods-edit")}, {u8("HP0001")}, {u8("甲改")});
+    row("goods-delete", {u8("goods-delete")}, {u8("HP0001")}, {u8("删除货品HP0001"), u8("甲")});
     row("partner-new", {u8("partner-new")}, {u8("S9")}, {u8("新增供应商S9"), u8("宏远五金")});
     row("partner-edit", {u8("partner-edit")}, {u8("S1")}, {u8("修改供应商S1")});
     row("partner-delete", {u8("partner-delete")}, {u8("K1")}, {u8("删除客户K1"), u8("客户乙")});
@@ -601,12 +603,12 @@ void TestServiceLog::deletedDocumentsKeptWhole()
     KELMORA_REQUIRE_DB(tdb);
     QVERIFY(slFixture(tdb.connection()));
     // A purchase saved as the entry window saves it, with the fields a snapshot must keep.
-    DocumentLine a = DocFixture::line(u8("G1"), 5, 2.5);
+    DocumentLine a = DocFixture::line(u8("HP0001"), 5, 2.5);
     a.zf[0] = u8("红");
     a.sz[1] = 1.25;
     a.rq[0] = QDate(2024, 2, 29);
     a.mem = u8("第一行");
-    Document doc = DocFixture::document(1, u8("主仓库"), u8("供应商甲"), {a, DocFixture::line(u8("G2"), 3, 4)});
+    Document doc = DocFixture::document(1, u8("主仓库"), u8("供应商甲"), {a, DocFixture::line(u8("HP0002"), 3, 4)});
     DocumentStore::SaveOptions options;
     options.operName = u8("系统管理员");
     options.negativeStock = true;
@@ -697,6 +699,53 @@ void TestServiceLog::restoreKeepsTheRestoredLog()
     QCOMPARE(entries[1].object, QFileInfo(file).fileName());
     QVERIFY2(entries[1].summary.contains(u8("单据1张")), qPrintable(entries[1].summary));
     QCOMPARE(d.GetSqlInt(u8("select count(*) from t_client where F_Code = 'S9'")), 0);
+}
+
+void TestServiceLog::cancelledRunLeavesNothing_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<int>("cancelAt"); // the check that says cancel, from 0
+    QTest::newRow("clearing, at once") << u8("clearing") << 0;
+    QTest::newRow("clearing, before the commit") << u8("clearing") << 2;
+    QTest::newRow("zeroing, before the commit") << u8("zero-stock") << 4;
+    QTest::newRow("carry-forward, at once") << u8("carry-forward") << 0;
+    QTest::newRow("carry-forward, before the commit") << u8("carry-forward") << 2;
+}
+
+void TestServiceLog::cancelledRunLeavesNothing()
+{
+    QFETCH(QString, op);
+    QFETCH(int, cancelAt);
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    QVERIFY(slFixture(tdb.connection()));
+    DataModule& d = tdb.dataModule();
+    const QString probe = u8("select F_Code from DepotM union all select F_GoodCode from DepotD union all "
+                             "select F_GoodCode from t_begDept union all select F_Code from t_goods union all "
+                             "select F_Kind from t_operlog");
+    const QStringList before = slRows(d, probe);
+    ScriptedMessenger messenger;
+    messenger.setDefaultAnswer(Messenger::Yes);
+    int calls = 0;
+    const auto cancel = [&] { return calls++ >= cancelAt; };
+    ServiceResult r;
+    QString expected;
+    if (op == u8("carry-forward")) {
+        CarryForward cf(ctx(tdb, m_admin));
+        cf.setCancelCheck(cancel);
+        r = cf.execute(QDate(2024, 1, 31));
+        expected = CarryForward::cancelledText();
+    } else {
+        DataClearing dc(ctx(tdb, m_admin));
+        dc.setCancelCheck(cancel);
+        r = op == u8("clearing") ? dc.clear({0, 16}) : dc.zeroStock(u8("root"));
+        expected = DataClearing::cancelledText();
+    }
+    QCOMPARE(r, ServiceResult::Refused);
+    QCOMPARE(calls, cancelAt + 1);
+    QCOMPARE(messenger.lastText(), expected);
+    QCOMPARE(slRows(d, probe), before);
+    KELMORA_CHECK_BALANCE(tdb.connection());
 }
 
 QTEST_GUILESS_MAIN(TestServiceLog)

@@ -59,6 +59,13 @@ ServiceResult CarryForward::run(const QDate& date, const std::function<void(int)
         if (progress)
             progress(n);
     };
+    bool cancelled = false;
+    auto goOn = [&] {
+        cancelled = m_cancelled && m_cancelled();
+        if (cancelled)
+            m_error = cancelledText();
+        return !cancelled;
+    };
     Connection& c = m_ctx.data().connection();
     const int mode = m_ctx.opts().costingMode;
     // Documents dated on the day, whatever their time, and everything before it.
@@ -77,6 +84,8 @@ ServiceResult CarryForward::run(const QDate& date, const std::function<void(int)
     if (!StockBalance::holdTriggers(c, &m_error))
         return ServiceResult::Failed;
     step(1);
+    if (!goOn())
+        return ServiceResult::Refused;
 
     WorkTables wt(c);
     const QStringList columns {QStringLiteral("F_depot"), QStringLiteral("F_goodcode"), QStringLiteral("F_end"),
@@ -143,6 +152,8 @@ ServiceResult CarryForward::run(const QDate& date, const std::function<void(int)
         return ServiceResult::Failed;
     }
     step(2);
+    if (!goOn())
+        return ServiceResult::Refused;
     int lines = 0, documents = 0, orphans = 0;
     ok = exec(QStringLiteral("delete from DepotD where F_Code in (select m.F_Code from DepotM as m where ") + dated
                  + QStringLiteral(")"),
@@ -162,6 +173,8 @@ ServiceResult CarryForward::run(const QDate& date, const std::function<void(int)
     if (!ok || !StockBalance::releaseAndRebuild(c, &m_error))
         return ServiceResult::Failed;
     step(3);
+    if (!goOn())
+        return ServiceResult::Refused;
     if (!tx.commit()) {
         m_error = tx.errorString();
         return ServiceResult::Failed;
@@ -179,7 +192,9 @@ ServiceResult CarryForward::execute(const QDate& date, const std::function<void(
     if (ShowMess(confirmText(), Messenger::Question) != Messenger::Yes)
         return ServiceResult::Refused;
     const ServiceResult r = run(date, progress);
-    if (r == ServiceResult::Failed && !m_error.isEmpty())
+    if (r == ServiceResult::Refused)
+        ShowMess(m_error, Messenger::Information);
+    else if (r == ServiceResult::Failed && !m_error.isEmpty())
         ShowMess(m_error, Messenger::Error);
     else if (r == ServiceResult::Done)
         ShowMess(doneText(), Messenger::Information);

@@ -107,6 +107,15 @@ bool DataClearing::run(const QString& sql, const QVariantMap& params, int* rows)
     return true;
 }
 
+bool DataClearing::goOn()
+{
+    if (!m_cancelled || !m_cancelled())
+        return true;
+    m_wasCancelled = true;
+    m_error = cancelledText();
+    return false;
+}
+
 bool DataClearing::logDocuments(const QString& which, const QVariantMap& params, const QString& how, int* count)
 {
     *count = 0;
@@ -130,6 +139,8 @@ bool DataClearing::logDocuments(const QString& which, const QVariantMap& params,
     const ServiceContext readCtx {m_ctx.dataModule, &reader, m_ctx.options};
     DocumentStore store(readCtx);
     for (const QString& code : codes) {
+        if (*count % 200 == 199 && !goOn())
+            return false;
         Document doc;
         if (store.load(code, doc) != DocumentStore::Done) {
             m_error = store.errorString().isEmpty() ? QStringLiteral("document %1 cannot be read").arg(code)
@@ -149,6 +160,7 @@ bool DataClearing::logDocuments(const QString& which, const QVariantMap& params,
 ServiceResult DataClearing::clear(const QList<int>& ticked, const QDate& before)
 {
     m_error.clear();
+    m_wasCancelled = false;
     bool failed = false;
     if (!Rights::requireAction(m_ctx, 105, &failed))
         return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
@@ -170,6 +182,8 @@ ServiceResult DataClearing::clear(const QList<int>& ticked, const QDate& before)
         for (int i = 0; ok && i < all.size(); ++i) {
             if (!ticked.contains(i))
                 continue;
+            if (!(ok = goOn()))
+                break;
             const Box& b = all[i];
             if (b.document) {
                 documents = true;
@@ -217,10 +231,16 @@ ServiceResult DataClearing::clear(const QList<int>& ticked, const QDate& before)
                 {}, &m_error);
         if (ok)
             ok = StockBalance::releaseAndRebuild(m_ctx.data().connection(), &m_error);
+        if (ok)
+            ok = goOn();
         if (ok && !tx.commit()) {
             ok = false;
             m_error = tx.errorString();
         }
+    }
+    if (m_wasCancelled) {
+        ShowMess(cancelledText(), Messenger::Information);
+        return ServiceResult::Refused;
     }
     if (!ok) {
         ShowMess(withReason(failText(), m_error), Messenger::Error);
@@ -233,6 +253,7 @@ ServiceResult DataClearing::clear(const QList<int>& ticked, const QDate& before)
 ServiceResult DataClearing::zeroStock(const QString& password, const std::function<void(int)>& progress)
 {
     m_error.clear();
+    m_wasCancelled = false;
     bool failed = false;
     if (!Rights::requireAction(m_ctx, 105, &failed))
         return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
@@ -271,7 +292,7 @@ ServiceResult DataClearing::zeroStock(const QString& password, const std::functi
             {"update t_goods set F_begAmount = 0 ", 10}};
         int rows[4] = {};
         for (int i = 0; i < 4; ++i) {
-            if (!ok)
+            if (!ok || !(ok = goOn()))
                 break;
             ok = run(QString::fromLatin1(statements[i].sql), {}, &rows[i]);
             if (ok)
@@ -286,10 +307,16 @@ ServiceResult DataClearing::zeroStock(const QString& password, const std::functi
                 {}, &m_error);
         if (ok)
             ok = StockBalance::releaseAndRebuild(m_ctx.data().connection(), &m_error);
+        if (ok)
+            ok = goOn();
         if (ok && !tx.commit()) {
             ok = false;
             m_error = tx.errorString();
         }
+    }
+    if (m_wasCancelled) {
+        ShowMess(cancelledText(), Messenger::Information);
+        return ServiceResult::Refused;
     }
     if (!ok) {
         ShowMess(m_error, Messenger::Error);
