@@ -218,7 +218,7 @@ bool slPerform(const QString& op, TestDatabase& tdb, const ServiceContext& ctx, 
             return said(u8("role not loaded"));
         if (op == u8("role-new")) {
             r.code = u8("R9");
-            r.name = u8("仓管");
+            r.name = u8("仓管%1"); // a user's text is no placeholder of the summary
         }
         r.rightCodes << u8("301") << u8("302");
         return OperatorService::saveRole(ctx, r) == ServiceResult::Done;
@@ -347,7 +347,7 @@ void TestServiceLog::changesAreLogged_data()
     row("operator-new", {u8("operator-new")}, {u8("103")}, {u8("王五"), u8("业务")});
     row("operator-edit", {u8("operator-edit")}, {u8("101")}, {u8("权限：新增,货品"), u8("仓库：主仓库")});
     row("operator-delete", {u8("operator-delete")}, {u8("101")}, {u8("删除操作员101")});
-    row("role-new", {u8("role-new")}, {u8("R9")}, {u8("仓管"), u8("2项：301,302")});
+    row("role-new", {u8("role-new")}, {u8("R9")}, {u8("（仓管%1）"), u8("2项：301,302")});
     row("role-rights", {u8("role-rights")}, {u8("R1")}, {u8("301,302")});
     row("role-delete", {u8("role-delete")}, {u8("R1")}, {u8("2个操作员")});
     row("password-other", {u8("operator-password")}, {u8("101")}, {u8("密码已更改")});

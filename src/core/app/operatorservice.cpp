@@ -349,9 +349,8 @@ ServiceResult OperatorService::saveRole(const ServiceContext& ctx, const Role& r
         ok = operSvcLog(ctx, editUse ? QStringLiteral("role-rights") : QStringLiteral("role-new"), code,
             QStringLiteral("%1角色%2（%3）%4，权限%5项：%6")
                 .arg(editUse ? QStringLiteral("修改") : QStringLiteral("新增"), code, name,
-                    role.disabled ? QStringLiteral("，已停用") : QString())
-                .arg(written.size())
-                .arg(written.join(QLatin1Char(','))),
+                    role.disabled ? QStringLiteral("，已停用") : QString(), QString::number(written.size()),
+                    written.join(QLatin1Char(','))),
             &logReason);
     if (!ok || !tx.commit())
         return operSvcRefused(
@@ -399,7 +398,8 @@ bool OperatorService::deleteRole(const ServiceContext& ctx, const QString& code)
         && operSvcExec(
             q, QStringLiteral("Update OperList Set F_PartCode = '' Where F_PartCode = :code and F_Code <> '000'"), p)
         && operSvcLog(ctx, QStringLiteral("role-delete"), code,
-            QStringLiteral("删除角色%1，%2个操作员不再有角色").arg(code).arg(q.numRowsAffected()), &logReason)
+            QStringLiteral("删除角色%1，%2个操作员不再有角色").arg(code, QString::number(q.numRowsAffected())),
+            &logReason)
         && tx.commit();
     if (!ok) {
         ShowMess(logReason.isEmpty() ? DataModule::execFailText()

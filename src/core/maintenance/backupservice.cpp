@@ -50,8 +50,7 @@ bool bsWrite(
     const QFileInfo written(file);
     if (!OperationLog::record(ctx, QStringLiteral("backup"), written.fileName(),
             QStringLiteral("%1到%2，%3字节")
-                .arg(how, QDir::toNativeSeparators(written.absoluteFilePath()))
-                .arg(written.size()),
+                .arg(how, QDir::toNativeSeparators(written.absoluteFilePath()), QString::number(written.size())),
             {}, error)) {
         QFile::remove(file);
         return false;
@@ -78,9 +77,9 @@ bool bsLogRestore(const ServiceContext& ctx, const QString& file, QString* error
     const qint64 documents = q.value(0).toLongLong();
     const QDate newest = Dates::toDate(q.value(1));
     q.finish();
-    QString summary = QStringLiteral("从%1恢复数据，恢复后共有单据%2张")
-                          .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()))
-                          .arg(documents);
+    QString summary
+        = QStringLiteral("从%1恢复数据，恢复后共有单据%2张")
+              .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()), QString::number(documents));
     if (documents > 0 && newest.isValid())
         summary += QStringLiteral("，最近单据日期%1").arg(Dates::formatDate(newest));
     return OperationLog::record(ctx, QStringLiteral("restore"), QFileInfo(file).fileName(), summary, {}, error);
@@ -137,7 +136,9 @@ ServiceResult saveSettings(const ServiceContext& ctx, const QString& folder, int
         return ServiceResult::Failed; // the data module has shown why
     if (why.isEmpty()
         && !OperationLog::record(ctx, QStringLiteral("backup-settings"), QString(),
-            QStringLiteral("备份目录%1，自动备份方式%2").arg(QDir::toNativeSeparators(folder)).arg(schedule), {}, &why)
+            QStringLiteral("备份目录%1，自动备份方式%2")
+                .arg(QDir::toNativeSeparators(folder), QString::number(schedule)),
+            {}, &why)
         && why.isEmpty())
         why = DataModule::execFailText();
     if (!why.isEmpty()) {

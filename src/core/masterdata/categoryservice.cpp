@@ -216,8 +216,9 @@ bool CategoryService::remove(const ServiceContext& ctx, CategoryTree& tree, int 
             return false;
         QString why;
         const int below = int(tree.descendants(index).size());
-        const QString what = below > 0 ? QStringLiteral("删除货品类别“%1”及其%2个下级类别").arg(node.path).arg(below)
-                                       : QStringLiteral("删除货品类别“%1”").arg(node.path);
+        const QString what = below > 0
+            ? QStringLiteral("删除货品类别“%1”及其%2个下级类别").arg(node.path, QString::number(below))
+            : QStringLiteral("删除货品类别“%1”").arg(node.path);
         if (!OperationLog::record(ctx, QStringLiteral("category-delete"), node.path, what, {}, &why) || !tx.commit()) {
             ShowMess(FailureText::withReason(DataModule::execFailText(), why.isEmpty() ? tx.errorString() : why),
                 Messenger::Error);
