@@ -1,5 +1,6 @@
 // kelmora-test: pg
 #include "app/clock.h"
+#include "app/inifile.h"
 #include "app/loginservice.h"
 #include "app/messenger.h"
 #include "app/operatorservice.h"
@@ -405,48 +406,66 @@ void TestServiceLog::failedChangeWritesNothing_data()
 {
     QTest::addColumn<QString>("op");
     QTest::addColumn<QString>("probe"); // what the failed change must leave as it was
+    QTest::addColumn<QString>("failing"); // "table event" made to fail; the log's insert by default
 
     QTest::newRow("goods-opening") << u8("goods-opening")
                                    << u8("select F_Code, F_BegAmount from t_goods union all "
-                                         "select F_GoodCode, F_Amount from t_begDept");
-    QTest::newRow("goods-delete") << u8("goods-delete") << u8("select F_Code from t_goods order by F_Code");
-    QTest::newRow("partner-edit") << u8("partner-edit") << u8("select F_Code, F_Name from t_client order by F_Code");
-    QTest::newRow("partner-delete") << u8("partner-delete") << u8("select F_Code from t_client order by F_Code");
-    QTest::newRow("employee-delete") << u8("employee-delete") << u8("select F_Code from t_employee");
-    QTest::newRow("codelist-list") << u8("codelist-list") << u8("select F_Name from t_code order by F_ID");
-    QTest::newRow("codelist-remove") << u8("codelist-remove") << u8("select F_Name from t_code order by F_ID");
-    QTest::newRow("category") << u8("category") << u8("select F_Code, F_likeCode from t_treecode");
+                                         "select F_GoodCode, F_Amount from t_begDept")
+                                   << QString();
+    QTest::newRow("goods-delete") << u8("goods-delete") << u8("select F_Code from t_goods order by F_Code")
+                                  << QString();
+    QTest::newRow("partner-edit") << u8("partner-edit") << u8("select F_Code, F_Name from t_client order by F_Code")
+                                  << QString();
+    QTest::newRow("partner-delete") << u8("partner-delete") << u8("select F_Code from t_client order by F_Code")
+                                    << QString();
+    QTest::newRow("employee-delete") << u8("employee-delete") << u8("select F_Code from t_employee") << QString();
+    QTest::newRow("codelist-list") << u8("codelist-list") << u8("select F_Name from t_code order by F_ID") << QString();
+    QTest::newRow("codelist-remove") << u8("codelist-remove") << u8("select F_Name from t_code order by F_ID")
+                                     << QString();
+    QTest::newRow("category") << u8("category") << u8("select F_Code, F_likeCode from t_treecode") << QString();
     QTest::newRow("operator-edit") << u8("operator-edit")
-                                   << u8("select F_new, F_HPedit, F_ckFlag, F_depot from OperList order by F_Code");
-    QTest::newRow("operator-delete") << u8("operator-delete") << u8("select F_Code from OperList order by F_Code");
-    QTest::newRow("role-rights") << u8("role-rights") << u8("select F_PartCode, F_LmtCode from PartLimit");
-    QTest::newRow("role-delete") << u8("role-delete") << u8("select F_Code from PartList");
-    QTest::newRow("password-own") << u8("password-own") << u8("select F_PassWord from OperList order by F_Code");
-    QTest::newRow("options") << u8("options") << u8("select F_iMode, F_b1, F_b3, F_b4 from SysInfo");
-    QTest::newRow("company") << u8("company") << u8("select F_Code from SysInfo");
-    QTest::newRow("import") << u8("import") << u8("select F_Code from t_client order by F_Code");
+                                   << u8("select F_new, F_HPedit, F_ckFlag, F_depot from OperList order by F_Code")
+                                   << QString();
+    QTest::newRow("operator-delete") << u8("operator-delete") << u8("select F_Code from OperList order by F_Code")
+                                     << QString();
+    QTest::newRow("role-rights") << u8("role-rights") << u8("select F_PartCode, F_LmtCode from PartLimit") << QString();
+    QTest::newRow("role-delete") << u8("role-delete") << u8("select F_Code from PartList") << QString();
+    QTest::newRow("password-own") << u8("password-own") << u8("select F_PassWord from OperList order by F_Code")
+                                  << QString();
+    QTest::newRow("options") << u8("options") << u8("select F_iMode, F_b1, F_b3, F_b4 from SysInfo") << QString();
+    QTest::newRow("company") << u8("company") << u8("select F_Code from SysInfo") << QString();
+    QTest::newRow("import") << u8("import") << u8("select F_Code from t_client order by F_Code") << QString();
     QTest::newRow("carry-forward") << u8("carry-forward")
-                                   << u8("select F_Code from DepotM union all select F_GoodCode from t_begDept");
+                                   << u8("select F_Code from DepotM union all select F_GoodCode from t_begDept")
+                                   << QString();
     QTest::newRow("zero-stock") << u8("zero-stock")
                                 << u8("select F_Code from DepotM union all "
-                                      "select F_Code from DepotD");
-    QTest::newRow("clearing") << u8("clearing") << u8("select F_Code from DepotM union all select F_Code from t_goods");
-    QTest::newRow("backup-settings") << u8("backup-settings") << u8("select F_BakPath from SysInfo");
-    QTest::newRow("backup") << u8("backup") << QString();
+                                      "select F_Code from DepotD")
+                                << QString();
+    QTest::newRow("clearing") << u8("clearing") << u8("select F_Code from DepotM union all select F_Code from t_goods")
+                              << QString();
+    QTest::newRow("backup-settings") << u8("backup-settings") << u8("select F_BakPath from SysInfo") << QString();
+    QTest::newRow("backup") << u8("backup") << QString() << QString();
+    // The folder is written before Config.ini and the schedule in memory, which follow only its commit.
+    QTest::newRow("backup-settings, folder not written")
+        << u8("backup-settings") << u8("select F_BakPath from SysInfo") << u8("SysInfo UPDATE");
 }
 
 void TestServiceLog::failedChangeWritesNothing()
 {
     QFETCH(QString, op);
     QFETCH(QString, probe);
+    QFETCH(QString, failing);
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
     QVERIFY(slFixture(tdb.connection()));
     DataModule& d = tdb.dataModule();
     const QStringList before = probe.isEmpty() ? QStringList() : slRows(d, probe);
     const QStringList logBefore = slRows(d, u8("select F_ID from t_operlog"));
+    const int ibakBefore = d.config() ? d.config()->readInteger(u8("config"), u8("ibak"), -1) : -1;
     QString error;
-    QVERIFY2(FailTrigger::install(tdb.connection(), u8("t_operlog"), u8("INSERT"), &error), qPrintable(error));
+    const QStringList where = failing.isEmpty() ? QStringList {u8("t_operlog"), u8("INSERT")} : failing.split(u8(" "));
+    QVERIFY2(FailTrigger::install(tdb.connection(), where[0], where[1], &error), qPrintable(error));
     ScriptedMessenger messenger;
     messenger.setDefaultAnswer(Messenger::Yes);
     QString detail;
@@ -459,6 +478,10 @@ void TestServiceLog::failedChangeWritesNothing()
     else // a backup that could not be logged is not kept
         QCOMPARE(QDir(slFolder(tdb)).entryList(QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(slRows(d, u8("select F_ID from t_operlog")), logBefore);
+    // Nor anything outside the database: the backup schedule in memory and in Config.ini.
+    QCOMPARE(m_options.backupSchedule, SysOptions().backupSchedule);
+    if (const IniFile* ini = d.config())
+        QCOMPARE(ini->readInteger(u8("config"), u8("ibak"), -1), ibakBefore);
 }
 
 void TestServiceLog::refusalsAreLogged_data()

@@ -129,11 +129,11 @@ ServiceResult saveSettings(const ServiceContext& ctx, const QString& folder, int
         return made;
     // The folder and its entry are written first and committed last, so a
     // failure anywhere leaves the database, and Config.ini, as they were.
-    Transaction tx(ctx.data().connection());
+    Connection& c = ctx.data().connection();
+    Transaction tx(c);
     QString why = tx.isActive() ? QString() : tx.errorString();
-    if (why.isEmpty()
-        && !ctx.data().ExecSql(QStringLiteral("update sysInfo set F_bakPath = :p"), {{QStringLiteral("p"), folder}}))
-        return ServiceResult::Failed; // the data module has shown why
+    if (why.isEmpty() && !c.exec(QStringLiteral("update sysInfo set F_bakPath = :p"), {{QStringLiteral("p"), folder}}))
+        why = c.errorString();
     if (why.isEmpty()
         && !OperationLog::record(ctx, QStringLiteral("backup-settings"), QString(),
             QStringLiteral("备份目录%1，自动备份方式%2")
