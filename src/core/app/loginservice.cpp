@@ -1,6 +1,7 @@
 #include "loginservice.h"
 
 #include "data/datamodule.h"
+#include "log/operationlog.h"
 #include "password.h"
 
 #include <QSqlQuery>
@@ -16,22 +17,59 @@ QString grantingRoleClause()
 }
 } // namespace
 
-LoginService::Result LoginService::check(const ServiceContext& ctx, const QString& code, const QString& password)
+LoginService::Result LoginService::check(
+    const ServiceContext& ctx, const QString& code, const QString& password, QString* logError)
 {
     const QString c = code.trimmed();
     if (c.isEmpty())
         return EmptyCode;
-    QSqlQuery q(ctx.data().db());
-    if (!ctx.data().OpenQry(q, QStringLiteral("select F_Name, F_PassWord, F_Flag from OperList where F_Code = :code"),
-            {{QStringLiteral("code"), c}}))
-        return UnknownCode;
-    if (!q.next() || q.value(0).toString().trimmed().isEmpty())
-        return UnknownCode;
-    if (!CheckPass(q.value(1).toString(), password))
-        return WrongPassword;
-    if (q.value(2).toInt() == 1 && c != QLatin1String("000"))
-        return Disabled;
-    return Ok;
+    QString name;
+    const Result r = [&] {
+        QSqlQuery q(ctx.data().db());
+        if (!ctx.data().OpenQry(q,
+                QStringLiteral("select F_Name, F_PassWord, F_Flag from OperList where F_Code = :code"),
+                {{QStringLiteral("code"), c}}))
+            return UnknownCode;
+        if (!q.next() || q.value(0).toString().trimmed().isEmpty())
+            return UnknownCode;
+        name = q.value(0).toString();
+        if (!CheckPass(q.value(1).toString(), password))
+            return WrongPassword;
+        if (q.value(2).toInt() == 1 && c != QLatin1String("000"))
+            return Disabled;
+        return Ok;
+    }();
+    if (r == Ok)
+        return r;
+    // Nothing changes on a refused login, but the attempt is kept: the log is
+    // where someone trying passwords shows up.
+    const QString why = r == WrongPassword ? QStringLiteral("密码错误")
+        : r == Disabled                    ? QStringLiteral("操作员已停用")
+                                           : QStringLiteral("操作员不存在");
+    QString error;
+    if (!OperationLog::recordAs(
+            ctx, c, name, QStringLiteral("login-failed"), c, QStringLiteral("操作员%1登录失败：%2").arg(c, why), &error)
+        && logError)
+        *logError = error;
+    return r;
+}
+
+bool LoginService::recordLogin(const ServiceContext& ctx, const QString& previousOperCode, QString* error)
+{
+    const Session& s = ctx.who();
+    const QString previous = previousOperCode.trimmed();
+    if (previous.isEmpty())
+        return OperationLog::record(ctx, QStringLiteral("login"), s.operCode,
+            QStringLiteral("操作员%1（%2）登录").arg(s.operCode, s.operName), {}, error);
+    return OperationLog::record(ctx, QStringLiteral("relogin"), s.operCode,
+        QStringLiteral("由操作员%1更换为%2（%3）").arg(previous, s.operCode, s.operName), {}, error);
+}
+
+bool LoginService::recordExit(const ServiceContext& ctx, QString* error)
+{
+    const Session& s = ctx.who();
+    return OperationLog::record(ctx, QStringLiteral("exit"), s.operCode,
+        QStringLiteral("操作员%1（%2）退出系统").arg(s.operCode, s.operName), {}, error);
 }
 
 QString LoginService::operatorName(const ServiceContext& ctx, const QString& code)

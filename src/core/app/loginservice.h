@@ -17,7 +17,19 @@ public:
     // stranger learns nothing about an operator he cannot log in as. "000" is
     // never refused as disabled: nothing in the program can disable it, and
     // locking out the only administrator could not be undone.
-    static Result check(const ServiceContext& ctx, const QString& code, const QString& password);
+    // A refused attempt (unknown code, wrong password, disabled operator) is
+    // written to the operation log as a failed login under the code typed;
+    // logError gets the database's message when that entry cannot be written
+    // (the attempt stays refused).
+    static Result check(
+        const ServiceContext& ctx, const QString& code, const QString& password, QString* logError = nullptr);
+    // Logs the login of the context's operator once its session is loaded: a
+    // re-login when it replaces previousOperCode's session. False with error
+    // when the entry cannot be written.
+    [[nodiscard]] static bool recordLogin(
+        const ServiceContext& ctx, const QString& previousOperCode = {}, QString* error = nullptr);
+    // Logs that the context's operator leaves the program.
+    [[nodiscard]] static bool recordExit(const ServiceContext& ctx, QString* error = nullptr);
     // Loads the session values of the operator: name, role, rights, depot
     // restriction, company title, user-defined field captions. The session is
     // built anew and replaces `session` only when everything could be read;

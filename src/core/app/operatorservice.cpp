@@ -2,6 +2,7 @@
 
 #include "data/datamodule.h"
 #include "data/transaction.h"
+#include "log/operationlog.h"
 #include "messenger.h"
 #include "password.h"
 #include "rights.h"
@@ -46,6 +47,28 @@ ServiceResult operSvcRefused(
 
 // Operators and roles are written only with the operators window's right.
 constexpr int operSvcAction = 103;
+
+// What the log keeps of an operator's rights and depots: the state saved.
+QString operSvcRightsText(const OperatorService::Operator& op)
+{
+    const std::pair<bool, const char*> rights[]
+        = {{op.rNew, "新增"}, {op.rEdit, "修改"}, {op.rDel, "删除"}, {op.rCheck, "审核"}, {op.rSet, "设计"},
+            {op.rYGedit, "员工"}, {op.rHPedit, "货品"}, {op.rKHedit, "客户"}, {op.rPrice, "单价"}};
+    QStringList held;
+    for (const auto& [has, name] : rights)
+        if (has)
+            held << QString::fromUtf8(name);
+    const QString depots
+        = op.ckFlag == 1 ? Session::parseDepotList(op.depot.trimmed()).join(QLatin1Char(',')) : QStringLiteral("全部");
+    return QStringLiteral("权限：%1；仓库：%2")
+        .arg(held.isEmpty() ? QStringLiteral("无") : held.join(QLatin1Char(',')), depots);
+}
+
+bool operSvcLog(
+    const ServiceContext& ctx, const QString& kind, const QString& object, const QString& summary, QString* reason)
+{
+    return OperationLog::record(ctx, kind, object, summary, {}, reason);
+}
 } // namespace
 
 bool OperatorService::operators(const ServiceContext& ctx, QList<OperatorRow>& rows)
@@ -219,6 +242,7 @@ ServiceResult OperatorService::saveOperator(const ServiceContext& ctx, const Ope
         {QStringLiteral("depot"), restricted ? op.depot.trimmed() : QString()}};
     if (setPassword)
         p.insert(QStringLiteral("PassWord"), storedPassword);
+    QString logReason;
     bool ok;
     if (editUse) {
         p.insert(QStringLiteral("ID"), op.id);
@@ -231,6 +255,12 @@ ServiceResult OperatorService::saveOperator(const ServiceContext& ctx, const Ope
                                       ":depot Where F_ID = :ID"),
                  p)
             && q.numRowsAffected() == 1;
+        if (ok)
+            ok = operSvcLog(ctx, QStringLiteral("operator-edit"), code,
+                QStringLiteral("修改操作员%1（%2），角色%3，%4%5")
+                    .arg(code, op.name.trimmed(), op.roleName, operSvcRightsText(op),
+                        setPassword ? QStringLiteral("，密码已更改") : QString()),
+                &logReason);
     } else {
         p.insert(QStringLiteral("Code"), code);
         ok = operSvcExec(q,
@@ -239,9 +269,15 @@ ServiceResult OperatorService::saveOperator(const ServiceContext& ctx, const Ope
                            "F_depot) Values(:Code,:Name,:PassWord,:PartCode,:Mem,:Flag,:new,:edit,:del, "
                            ":check,:set,:YGedit,:HPedit,:KHedit,:price,:ckFlag,:depot)"),
             p);
+        if (ok)
+            ok = operSvcLog(ctx, QStringLiteral("operator-new"), code,
+                QStringLiteral("新增操作员%1（%2），角色%3，%4")
+                    .arg(code, op.name.trimmed(), op.roleName, operSvcRightsText(op)),
+                &logReason);
     }
     if (!ok || !tx.commit())
-        return operSvcRefused(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
+        return operSvcRefused(
+            saveFailText(logReason.isEmpty() ? operSvcReason(q, tx) : logReason), Messenger::Error, NoField, badField);
     return ServiceResult::Done;
 }
 
@@ -308,41 +344,67 @@ ServiceResult OperatorService::saveRole(const ServiceContext& ctx, const Role& r
         ok = operSvcExec(q, QStringLiteral("Insert into PartLimit(F_PartCode,F_LmtCode)Values(:PartCode, :LmtCode)"),
             {{QStringLiteral("PartCode"), code}, {QStringLiteral("LmtCode"), right}});
     }
+    QString logReason;
+    if (ok)
+        ok = operSvcLog(ctx, editUse ? QStringLiteral("role-rights") : QStringLiteral("role-new"), code,
+            QStringLiteral("%1角色%2（%3）%4，权限%5项：%6")
+                .arg(editUse ? QStringLiteral("修改") : QStringLiteral("新增"), code, name,
+                    role.disabled ? QStringLiteral("，已停用") : QString(), QString::number(written.size()),
+                    written.join(QLatin1Char(','))),
+            &logReason);
     if (!ok || !tx.commit())
-        return operSvcRefused(saveFailText(operSvcReason(q, tx)), Messenger::Error, NoField, badField);
+        return operSvcRefused(
+            saveFailText(logReason.isEmpty() ? operSvcReason(q, tx) : logReason), Messenger::Error, NoField, badField);
     return ServiceResult::Done;
 }
 
 bool OperatorService::deleteOperator(const ServiceContext& ctx, const QString& code)
 {
-    if (!ctx.who().isAdmin()) {
-        ShowMess(adminOnlyText(), Messenger::Warning);
+    if (!Rights::requireAdmin(ctx, adminOnlyText()))
         return false;
-    }
     if (isBuiltIn(code)) {
         ShowMess(builtInDeleteText(), Messenger::Warning);
         return false;
     }
-    return ctx.data().ExecSql(
-        QStringLiteral("Delete from OperList Where F_Code = :code "), {{QStringLiteral("code"), code}});
+    Transaction tx(ctx.data().connection());
+    QSqlQuery q(ctx.data().db());
+    QString logReason;
+    const bool ok = tx.isActive()
+        && operSvcExec(
+            q, QStringLiteral("Delete from OperList Where F_Code = :code "), {{QStringLiteral("code"), code}})
+        && (q.numRowsAffected() == 0
+            || operSvcLog(
+                ctx, QStringLiteral("operator-delete"), code, QStringLiteral("删除操作员%1").arg(code), &logReason))
+        && tx.commit();
+    if (!ok) {
+        ShowMess(
+            FailureText::withReason(DataModule::execFailText(), logReason.isEmpty() ? operSvcReason(q, tx) : logReason),
+            Messenger::Error);
+        return false;
+    }
+    return true;
 }
 
 bool OperatorService::deleteRole(const ServiceContext& ctx, const QString& code)
 {
-    if (!ctx.who().isAdmin()) {
-        ShowMess(adminOnlyText(), Messenger::Warning);
+    if (!Rights::requireAdmin(ctx, adminOnlyText()))
         return false;
-    }
     const SqlParams p = {{QStringLiteral("code"), code}};
+    QString logReason;
     Transaction tx(ctx.data().connection(), Transaction::Serialized);
     QSqlQuery q(ctx.data().db());
     const bool ok = tx.isActive() && operSvcExec(q, QStringLiteral("Delete from PartList Where F_Code = :code "), p)
         && operSvcExec(q, QStringLiteral("Delete From PartLimit where F_PartCode = :code "), p)
         && operSvcExec(
             q, QStringLiteral("Update OperList Set F_PartCode = '' Where F_PartCode = :code and F_Code <> '000'"), p)
+        && operSvcLog(ctx, QStringLiteral("role-delete"), code,
+            QStringLiteral("删除角色%1，%2个操作员不再有角色").arg(code, QString::number(q.numRowsAffected())),
+            &logReason)
         && tx.commit();
     if (!ok) {
-        ShowMess(DataModule::execFailText(), Messenger::Error);
+        ShowMess(logReason.isEmpty() ? DataModule::execFailText()
+                                     : FailureText::withReason(DataModule::execFailText(), logReason),
+            Messenger::Error);
         return false;
     }
     return true;
@@ -385,6 +447,13 @@ OperatorService::PasswordResult OperatorService::changePassword(const ServiceCon
     }
     if (q.numRowsAffected() != 1) {
         ShowMess(passwordChangedElsewhereText(), Messenger::Warning);
+        return PasswordSaveFailed;
+    }
+    // That it changed, never what it became.
+    QString logReason;
+    if (!operSvcLog(ctx, QStringLiteral("operator-password"), operCode.trimmed(),
+            QStringLiteral("操作员%1的密码已更改").arg(operCode.trimmed()), &logReason)) {
+        ShowMess(saveFailText(logReason), Messenger::Error);
         return PasswordSaveFailed;
     }
     if (!tx.commit()) {

@@ -1,11 +1,15 @@
 #include "ownpassword.h"
 
 #include "data/datamodule.h"
+#include "data/failuretext.h"
+#include "data/transaction.h"
+#include "log/operationlog.h"
 #include "messenger.h"
 #include "password.h"
 #include "rights.h"
 #include "session.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace OwnPassword {
@@ -14,7 +18,7 @@ ServiceResult change(const ServiceContext& ctx, const QString& oldPassword, cons
     const Session& s = ctx.who();
     bool failed = false;
     if (s.operCode.isEmpty()) {
-        ShowMess(Rights::anyText(), Messenger::Warning);
+        Rights::refused(ctx, Rights::anyText());
         return ServiceResult::Forbidden;
     }
     if (!Rights::requireAction(ctx, 102, &failed))
@@ -34,19 +38,36 @@ ServiceResult change(const ServiceContext& ctx, const QString& oldPassword, cons
         ShowMess(wrongOldText(), Messenger::Warning);
         return ServiceResult::Refused;
     }
-    if (!Sql::exec(q,
-            QStringLiteral("update OperList set F_PassWord = :newPass where F_Code = :code and "
-                           "COALESCE(F_PassWord,'') = :oldPass"),
-            {{QStringLiteral("newPass"), SavePass(newPassword)}, {QStringLiteral("code"), s.operCode},
-                {QStringLiteral("oldPass"), stored}})) {
-        ShowMess(DataModule::execFailText(), Messenger::Error);
-        return ServiceResult::Failed;
+    const QString newStored = SavePass(newPassword);
+    // The change and its entry together; the entry says that it changed, never what to.
+    QString why;
+    {
+        Transaction tx(d.connection());
+        if (!tx.isActive()) {
+            ShowMess(FailureText::withReason(DataModule::execFailText(), tx.errorString()), Messenger::Error);
+            return ServiceResult::Failed;
+        }
+        if (!Sql::exec(q,
+                QStringLiteral("update OperList set F_PassWord = :newPass where F_Code = :code and "
+                               "COALESCE(F_PassWord,'') = :oldPass"),
+                {{QStringLiteral("newPass"), newStored}, {QStringLiteral("code"), s.operCode},
+                    {QStringLiteral("oldPass"), stored}})) {
+            ShowMess(FailureText::withReason(DataModule::execFailText(), q.lastError().text()), Messenger::Error);
+            return ServiceResult::Failed;
+        }
+        if (q.numRowsAffected() < 1) {
+            // Changed (or removed) elsewhere since it was read: the old password no longer holds.
+            ShowMess(wrongOldText(), Messenger::Warning);
+            return ServiceResult::Refused;
+        }
+        if (OperationLog::record(ctx, QStringLiteral("operator-password"), s.operCode,
+                QStringLiteral("操作员%1更改了自己的密码").arg(s.operCode), {}, &why)) {
+            if (tx.commit())
+                return ServiceResult::Done;
+            why = tx.errorString();
+        }
     }
-    if (q.numRowsAffected() < 1) {
-        // Changed (or removed) elsewhere since it was read: the old password no longer holds.
-        ShowMess(wrongOldText(), Messenger::Warning);
-        return ServiceResult::Refused;
-    }
-    return ServiceResult::Done;
+    ShowMess(FailureText::withReason(DataModule::execFailText(), why), Messenger::Error);
+    return ServiceResult::Failed;
 }
 } // namespace OwnPassword

@@ -1,19 +1,36 @@
 #include "rights.h"
 
 #include "actions.h"
+#include "log/operationlog.h"
 #include "loginservice.h"
 #include "messenger.h"
 
 namespace Rights {
 namespace {
-bool shownIfAny(const QString& text)
+bool shownIfAny(const ServiceContext& ctx, const QString& text)
 {
-    if (text.isEmpty())
+    return text.isEmpty() || refused(ctx, text);
+}
+} // namespace
+
+bool logRefusal(const ServiceContext& ctx, const QString& text, QString* error)
+{
+    QString why;
+    if (OperationLog::record(ctx, QStringLiteral("refused"), QString(), text, {}, &why))
         return true;
+    // Nothing was to be written: the refusal is answered all the same.
+    qWarning("operation log: refusal not recorded: %s", qPrintable(why));
+    if (error)
+        *error = why;
+    return false;
+}
+
+bool refused(const ServiceContext& ctx, const QString& text)
+{
+    logRefusal(ctx, text);
     ShowMess(text, Messenger::Warning);
     return false;
 }
-} // namespace
 
 QString anyText()
 {
@@ -68,7 +85,7 @@ QString refusal(const ServiceContext& ctx, Session::Right right)
 
 bool require(const ServiceContext& ctx, Session::Right right)
 {
-    return shownIfAny(refusal(ctx, right));
+    return shownIfAny(ctx, refusal(ctx, right));
 }
 
 QString actionRefusal(const ServiceContext& ctx, int actionCode, bool* failed)
@@ -93,7 +110,7 @@ bool requireAction(const ServiceContext& ctx, int actionCode, bool* failed)
     if (failed)
         *failed = readFailed;
     // A failed read has shown its own message.
-    return readFailed ? false : shownIfAny(text);
+    return readFailed ? false : shownIfAny(ctx, text);
 }
 
 QString depotRefusal(const ServiceContext& ctx, const QString& depot)
@@ -103,11 +120,11 @@ QString depotRefusal(const ServiceContext& ctx, const QString& depot)
 
 bool requireDepot(const ServiceContext& ctx, const QString& depot)
 {
-    return shownIfAny(depotRefusal(ctx, depot));
+    return shownIfAny(ctx, depotRefusal(ctx, depot));
 }
 
 bool requireAdmin(const ServiceContext& ctx, const QString& text)
 {
-    return shownIfAny(ctx.who().isAdmin() ? QString() : text);
+    return shownIfAny(ctx, ctx.who().isAdmin() ? QString() : text);
 }
 } // namespace Rights

@@ -24,6 +24,16 @@ bool requireDepot(const ServiceContext& ctx, const QString& depot);
 // Only the built-in administrator; text is the refusal.
 bool requireAdmin(const ServiceContext& ctx, const QString& text);
 
+// A refusal goes into the operation log as such, whoever shows it: the require*
+// functions do so themselves; a caller that answers a *Refusal text calls
+// refused() (shows and logs) or logRefusal() (logs only) once it has let go of
+// its lock. The entry is its own small write (it joins a transaction still
+// open, so refuse after the rollback). False with error when it cannot be
+// written; the refusal stands either way.
+bool logRefusal(const ServiceContext& ctx, const QString& text, QString* error = nullptr);
+// Shows the refusal (kind 2), logs it and answers false.
+bool refused(const ServiceContext& ctx, const QString& text);
+
 QString rightText(Session::Right right);
 // "您没有使用“<action caption>”的权限！"
 QString actionText(int actionCode);

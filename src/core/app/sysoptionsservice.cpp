@@ -3,6 +3,7 @@
 #include "data/datamodule.h"
 #include "data/transaction.h"
 #include "inifile.h"
+#include "log/operationlog.h"
 #include "messenger.h"
 #include "rights.h"
 #include "session.h"
@@ -14,6 +15,15 @@
 namespace {
 
 // Why a write failed: the statement's error, else the transaction's.
+// The stock options as the log shows them.
+QString sysOptStockText(int costingMode, bool negativeStock, int lastPriceMode)
+{
+    return QStringLiteral("成本核算方式%1，%2负库存，取价方式%3")
+        .arg(costingMode)
+        .arg(negativeStock ? QStringLiteral("允许") : QStringLiteral("不允许"))
+        .arg(lastPriceMode);
+}
+
 QString sysOptReason(const QSqlQuery& q, const Transaction& tx)
 {
     return q.lastError().isValid() ? q.lastError().text() : tx.errorString();
@@ -131,8 +141,15 @@ bool SysOptionsService::save(const ServiceContext& ctx, const SysOptions& o, con
                                "F_b3, F_b4, F_iMode) values ('', :iAmount, :iPrice, :iTotal, :b1, :b2, "
                                ":b3, :b4, :iMode)"),
                 values);
+        QString logReason;
+        if (ok)
+            ok = OperationLog::record(ctx, QStringLiteral("options"), QString(),
+                QStringLiteral("数量%1位小数，单价%2位小数，金额%3位小数，").arg(o.iAmount).arg(o.iPrice).arg(o.iTotal)
+                    + sysOptStockText(o.costingMode, o.negativeStock, o.lastPriceMode())
+                    + QStringLiteral("，打印份数%1").arg(o.printNum),
+                {}, &logReason);
         if (!ok) {
-            ShowMess(saveFailText(sysOptReason(q, tx)), Messenger::Error);
+            ShowMess(saveFailText(logReason.isEmpty() ? sysOptReason(q, tx) : logReason), Messenger::Error);
             return false;
         }
         SysOptLocalKeys before;
@@ -203,8 +220,12 @@ ServiceResult SysOptionsService::saveStockOptions(
                            "F_iMode) values ('', 2, 2, 2, :b1, 0, :b3, :b4, :iMode)"),
             p);
     q.finish();
+    QString logReason;
+    if (ok)
+        ok = OperationLog::record(ctx, QStringLiteral("options"), QString(),
+            sysOptStockText(costingMode, negativeStock, lastPriceMode), {}, &logReason);
     if (!ok || !tx.commit()) {
-        ShowMess(saveFailText(sysOptReason(q, tx)), Messenger::Error);
+        ShowMess(saveFailText(logReason.isEmpty() ? sysOptReason(q, tx) : logReason), Messenger::Error);
         return ServiceResult::Failed;
     }
     current.costingMode = costingMode;
@@ -238,8 +259,14 @@ bool SysOptionsService::saveCompany(const ServiceContext& ctx, const Company& c,
                            "F_iMode) values (:code,:name,:manager,:phone,:hand,:home,:email,:enroler,:mem,"
                            "2,2,2,0,0,0,0,1)"),
             p);
+    QString logReason;
+    if (ok)
+        ok = OperationLog::record(ctx, QStringLiteral("company"), QString(),
+            QStringLiteral("单位信息：%1").arg(c.code.trimmed()), {}, &logReason);
     if (!ok || !tx.commit()) {
-        ShowMess(DataModule::execFailText(), Messenger::Error);
+        ShowMess(logReason.isEmpty() ? DataModule::execFailText()
+                                     : FailureText::withReason(DataModule::execFailText(), logReason),
+            Messenger::Error);
         return false;
     }
     // Until the next login the title is the company name alone; the login adds the telephone.

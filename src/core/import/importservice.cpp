@@ -10,6 +10,7 @@
 #include "data/valuelimits.h"
 #include "data/workbook/workbookreader.h"
 #include "documents/lineediting.h"
+#include "log/operationlog.h"
 
 #include <QHash>
 #include <QSet>
@@ -337,8 +338,10 @@ ImportOutcome ImportService::importMaster(const ServiceContext& ctx, int targetT
         refusal = Rights::refusal(ctx, goods ? Session::Right::Goods : Session::Right::Clients);
     if (refusal.isEmpty() && goods && !depot.isEmpty())
         refusal = Rights::depotRefusal(ctx, depot);
-    if (!refusal.isEmpty())
+    if (!refusal.isEmpty()) {
+        Rights::logRefusal(ctx, refusal);
         return importOutcome(ServiceResult::Forbidden, refusal);
+    }
 
     DataModule& data = ctx.data();
     if (goods) {
@@ -574,6 +577,15 @@ ImportOutcome ImportService::importMaster(const ServiceContext& ctx, int targetT
         }
         q.finish();
         lineQ.finish();
+        QString logError;
+        const QString what = goods ? QStringLiteral("货品资料")
+            : targetType == 1      ? QStringLiteral("客户资料")
+                                   : QStringLiteral("供应商资料");
+        if (!OperationLog::record(ctx, QStringLiteral("import"), QString(),
+                QStringLiteral("导入%1%2条").arg(what).arg(total)
+                    + (goods ? QStringLiteral("，期初仓库%1").arg(depot) : QString()),
+                {}, &logError))
+            return logError;
         outcome.result = ServiceResult::Done;
         outcome.imported = total;
         if (options.dryRun)

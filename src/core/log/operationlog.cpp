@@ -80,15 +80,38 @@ const QList<OperationLog::KindInfo>& OperationLog::kinds()
         {"document-unaudit", "取消审核"},
         {"document-restore", "恢复单据"},
         {"goods", "货品资料"},
+        {"goods-new", "新增货品"},
+        {"goods-edit", "修改货品"},
+        {"goods-delete", "删除货品"},
         {"opening-stock", "期初库存"},
         {"partner", "往来单位"},
+        {"partner-new", "新增往来单位"},
+        {"partner-edit", "修改往来单位"},
+        {"partner-delete", "删除往来单位"},
         {"employee", "员工档案"},
+        {"employee-new", "新增员工"},
+        {"employee-edit", "修改员工"},
+        {"employee-delete", "删除员工"},
         {"code-list", "基础编码"},
+        {"codelist-new", "新增基础编码"},
+        {"codelist-edit", "修改基础编码"},
+        {"codelist-delete", "删除基础编码"},
+        {"category-new", "新增货品类别"},
+        {"category-edit", "修改货品类别"},
+        {"category-delete", "删除货品类别"},
         {"operator", "操作员"},
+        {"operator-new", "新增操作员"},
+        {"operator-edit", "修改操作员"},
+        {"operator-delete", "删除操作员"},
+        {"operator-password", "更改密码"},
         {"role", "角色权限"},
+        {"role-new", "新增角色"},
+        {"role-rights", "修改角色权限"},
+        {"role-delete", "删除角色"},
         {"options", "系统参数"},
         {"company", "单位信息"},
         {"backup", "数据备份"},
+        {"backup-settings", "备份设置"},
         {"restore", "数据恢复"},
         {"clearing", "数据清理"},
         {"zero-stock", "库存清零"},
@@ -106,6 +129,16 @@ QString OperationLog::captionOf(const QString& key)
         if (key == QLatin1String(k.key))
             return QString::fromUtf8(k.caption);
     return key;
+}
+
+QString OperationLog::figure(double value)
+{
+    QString t = QString::number(value, 'f', 4);
+    while (t.endsWith(QLatin1Char('0')))
+        t.chop(1);
+    if (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    return t == QLatin1String("-0") ? QStringLiteral("0") : t;
 }
 
 bool OperationLog::record(const ServiceContext& ctx, const QString& kind, const QString& object, const QString& summary,
@@ -163,6 +196,8 @@ ServiceResult OperationLog::browse(const ServiceContext& ctx, const Filter& filt
     out.clear();
     bool failed = false;
     if (const QString refusal = Rights::actionRefusal(ctx, kLogAction, &failed); !refusal.isEmpty()) {
+        if (!failed)
+            Rights::logRefusal(ctx, refusal);
         if (error)
             *error = failed ? ctx.data().lastDbError() : refusal;
         return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
@@ -188,6 +223,7 @@ ServiceResult OperationLog::clearBefore(const ServiceContext& ctx, const QDate& 
         *removed = 0;
     const QString refusal = u8("只有系统管理员才能清除操作日志！");
     if (!ctx.who().isAdmin()) {
+        Rights::logRefusal(ctx, refusal);
         if (error)
             *error = refusal;
         return ServiceResult::Forbidden;

@@ -57,6 +57,9 @@ struct Filter
 [[nodiscard]] bool recordAs(const ServiceContext& ctx, const QString& operCode, const QString& operName,
     const QString& kind, const QString& object, const QString& summary, QString* error = nullptr);
 
+// A quantity or amount as a summary shows it: no trailing zeros, no exponent.
+QString figure(double value);
+
 // The action that shows the log; its right lets an operator read it.
 inline constexpr int kLogAction = 113;
 // Entries matching the filter, newest first, for an operator with the log's

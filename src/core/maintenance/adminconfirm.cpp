@@ -80,6 +80,9 @@ Answer check(const ServiceContext& ctx, const QString& password, Purpose purpose
     if (!q.next() || !CheckPass(q.value(0).toString(), password)) {
         a.result = Result::WrongPassword;
         a.message = refusalText(purpose);
+        q.finish();
+        // A wrong confirmation password is a refused right like any other.
+        Rights::logRefusal(ctx, a.message);
         return a;
     }
     a.result = Result::Confirmed;

@@ -6,11 +6,19 @@
 #include "app/rights.h"
 #include "app/sysoptions.h"
 #include "backupengine.h"
+#include "data/connection.h"
 #include "data/datamodule.h"
+#include "data/dates.h"
+#include "data/failuretext.h"
 #include "data/privatefiles.h"
+#include "data/transaction.h"
+#include "log/operationlog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 // The folder exists, or the operator lets it be made. Refused when declined,
@@ -27,14 +35,27 @@ ServiceResult bsEnsureFolder(const QString& folder, bool blankInMessage)
     }
     return ServiceResult::Done;
 }
-bool bsWrite(const ServiceContext& ctx, const QString& file, QString* error, const BackupService::Busy& busy)
+// Writes the backup and logs it. A backup whose entry cannot be written is
+// taken back: the log must not miss a copy of the whole database.
+bool bsWrite(
+    const ServiceContext& ctx, const QString& file, QString* error, const BackupService::Busy& busy, const QString& how)
 {
     if (busy)
         busy(true);
     const bool ok = BackupEngine::write(ctx.data().connection().settings(), file, error);
     if (busy)
         busy(false);
-    return ok;
+    if (!ok)
+        return false;
+    const QFileInfo written(file);
+    if (!OperationLog::record(ctx, QStringLiteral("backup"), written.fileName(),
+            QStringLiteral("%1到%2，%3字节")
+                .arg(how, QDir::toNativeSeparators(written.absoluteFilePath()), QString::number(written.size())),
+            {}, error)) {
+        QFile::remove(file);
+        return false;
+    }
+    return true;
 }
 // Done when the session's role holds the backup action; otherwise the refusal
 // has been shown (Forbidden), or the rights could not be read (Failed).
@@ -44,6 +65,24 @@ ServiceResult bsMayBackUp(const ServiceContext& ctx)
     if (Rights::requireAction(ctx, 104, &failed))
         return ServiceResult::Done;
     return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
+}
+bool bsLogRestore(const ServiceContext& ctx, const QString& file, QString* error)
+{
+    DataModule& d = ctx.data();
+    QSqlQuery q(d.db());
+    if (!Sql::exec(q, QStringLiteral("select count(*), max(F_MakeDate) from DepotM")) || !q.next()) {
+        *error = Connection::errorText(q.lastError());
+        return false;
+    }
+    const qint64 documents = q.value(0).toLongLong();
+    const QDate newest = Dates::toDate(q.value(1));
+    q.finish();
+    QString summary
+        = QStringLiteral("从%1恢复数据，恢复后共有单据%2张")
+              .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()), QString::number(documents));
+    if (documents > 0 && newest.isValid())
+        summary += QStringLiteral("，最近单据日期%1").arg(Dates::formatDate(newest));
+    return OperationLog::record(ctx, QStringLiteral("restore"), QFileInfo(file).fileName(), summary, {}, error);
 }
 } // namespace
 
@@ -67,7 +106,7 @@ ServiceResult backupNow(
     if (QFileInfo::exists(file) && ShowMess(overwriteText(), Messenger::Question) != Messenger::Yes)
         return ServiceResult::Refused;
     QString error;
-    if (!bsWrite(ctx, file, &error, busy)) {
+    if (!bsWrite(ctx, file, &error, busy, QStringLiteral("数据备份"))) {
         if (detail)
             *detail = error;
         ShowMess(failedText(), Messenger::Error);
@@ -88,16 +127,38 @@ ServiceResult saveSettings(const ServiceContext& ctx, const QString& folder, int
     const ServiceResult made = bsEnsureFolder(folder, false);
     if (made != ServiceResult::Done)
         return made;
-    if (IniFile* ini = ctx.data().config()) {
-        if (!ini->writeInteger(QStringLiteral("config"), QStringLiteral("ibak"), schedule)) {
-            ShowMess(ini->errorString(), Messenger::Error);
-            return ServiceResult::Failed;
-        }
+    // The folder and its entry are written first and committed last, so a
+    // failure anywhere leaves the database, and Config.ini, as they were.
+    Connection& c = ctx.data().connection();
+    Transaction tx(c);
+    QString why = tx.isActive() ? QString() : tx.errorString();
+    if (why.isEmpty() && !c.exec(QStringLiteral("update sysInfo set F_bakPath = :p"), {{QStringLiteral("p"), folder}}))
+        why = c.errorString();
+    if (why.isEmpty()
+        && !OperationLog::record(ctx, QStringLiteral("backup-settings"), QString(),
+            QStringLiteral("备份目录%1，自动备份方式%2")
+                .arg(QDir::toNativeSeparators(folder), QString::number(schedule)),
+            {}, &why)
+        && why.isEmpty())
+        why = DataModule::execFailText();
+    if (!why.isEmpty()) {
+        ShowMess(FailureText::withReason(DataModule::execFailText(), why), Messenger::Error);
+        return ServiceResult::Failed;
+    }
+    IniFile* ini = ctx.data().config();
+    const int previous = ini ? ini->readInteger(QStringLiteral("config"), QStringLiteral("ibak"), 0) : 0;
+    if (ini && !ini->writeInteger(QStringLiteral("config"), QStringLiteral("ibak"), schedule)) {
+        ShowMess(ini->errorString(), Messenger::Error);
+        return ServiceResult::Failed;
+    }
+    if (!tx.commit()) {
+        if (ini)
+            ini->writeInteger(QStringLiteral("config"), QStringLiteral("ibak"), previous);
+        ShowMess(FailureText::withReason(DataModule::execFailText(), tx.errorString()), Messenger::Error);
+        return ServiceResult::Failed;
     }
     // The exit question follows the new schedule from now on, not from the next start.
     ctx.opts().backupSchedule = schedule;
-    if (!ctx.data().ExecSql(QStringLiteral("update sysInfo set F_bakPath = :p"), {{QStringLiteral("p"), folder}}))
-        return ServiceResult::Failed;
     ShowMess(settingsSavedText(), Messenger::Information);
     return ServiceResult::Done;
 }
@@ -113,8 +174,8 @@ ServiceResult exitBackup(const ServiceContext& ctx, const Busy& busy)
     if (QFileInfo::exists(file))
         return ServiceResult::Refused;
     QString error;
-    if (!bsWrite(ctx, file, &error, busy)) {
-        ShowMess(failedText(), Messenger::Error);
+    if (!bsWrite(ctx, file, &error, busy, QStringLiteral("退出时自动备份"))) {
+        ShowMess(FailureText::withReason(failedText(), error), Messenger::Error);
         return ServiceResult::Failed;
     }
     return ServiceResult::Done;
@@ -125,7 +186,16 @@ ServiceResult restore(const ServiceContext& ctx, const QString& file, RestoreEng
     const ServiceResult allowed = bsMayBackUp(ctx);
     if (allowed != ServiceResult::Done)
         return allowed;
-    const RestoreEngine::Result r = RestoreEngine::run(ctx.data(), file);
+    RestoreEngine::Result r = RestoreEngine::run(ctx.data(), file);
+    if (r.outcome == RestoreEngine::Outcome::Restored) {
+        // Into the restored database: it keeps its own log, and this restore is
+        // the newest entry of it. The data is back whatever happens to the entry.
+        QString why;
+        if (!bsLogRestore(ctx, file, &why)) {
+            r.error = restoreNotLoggedText(why);
+            ShowMess(r.error, Messenger::Warning);
+        }
+    }
     if (result)
         *result = r;
     return r.outcome == RestoreEngine::Outcome::Restored ? ServiceResult::Done : ServiceResult::Failed;

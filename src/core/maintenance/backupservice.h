@@ -86,6 +86,11 @@ inline QString inUseText()
 {
     return QStringLiteral("数据库正在被使用！请确定已关闭其它使用该数据库程序！");
 }
+// Restored, but its entry could not be written into the restored log.
+inline QString restoreNotLoggedText(const QString& reason)
+{
+    return QStringLiteral("数据已恢复，但操作日志未能记录此次恢复：") + reason;
+}
 inline QString restoreFailedText()
 {
     return QStringLiteral("恢复失败！");

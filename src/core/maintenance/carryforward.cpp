@@ -3,11 +3,16 @@
 #include "app/messenger.h"
 #include "app/rights.h"
 #include "app/sysoptions.h"
+#include "data/connection.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/transaction.h"
+#include "log/operationlog.h"
 #include "reports/worktables.h"
 #include "stock/stockbalance.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 // A value rounded to the four decimals of money, the same on both databases.
@@ -28,13 +33,16 @@ QString CarryForward::confirmText()
         + QStringLiteral("将删除所有单据。真的要进行结转操作吗？");
 }
 
-bool CarryForward::exec(const QString& sql, const QVariantMap& params)
+bool CarryForward::exec(const QString& sql, const QVariantMap& params, int* rows)
 {
-    Connection& c = m_ctx.data().connection();
-    if (c.exec(sql, params))
-        return true;
-    m_error = c.errorString();
-    return false;
+    QSqlQuery q(m_ctx.data().db());
+    if (!Sql::exec(q, sql, params)) {
+        m_error = Connection::errorText(q.lastError());
+        return false;
+    }
+    if (rows)
+        *rows = q.numRowsAffected();
+    return true;
 }
 
 ServiceResult CarryForward::run(const QDate& date, const std::function<void(int)>& progress)
@@ -50,6 +58,13 @@ ServiceResult CarryForward::run(const QDate& date, const std::function<void(int)
     auto step = [&](int n) {
         if (progress)
             progress(n);
+    };
+    bool cancelled = false;
+    auto goOn = [&] {
+        cancelled = m_cancelled && m_cancelled();
+        if (cancelled)
+            m_error = cancelledText();
+        return !cancelled;
     };
     Connection& c = m_ctx.data().connection();
     const int mode = m_ctx.opts().costingMode;
@@ -69,6 +84,8 @@ ServiceResult CarryForward::run(const QDate& date, const std::function<void(int)
     if (!StockBalance::holdTriggers(c, &m_error))
         return ServiceResult::Failed;
     step(1);
+    if (!goOn())
+        return ServiceResult::Refused;
 
     WorkTables wt(c);
     const QStringList columns {QStringLiteral("F_depot"), QStringLiteral("F_goodcode"), QStringLiteral("F_end"),
@@ -124,25 +141,40 @@ ServiceResult CarryForward::run(const QDate& date, const std::function<void(int)
             + cfMoney(QStringLiteral("g.F_enterPrice * tempDepot.F_end"))
             + QStringLiteral(" from t_goods as g where tempDepot.F_goodcode = g.F_code"));
     // Every pair of the opening stock is in tempDepot, so all of it is rewritten.
+    int openingRows = 0;
     ok = ok && exec(QStringLiteral("delete from t_begDept"))
         && exec(QStringLiteral("insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) "
-                               "select F_depot,F_goodcode,F_end,F_beginPrice,F_endPrice from tempDepot"));
+                               "select F_depot,F_goodcode,F_end,F_beginPrice,F_endPrice from tempDepot"),
+            {}, &openingRows);
     if (!ok) {
         if (m_error.isEmpty())
             m_error = wt.errorString();
         return ServiceResult::Failed;
     }
     step(2);
+    if (!goOn())
+        return ServiceResult::Refused;
+    int lines = 0, documents = 0, orphans = 0;
     ok = exec(QStringLiteral("delete from DepotD where F_Code in (select m.F_Code from DepotM as m where ") + dated
                  + QStringLiteral(")"),
-             upTo)
-        && exec(QStringLiteral("delete from DepotM where F_MakeDate < :dayAfter"), upTo)
+             upTo, &lines)
+        && exec(QStringLiteral("delete from DepotM where F_MakeDate < :dayAfter"), upTo, &documents)
         // A line without its header counts nowhere; it goes whatever its date.
         && exec(QStringLiteral(
-            "delete from DepotD where not exists (select 1 from DepotM as m where m.F_Code = DepotD.F_Code)"));
+                    "delete from DepotD where not exists (select 1 from DepotM as m where m.F_Code = DepotD.F_Code)"),
+            {}, &orphans)
+        && OperationLog::record(m_ctx, QStringLiteral("carry-forward"), QString(),
+            QStringLiteral("结转%1及以前的单据：写入期初库存%2条，删除单据%3张（明细%4行）")
+                .arg(Dates::formatDate(date))
+                .arg(openingRows)
+                .arg(documents)
+                .arg(lines + orphans),
+            {}, &m_error);
     if (!ok || !StockBalance::releaseAndRebuild(c, &m_error))
         return ServiceResult::Failed;
     step(3);
+    if (!goOn())
+        return ServiceResult::Refused;
     if (!tx.commit()) {
         m_error = tx.errorString();
         return ServiceResult::Failed;
@@ -160,7 +192,9 @@ ServiceResult CarryForward::execute(const QDate& date, const std::function<void(
     if (ShowMess(confirmText(), Messenger::Question) != Messenger::Yes)
         return ServiceResult::Refused;
     const ServiceResult r = run(date, progress);
-    if (r == ServiceResult::Failed && !m_error.isEmpty())
+    if (r == ServiceResult::Refused)
+        ShowMess(m_error, Messenger::Information);
+    else if (r == ServiceResult::Failed && !m_error.isEmpty())
         ShowMess(m_error, Messenger::Error);
     else if (r == ServiceResult::Done)
         ShowMess(doneText(), Messenger::Information);

@@ -39,6 +39,11 @@ public:
     ServiceResult execute(const QDate& date, const std::function<void(int)>& progress = {});
 
     QString errorString() const { return m_error; }
+    // Asked between the steps while nothing is committed (a run on a worker
+    // thread): true rolls everything back; run() then answers Refused with
+    // cancelledText().
+    void setCancelCheck(const std::function<bool()>& cancelled) { m_cancelled = cancelled; }
+    static QString cancelledText() { return QStringLiteral("数据结转已取消，数据未作任何改动。"); }
 
     static QString confirmText();
     static QString doneText() { return QStringLiteral("数据升级成功！"); }
@@ -54,8 +59,9 @@ public:
     }
 
 private:
-    bool exec(const QString& sql, const QVariantMap& params = {});
+    bool exec(const QString& sql, const QVariantMap& params = {}, int* rows = nullptr);
 
     ServiceContext m_ctx;
     QString m_error;
+    std::function<bool()> m_cancelled;
 };

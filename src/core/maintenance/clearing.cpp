@@ -3,10 +3,19 @@
 #include "adminconfirm.h"
 #include "app/messenger.h"
 #include "app/rights.h"
+#include "app/session.h"
+#include "data/connection.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/transaction.h"
+#include "documents/documentkinds.h"
+#include "documents/documentstore.h"
+#include "log/documentsnapshot.h"
+#include "log/operationlog.h"
 #include "stock/stockbalance.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 DataClearing::Box clearingDocumentBox(int number, const char* caption, int kind)
@@ -86,18 +95,72 @@ DataClearing::DataClearing(const ServiceContext& ctx)
     : m_ctx(ctx)
 { }
 
-bool DataClearing::run(const QString& sql, const QVariantMap& params)
+bool DataClearing::run(const QString& sql, const QVariantMap& params, int* rows)
 {
-    Connection& c = m_ctx.data().connection();
-    if (c.exec(sql, params))
+    QSqlQuery q(m_ctx.data().db());
+    if (!Sql::exec(q, sql, params)) {
+        m_error = Connection::errorText(q.lastError());
+        return false;
+    }
+    if (rows)
+        *rows = q.numRowsAffected();
+    return true;
+}
+
+bool DataClearing::goOn()
+{
+    if (!m_cancelled || !m_cancelled())
         return true;
-    m_error = c.errorString();
+    m_wasCancelled = true;
+    m_error = cancelledText();
     return false;
+}
+
+bool DataClearing::logDocuments(const QString& which, const QVariantMap& params, const QString& how, int* count)
+{
+    *count = 0;
+    QStringList codes;
+    {
+        QSqlQuery q(m_ctx.data().db());
+        q.setForwardOnly(true);
+        if (!Sql::exec(q, QStringLiteral("select F_Code from DepotM where ") + which + QStringLiteral(" order by F_ID"),
+                params)) {
+            m_error = Connection::errorText(q.lastError());
+            return false;
+        }
+        while (q.next())
+            codes << q.value(0).toString();
+    }
+    // The clearing's own right covers every document it removes, whatever the
+    // windows of their kinds: they are read whole as the administrator reads them.
+    Session reader = m_ctx.who();
+    reader.operCode = QStringLiteral("000");
+    reader.ckFlag = 0;
+    const ServiceContext readCtx {m_ctx.dataModule, &reader, m_ctx.options};
+    DocumentStore store(readCtx);
+    for (const QString& code : codes) {
+        if (*count % 200 == 199 && !goOn())
+            return false;
+        Document doc;
+        if (store.load(code, doc) != DocumentStore::Done) {
+            m_error = store.errorString().isEmpty() ? QStringLiteral("document %1 cannot be read").arg(code)
+                                                    : store.errorString();
+            return false;
+        }
+        const DocumentKind* k = DocumentKinds::find(doc.kind);
+        if (!OperationLog::record(m_ctx, QStringLiteral("document-delete"), code,
+                how + (k ? k->title : QStringLiteral("单据")) + QLatin1Char(' ') + code, DocumentSnapshot::toText(doc),
+                &m_error))
+            return false;
+        ++*count;
+    }
+    return true;
 }
 
 ServiceResult DataClearing::clear(const QList<int>& ticked, const QDate& before)
 {
     m_error.clear();
+    m_wasCancelled = false;
     bool failed = false;
     if (!Rights::requireAction(m_ctx, 105, &failed))
         return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
@@ -106,6 +169,7 @@ ServiceResult DataClearing::clear(const QList<int>& ticked, const QDate& before)
     const QList<Box>& all = boxes();
     bool ok = true;
     bool documents = false;
+    QStringList figures; // what each ticked box took, for the log
     {
         // The stock lock: a document being saved meanwhile is either wholly
         // before the clearing (and cleared) or wholly after it (and kept).
@@ -118,6 +182,8 @@ ServiceResult DataClearing::clear(const QList<int>& ticked, const QDate& before)
         for (int i = 0; ok && i < all.size(); ++i) {
             if (!ticked.contains(i))
                 continue;
+            if (!(ok = goOn()))
+                break;
             const Box& b = all[i];
             if (b.document) {
                 documents = true;
@@ -129,26 +195,52 @@ ServiceResult DataClearing::clear(const QList<int>& ticked, const QDate& before)
                     which += QStringLiteral(" and F_MakeDate < :before");
                     p.insert(QStringLiteral("before"), Dates::sqlDate(before));
                 }
-                ok = run(QStringLiteral("delete from DepotD where F_Code in (select F_Code from DepotM where ") + which
-                             + QStringLiteral(")"),
-                         p)
+                // Each document goes into the log whole first, so the clearing loses none for good.
+                int n = 0;
+                ok = logDocuments(which, p, QStringLiteral("数据清理删除"), &n)
+                    && run(QStringLiteral("delete from DepotD where F_Code in (select F_Code from DepotM where ")
+                            + which + QStringLiteral(")"),
+                        p)
                     && run(QStringLiteral("delete from DepotM where ") + which, p);
+                figures << QStringLiteral("%1%2张").arg(b.caption).arg(n);
             } else {
-                for (const QString& sql : b.statements)
+                int rows = 0;
+                for (const QString& sql : b.statements) {
+                    int n = 0;
                     if (ok)
-                        ok = run(sql);
+                        ok = run(sql, {}, &n);
+                    rows += n;
+                }
+                figures << QStringLiteral("%1%2条").arg(b.caption).arg(rows);
             }
         }
         // Lines without a header belong to no kind; they go whenever documents are cleared.
+        int orphans = 0;
         if (ok && documents)
-            ok = run(QStringLiteral(
-                "delete from DepotD where not exists (select 1 from DepotM as m where m.F_Code = DepotD.F_Code)"));
+            ok = run(QStringLiteral("delete from DepotD where not exists (select 1 from DepotM as m where m.F_Code = "
+                                    "DepotD.F_Code)"),
+                {}, &orphans);
+        if (orphans > 0)
+            figures << QStringLiteral("无单头的明细%1行").arg(orphans);
+        if (ok)
+            ok = OperationLog::record(m_ctx, QStringLiteral("clearing"), QString(),
+                QStringLiteral("数据清理")
+                    + (before.isValid() ? QStringLiteral("（%1以前）").arg(Dates::formatDate(before)) : QString())
+                    + QStringLiteral("：")
+                    + (figures.isEmpty() ? QStringLiteral("未选择数据") : figures.join(QStringLiteral("，"))),
+                {}, &m_error);
         if (ok)
             ok = StockBalance::releaseAndRebuild(m_ctx.data().connection(), &m_error);
+        if (ok)
+            ok = goOn();
         if (ok && !tx.commit()) {
             ok = false;
             m_error = tx.errorString();
         }
+    }
+    if (m_wasCancelled) {
+        ShowMess(cancelledText(), Messenger::Information);
+        return ServiceResult::Refused;
     }
     if (!ok) {
         ShowMess(withReason(failText(), m_error), Messenger::Error);
@@ -161,6 +253,7 @@ ServiceResult DataClearing::clear(const QList<int>& ticked, const QDate& before)
 ServiceResult DataClearing::zeroStock(const QString& password, const std::function<void(int)>& progress)
 {
     m_error.clear();
+    m_wasCancelled = false;
     bool failed = false;
     if (!Rights::requireAction(m_ctx, 105, &failed))
         return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
@@ -187,25 +280,43 @@ ServiceResult DataClearing::zeroStock(const QString& password, const std::functi
             m_error = tx.errorString();
         if (ok)
             ok = StockBalance::holdTriggers(m_ctx.data().connection(), &m_error);
+        // Every document is in the log whole before it goes, as with the clearing.
+        int documents = 0;
+        if (ok)
+            ok = logDocuments(QStringLiteral("1=1"), {}, QStringLiteral("库存清零删除"), &documents);
         const struct
         {
             const char* sql;
             int position;
         } statements[] = {{"delete from t_begDept", 2}, {"delete from DepotM", 6}, {"delete from DepotD", 8},
             {"update t_goods set F_begAmount = 0 ", 10}};
-        for (const auto& s : statements) {
-            if (!ok)
+        int rows[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            if (!ok || !(ok = goOn()))
                 break;
-            ok = run(QString::fromLatin1(s.sql));
+            ok = run(QString::fromLatin1(statements[i].sql), {}, &rows[i]);
             if (ok)
-                step(s.position);
+                step(statements[i].position);
         }
         if (ok)
+            ok = OperationLog::record(m_ctx, QStringLiteral("zero-stock"), QString(),
+                QStringLiteral("库存清零：删除单据%1张（明细%2行）、期初库存%3条")
+                    .arg(documents)
+                    .arg(rows[2])
+                    .arg(rows[0]),
+                {}, &m_error);
+        if (ok)
             ok = StockBalance::releaseAndRebuild(m_ctx.data().connection(), &m_error);
+        if (ok)
+            ok = goOn();
         if (ok && !tx.commit()) {
             ok = false;
             m_error = tx.errorString();
         }
+    }
+    if (m_wasCancelled) {
+        ShowMess(cancelledText(), Messenger::Information);
+        return ServiceResult::Refused;
     }
     if (!ok) {
         ShowMess(m_error, Messenger::Error);

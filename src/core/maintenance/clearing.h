@@ -52,6 +52,11 @@ public:
     ServiceResult shrink();
 
     QString errorString() const { return m_error; }
+    // Asked between the steps of clear() and zeroStock() while nothing is
+    // committed (a run on a worker thread): true rolls everything back, and the
+    // answer is Refused with cancelledText().
+    void setCancelCheck(const std::function<bool()>& cancelled) { m_cancelled = cancelled; }
+    static QString cancelledText() { return QStringLiteral("操作已取消，数据未作任何改动。"); }
 
     static QString confirmText();
     static QString successText() { return QStringLiteral("数据清理成功！"); }
@@ -70,8 +75,16 @@ public:
     }
 
 private:
-    bool run(const QString& sql, const QVariantMap& params = {});
+    bool run(const QString& sql, const QVariantMap& params = {}, int* rows = nullptr);
+    // Logs every document the headers clause selects (on DepotM) as deleted,
+    // with its full state, before the statements delete it; *count gets how many.
+    bool logDocuments(const QString& which, const QVariantMap& params, const QString& how, int* count);
+
+    // False (and the run marked cancelled) once the cancel check says so.
+    bool goOn();
 
     ServiceContext m_ctx;
     QString m_error;
+    std::function<bool()> m_cancelled;
+    bool m_wasCancelled = false;
 };

@@ -3,8 +3,10 @@
 #include "app/messenger.h"
 #include "categorytree.h"
 #include "data/datamodule.h"
+#include "data/failuretext.h"
 #include "data/transaction.h"
 #include "likepattern.h"
+#include "log/operationlog.h"
 
 #include <QSqlQuery>
 
@@ -96,12 +98,23 @@ int CategoryService::add(
             why == fullText() ? Messenger::Information : Messenger::Error);
         return -1;
     }
-    if (!ctx.data().connection().exec(
-            QStringLiteral("insert into t_treecode(F_code,F_name,F_likecode,F_flag)values(:code,:name,:path,:tree)"),
-            {{QStringLiteral("code"), code}, {QStringLiteral("name"), name}, {QStringLiteral("path"), path},
-                {QStringLiteral("tree"), tree.treeNameLoaded()}})) {
-        ShowMess(connectionFailText(), Messenger::Error);
-        return -1;
+    Connection& c = ctx.data().connection();
+    {
+        Transaction tx(c);
+        QString why;
+        const bool ok = tx.isActive()
+            && c.exec(QStringLiteral(
+                          "insert into t_treecode(F_code,F_name,F_likecode,F_flag)values(:code,:name,:path,:tree)"),
+                {{QStringLiteral("code"), code}, {QStringLiteral("name"), name}, {QStringLiteral("path"), path},
+                    {QStringLiteral("tree"), tree.treeNameLoaded()}})
+            && OperationLog::record(
+                ctx, QStringLiteral("category-new"), path, QStringLiteral("新增货品类别“%1”").arg(path), {}, &why)
+            && tx.commit();
+        if (!ok) {
+            ShowMess(why.isEmpty() ? connectionFailText() : FailureText::withReason(connectionFailText(), why),
+                Messenger::Error);
+            return -1;
+        }
     }
     return tree.addChild(parent, code, name, path);
 }
@@ -161,8 +174,13 @@ CategoryService::RenameResult CategoryService::rename(
                                    "F_flag = :tree) "),
             {{QStringLiteral("name"), name}, {QStringLiteral("path"), newPath}, {QStringLiteral("code"), node.code},
                 {QStringLiteral("tree"), tree.treeNameLoaded()}});
+    QString why;
+    if (ok)
+        ok = OperationLog::record(ctx, QStringLiteral("category-edit"), newPath,
+            QStringLiteral("货品类别“%1”改名为“%2”").arg(oldPath, newPath), {}, &why);
     if (!ok || !tx.commit()) {
-        ShowMess(DataModule::execFailText(), Messenger::Error);
+        ShowMess(why.isEmpty() ? DataModule::execFailText() : FailureText::withReason(DataModule::execFailText(), why),
+            Messenger::Error);
         return Failed;
     }
     tree.rename(index, name, newPath);
@@ -186,10 +204,27 @@ bool CategoryService::remove(const ServiceContext& ctx, CategoryTree& tree, int 
     if (!node.code.isEmpty() && node.code.size() % 3 == 0)
         sql += QStringLiteral(" or F_code like :below") + LikePattern::escapeClause();
     sql += QStringLiteral(") and F_flag = :tree ");
-    if (!ctx.data().ExecSql(sql,
-            {{QStringLiteral("code"), node.code}, {QStringLiteral("below"), LikePattern::prefix(node.code)},
-                {QStringLiteral("tree"), tree.treeNameLoaded()}}))
-        return false;
+    {
+        Transaction tx(ctx.data().connection());
+        if (!tx.isActive()) {
+            ShowMess(FailureText::withReason(DataModule::execFailText(), tx.errorString()), Messenger::Error);
+            return false;
+        }
+        if (!ctx.data().ExecSql(sql,
+                {{QStringLiteral("code"), node.code}, {QStringLiteral("below"), LikePattern::prefix(node.code)},
+                    {QStringLiteral("tree"), tree.treeNameLoaded()}}))
+            return false;
+        QString why;
+        const int below = int(tree.descendants(index).size());
+        const QString what = below > 0
+            ? QStringLiteral("删除货品类别“%1”及其%2个下级类别").arg(node.path, QString::number(below))
+            : QStringLiteral("删除货品类别“%1”").arg(node.path);
+        if (!OperationLog::record(ctx, QStringLiteral("category-delete"), node.path, what, {}, &why) || !tx.commit()) {
+            ShowMess(FailureText::withReason(DataModule::execFailText(), why.isEmpty() ? tx.errorString() : why),
+                Messenger::Error);
+            return false;
+        }
+    }
     tree.removeSubtree(index);
     return true;
 }

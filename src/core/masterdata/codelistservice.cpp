@@ -7,8 +7,10 @@
 #include "app/servicecontext.h"
 #include "app/session.h"
 #include "data/datamodule.h"
+#include "data/failuretext.h"
 #include "data/transaction.h"
 #include "likepattern.h"
+#include "log/operationlog.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -43,6 +45,26 @@ bool CodeListService::load(const ServiceContext& ctx, const QString& kind, QList
     return true;
 }
 
+namespace {
+// The list's caption for the log: the options window's tab, or the kind itself.
+QString codeListCaption(const QString& kind)
+{
+    for (const CodeListKind& k : CodeListService::kinds())
+        if (k.kind == kind)
+            return k.caption.trimmed();
+    return kind == QLatin1String("abSheet1") ? QStringLiteral("特殊符号") : kind;
+}
+
+bool codeListLog(const ServiceContext& ctx, const char* kind, const char* verb, const QString& list,
+    const QString& name, QString* error, const QString* before = nullptr)
+{
+    const QString what = !before
+        ? QStringLiteral("%1%2“%3”").arg(QString::fromUtf8(verb), codeListCaption(list), name)
+        : QStringLiteral("%1%2“%3”为“%4”").arg(QString::fromUtf8(verb), codeListCaption(list), *before, name);
+    return OperationLog::record(ctx, QString::fromLatin1(kind), name, what, {}, error);
+}
+} // namespace
+
 bool CodeListService::saveList(const ServiceContext& ctx, const QString& kind, QList<CodeEntry>& entries,
     const QList<CodeEntry>& original, QString* errorText)
 {
@@ -55,6 +77,7 @@ bool CodeListService::saveList(const ServiceContext& ctx, const QString& kind, Q
     };
     if (!tx.isActive())
         return fail(tx.errorString());
+    QString why;
     QList<qint64> kept;
     for (CodeEntry& e : entries) {
         e.type = kind;
@@ -65,24 +88,34 @@ bool CodeListService::saveList(const ServiceContext& ctx, const QString& kind, Q
             if (id < 0)
                 return fail(c.errorString());
             e.id = id;
+            if (!codeListLog(ctx, "codelist-new", "新增", kind, e.name, &why))
+                return fail(why);
             continue;
         }
         kept << e.id;
         bool changed = true;
+        QString before;
         for (const CodeEntry& o : original)
             if (o.id == e.id) {
                 changed = o.name != e.name || o.type != kind;
+                before = o.name;
                 break;
             }
         if (changed
             && !c.exec(QStringLiteral("update t_code set F_Name = :name, F_type = :kind where F_ID = :id"),
                 {{QStringLiteral("name"), e.name}, {QStringLiteral("kind"), kind}, {QStringLiteral("id"), e.id}}))
             return fail(c.errorString());
+        if (changed && !codeListLog(ctx, "codelist-edit", "修改", kind, e.name, &why, &before))
+            return fail(why);
     }
-    for (const CodeEntry& o : original)
-        if (!kept.contains(o.id)
-            && !c.exec(QStringLiteral("delete from t_code where F_ID = :id"), {{QStringLiteral("id"), o.id}}))
+    for (const CodeEntry& o : original) {
+        if (kept.contains(o.id))
+            continue;
+        if (!c.exec(QStringLiteral("delete from t_code where F_ID = :id"), {{QStringLiteral("id"), o.id}}))
             return fail(c.errorString());
+        if (!codeListLog(ctx, "codelist-delete", "删除", kind, o.name, &why))
+            return fail(why);
+    }
     if (!tx.commit())
         return fail(tx.errorString());
     return true;
@@ -91,12 +124,39 @@ bool CodeListService::saveList(const ServiceContext& ctx, const QString& kind, Q
 bool CodeListService::remove(const ServiceContext& ctx, qint64 id, QString* errorText)
 {
     Connection& c = ctx.data().connection();
-    if (!c.exec(QStringLiteral("delete from t_code where F_ID = :id"), {{QStringLiteral("id"), id}})) {
-        if (errorText)
-            *errorText = c.errorString();
-        return false;
-    }
-    return true;
+    QString why;
+    const bool ok = [&] {
+        QSqlQuery q(c.db()); // freed after the rollback
+        Transaction tx(c);
+        if (!tx.isActive()) {
+            why = tx.errorString();
+            return false;
+        }
+        if (!Sql::exec(q, QStringLiteral("select F_Name, F_type from t_code where F_ID = :id"),
+                {{QStringLiteral("id"), id}})) {
+            why = q.lastError().text();
+            return false;
+        }
+        if (!q.next())
+            return true; // already gone
+        const QString name = q.value(0).toString();
+        const QString kind = q.value(1).toString();
+        q.finish();
+        if (!c.exec(QStringLiteral("delete from t_code where F_ID = :id"), {{QStringLiteral("id"), id}})) {
+            why = c.errorString();
+            return false;
+        }
+        if (!codeListLog(ctx, "codelist-delete", "删除", kind, name, &why))
+            return false;
+        if (!tx.commit()) {
+            why = tx.errorString();
+            return false;
+        }
+        return true;
+    }();
+    if (!ok && errorText)
+        *errorText = why;
+    return ok;
 }
 
 bool CodeListService::contains(const ServiceContext& ctx, const QString& kind, const QString& name, bool* ok)
@@ -115,8 +175,21 @@ bool CodeListService::contains(const ServiceContext& ctx, const QString& kind, c
 
 bool CodeListService::add(const ServiceContext& ctx, const QString& kind, const QString& name)
 {
-    return ctx.data().ExecSql(QStringLiteral("insert into t_code(f_name,f_type)values(:name,:kind) "),
-        {{QStringLiteral("name"), name}, {QStringLiteral("kind"), kind}});
+    Transaction tx(ctx.data().connection());
+    if (!tx.isActive()) {
+        ShowMess(FailureText::withReason(DataModule::execFailText(), tx.errorString()), Messenger::Error);
+        return false;
+    }
+    if (!ctx.data().ExecSql(QStringLiteral("insert into t_code(f_name,f_type)values(:name,:kind) "),
+            {{QStringLiteral("name"), name}, {QStringLiteral("kind"), kind}}))
+        return false;
+    QString why;
+    if (!codeListLog(ctx, "codelist-new", "新增", kind, name, &why) || !tx.commit()) {
+        ShowMess(FailureText::withReason(DataModule::execFailText(), why.isEmpty() ? tx.errorString() : why),
+            Messenger::Error);
+        return false;
+    }
+    return true;
 }
 
 QStringList CodeListService::names(const ServiceContext& ctx, const QString& kind)

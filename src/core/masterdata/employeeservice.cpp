@@ -8,7 +8,9 @@
 #include "data/valuelimits.h"
 #include "employeepicture.h"
 #include "likepattern.h"
+#include "log/operationlog.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <tuple>
 
@@ -202,10 +204,19 @@ bool EmployeeService::save(const ServiceContext& ctx, EmployeeRecord& e, Field* 
             v);
         ok = id > 0;
     }
-    if (!ok || !tx.commit()) {
-        ShowMess(FailureText::withReason(QStringLiteral("保存失败，请检测数据库连接！"),
-                     ok ? tx.errorString() : (tx.isActive() ? c.errorString() : tx.errorString())),
-            Messenger::Error);
+    QString why = ok ? QString() : (tx.isActive() ? c.errorString() : tx.errorString());
+    if (ok)
+        ok = OperationLog::record(ctx, e.id > 0 ? QStringLiteral("employee-edit") : QStringLiteral("employee-new"),
+            code,
+            QStringLiteral("%1员工%2：%3")
+                .arg(e.id > 0 ? QStringLiteral("修改") : QStringLiteral("新增"), code, e.name.trimmed()),
+            {}, &why);
+    if (ok && !tx.commit()) {
+        ok = false;
+        why = tx.errorString();
+    }
+    if (!ok) {
+        ShowMess(FailureText::withReason(QStringLiteral("保存失败，请检测数据库连接！"), why), Messenger::Error);
         return false;
     }
     e.id = id;
@@ -221,7 +232,40 @@ ServiceResult EmployeeService::remove(const ServiceContext& ctx, qint64 id)
     bool failed = false;
     if (!Rights::requireAction(ctx, actionCode(), &failed))
         return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
-    return ctx.data().DelRecord(QStringLiteral("t_employee"), id) ? ServiceResult::Done : ServiceResult::Failed;
+    // The delete and its entry together; the row's own code and name go into the entry.
+    Connection& c = ctx.data().connection();
+    QString why;
+    {
+        QSqlQuery q(c.db()); // freed after the rollback
+        Transaction tx(c);
+        bool ok = tx.isActive();
+        if (!ok)
+            why = tx.errorString();
+        QString code, name;
+        if (ok
+            && !(ok = Sql::exec(q, QStringLiteral("select F_Code, F_Name from t_employee where F_ID = :id"),
+                     {{QStringLiteral("id"), id}})))
+            why = q.lastError().text();
+        if (ok && !q.next())
+            return ServiceResult::Done; // already gone
+        if (ok) {
+            code = q.value(0).toString();
+            name = q.value(1).toString();
+            q.finish();
+            if (!(ok = Sql::exec(
+                      q, QStringLiteral("delete from t_employee where F_ID = :id"), {{QStringLiteral("id"), id}})))
+                why = q.lastError().text();
+        }
+        if (ok)
+            ok = OperationLog::record(ctx, QStringLiteral("employee-delete"), code,
+                QStringLiteral("删除员工%1：%2").arg(code, name), {}, &why);
+        if (ok && !(ok = tx.commit()))
+            why = tx.errorString();
+        if (ok)
+            return ServiceResult::Done;
+    }
+    ShowMess(FailureText::withReason(DataModule::deleteFailText(), why), Messenger::Error);
+    return ServiceResult::Failed;
 }
 
 QString EmployeeService::deleteQuestion(const QString& name)

@@ -11,6 +11,7 @@
 #include "data/transaction.h"
 #include "data/valuelimits.h"
 #include "likepattern.h"
+#include "log/operationlog.h"
 #include "storednumber.h"
 
 #include <QSet>
@@ -380,6 +381,7 @@ bool GoodsService::save(const ServiceContext& ctx, GoodsRecord& g, const QList<O
         // zero lines go, the others carry the code, and a unit cost of 0 takes
         // the cost price.
         bool linesWritten = false;
+        QStringList openingChanges; // "depot quantity" of each line written, for the log
         for (const OpeningStockLine& l : lines) {
             bool stored = false;
             if (l.id > 0) {
@@ -412,6 +414,7 @@ bool GoodsService::save(const ServiceContext& ctx, GoodsRecord& g, const QList<O
             if (!ok)
                 return failed();
             linesWritten = true;
+            openingChanges << QStringLiteral("%1 %2").arg(l.depot, OperationLog::figure(l.amount));
         }
         // Lines of depots the operator cannot see still carry the previous code.
         if (codeChanged
@@ -493,6 +496,22 @@ bool GoodsService::save(const ServiceContext& ctx, GoodsRecord& g, const QList<O
                         {QStringLiteral("address"), g.address.trimmed()}, {QStringLiteral("code"), code}}))
                 return failed();
         }
+        // The entries go with the save: one that cannot be written fails it.
+        QString logError;
+        const QString what = editMode
+            ? (codeChanged ? QStringLiteral("修改货品%1（原编号%2）：%3").arg(code, previousCode, g.name.trimmed())
+                           : QStringLiteral("修改货品%1：%2").arg(code, g.name.trimmed()))
+            : QStringLiteral("新增货品%1：%2").arg(code, g.name.trimmed());
+        if (!OperationLog::record(
+                ctx, editMode ? QStringLiteral("goods-edit") : QStringLiteral("goods-new"), code, what, {}, &logError)
+            || (linesWritten
+                && !OperationLog::record(ctx, QStringLiteral("opening-stock"), code,
+                    QStringLiteral("货品%1的期初库存：%2，合计%3")
+                        .arg(code, openingChanges.join(QStringLiteral("，")), OperationLog::figure(begAmount)),
+                    {}, &logError))) {
+            reason = logError;
+            return GoodsWrite::Failed;
+        }
         return tx.commit() ? GoodsWrite::Done : failed();
     }();
 
@@ -543,18 +562,20 @@ ServiceResult GoodsService::remove(const ServiceContext& ctx, qint64 id, const Q
         return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
     Connection& c = ctx.data().connection();
     enum { Deleted, Used, Failed } outcome = Failed;
+    QString reason;
     {
         // The use test and the deletes in one transaction, ordered with the
         // document saves: no line can start using the good in between.
         QSqlQuery q(c.db()); // freed after the rollback
         Transaction tx(c, Transaction::Serialized);
         if (tx.isActive()
-            && Sql::exec(
-                q, QStringLiteral("select F_Code from t_goods where F_ID = :id"), {{QStringLiteral("id"), id}})) {
+            && Sql::exec(q, QStringLiteral("select F_Code, F_Name from t_goods where F_ID = :id"),
+                {{QStringLiteral("id"), id}})) {
             if (!q.next()) {
                 outcome = Deleted; // already gone, with its opening stock
             } else {
                 const QString current = q.value(0).toString();
+                const QString name = q.value(1).toString();
                 q.finish();
                 if (Sql::exec(q, QStringLiteral("select count(*) from DepotD where F_goodcode = :code"),
                         {{QStringLiteral("code"), current}})
@@ -565,18 +586,22 @@ ServiceResult GoodsService::remove(const ServiceContext& ctx, qint64 id, const Q
                                  {{QStringLiteral("id"), id}})
                         && Sql::exec(q, QStringLiteral("delete from t_begDept where F_goodcode = :code "),
                             {{QStringLiteral("code"), current}})
+                        && OperationLog::record(ctx, QStringLiteral("goods-delete"), current,
+                            QStringLiteral("删除货品%1：%2").arg(current, name), {}, &reason)
                         && tx.commit())
                         outcome = Deleted;
                 }
             }
         }
+        if (outcome == Failed && reason.isEmpty())
+            reason = q.lastError().isValid() ? q.lastError().text() : tx.errorString();
     }
     if (outcome == Used) {
         ShowMess(usedText(), Messenger::Warning);
         return ServiceResult::Refused;
     }
     if (outcome == Failed) {
-        ShowMess(DataModule::deleteFailText(), Messenger::Error);
+        ShowMess(FailureText::withReason(DataModule::deleteFailText(), reason), Messenger::Error);
         return ServiceResult::Failed;
     }
     return ServiceResult::Done;
@@ -601,6 +626,13 @@ ServiceResult GoodsService::changeCategory(const ServiceContext& ctx, const QLis
             break;
         ok = c.exec(QStringLiteral("update t_goods set F_type = :path where F_ID = :id"),
             {{QStringLiteral("path"), path}, {QStringLiteral("id"), id}});
+    }
+    QString logError;
+    if (ok && !ids.isEmpty()
+        && !OperationLog::record(ctx, QStringLiteral("goods-edit"), QString(),
+            QStringLiteral("%1个货品的类别改为“%2”").arg(ids.size()).arg(path), {}, &logError)) {
+        ShowMess(saveFailText(logError), Messenger::Error);
+        return ServiceResult::Failed;
     }
     if (!ok || !tx.commit()) {
         ShowMess(saveFailText(ok ? tx.errorString() : (tx.isActive() ? c.errorString() : tx.errorString())),

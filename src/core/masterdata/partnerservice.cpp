@@ -7,6 +7,7 @@
 #include "data/transaction.h"
 #include "data/valuelimits.h"
 #include "likepattern.h"
+#include "log/operationlog.h"
 #include "storednumber.h"
 
 #include <QSqlError>
@@ -166,10 +167,19 @@ bool PartnerService::save(const ServiceContext& ctx, PartnerRecord& p, int kind,
             v);
         ok = id > 0;
     }
-    if (!ok || !tx.commit()) {
-        ShowMess(FailureText::withReason(QStringLiteral("保存失败，请检测数据库连接！"),
-                     ok ? tx.errorString() : (tx.isActive() ? c.errorString() : tx.errorString())),
-            Messenger::Error);
+    QString why = ok ? QString() : (tx.isActive() ? c.errorString() : tx.errorString());
+    if (ok)
+        ok = OperationLog::record(ctx, p.id > 0 ? QStringLiteral("partner-edit") : QStringLiteral("partner-new"), code,
+            QStringLiteral("%1%2%3：%4")
+                .arg(
+                    p.id > 0 ? QStringLiteral("修改") : QStringLiteral("新增"), kindName(kind), code, p.name.trimmed()),
+            {}, &why);
+    if (ok && !tx.commit()) {
+        ok = false;
+        why = tx.errorString();
+    }
+    if (!ok) {
+        ShowMess(FailureText::withReason(QStringLiteral("保存失败，请检测数据库连接！"), why), Messenger::Error);
         return false;
     }
     p.id = id;
@@ -181,17 +191,38 @@ ServiceResult PartnerService::remove(const ServiceContext& ctx, qint64 id)
 {
     DataModule& d = ctx.data();
     QSqlQuery q(d.db());
-    if (!d.OpenQry(q, QStringLiteral("select COALESCE(F_operFlag,0) from t_client where F_ID = :id"),
+    if (!d.OpenQry(q, QStringLiteral("select COALESCE(F_operFlag,0), F_Code, F_Name from t_client where F_ID = :id"),
             {{QStringLiteral("id"), id}}))
         return ServiceResult::Failed;
     if (!q.next())
         return ServiceResult::Done; // already gone
     const int kind = q.value(0).toInt() == Client ? Client : Supplier;
+    const QString code = q.value(1).toString();
+    const QString name = q.value(2).toString();
     q.finish();
     bool failed = false;
     if (!Rights::requireAction(ctx, actionCode(kind), &failed))
         return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
-    return d.DelRecord(QStringLiteral("t_client"), id) ? ServiceResult::Done : ServiceResult::Failed;
+    // The delete and its entry together.
+    Connection& c = d.connection();
+    QString why;
+    {
+        Transaction tx(c);
+        bool ok = tx.isActive();
+        if (!ok)
+            why = tx.errorString();
+        if (ok && !(ok = c.exec(QStringLiteral("delete from t_client where F_ID = :id"), {{QStringLiteral("id"), id}})))
+            why = c.errorString();
+        if (ok)
+            ok = OperationLog::record(ctx, QStringLiteral("partner-delete"), code,
+                QStringLiteral("删除%1%2：%3").arg(kindName(kind), code, name), {}, &why);
+        if (ok && !(ok = tx.commit()))
+            why = tx.errorString();
+        if (ok)
+            return ServiceResult::Done;
+    }
+    ShowMess(FailureText::withReason(DataModule::deleteFailText(), why), Messenger::Error);
+    return ServiceResult::Failed;
 }
 
 QString PartnerService::deleteQuestion(int kind, const QString& name)
