@@ -47,7 +47,8 @@ QString backupAllRows(Connection& c)
 {
     QStringList out;
     for (const Schema::Table& t : Schema::tables()) {
-        if (t.temporary)
+        // The log records the backup, the restore and refusals themselves.
+        if (t.temporary || t.name == QLatin1String("t_operlog"))
             continue;
         QSqlQuery q(c.db());
         if (!q.exec(QStringLiteral("select * from ") + t.name))

@@ -172,20 +172,21 @@ void TestOperationLog::clearingByAdministratorOnly()
     QString error;
     QCOMPARE(OperationLog::clearBefore(ctx(tdb, m_clerk), QDate::currentDate().addDays(1), &removed, &error),
         ServiceResult::Forbidden);
-    QCOMPARE(olCount(tdb), 2);
+    // The refusal is logged, and nothing is removed.
+    QCOMPARE(olCount(tdb), 3);
     // Entries of today stay when clearing before today.
     QCOMPARE(OperationLog::clearBefore(ctx(tdb, m_admin), QDate::currentDate(), &removed, &error), ServiceResult::Done);
     QCOMPARE(removed, 0);
-    QCOMPARE(olCount(tdb), 3);
+    QCOMPARE(olCount(tdb), 4);
     QCOMPARE(OperationLog::clearBefore(ctx(tdb, m_admin), QDate::currentDate().addDays(1), &removed, &error),
         ServiceResult::Done);
-    QCOMPARE(removed, 3);
+    QCOMPARE(removed, 4);
     // Only the clearing's own entry remains, and the guard is back.
     QList<OperationLog::Entry> out;
     QVERIFY(OperationLog::list(ctx(tdb, m_admin), {}, out));
     QCOMPARE(out.size(), 1);
     QCOMPARE(out.first().kind, u8("log-clear"));
-    QVERIFY(out.first().summary.contains(u8("共3条")));
+    QVERIFY(out.first().summary.contains(u8("共4条")));
     QVERIFY(!tdb.connection().exec(u8("delete from t_operlog")));
     QCOMPARE(olCount(tdb), 1);
 }

@@ -1,4 +1,5 @@
 // kelmora-test: pg
+#include "app/appcontext.h"
 #include "app/frmmain.h"
 #include "app/frmoperlogin.h"
 #include "app/inifile.h"
@@ -7,6 +8,7 @@
 #include "app/password.h"
 #include "app/session.h"
 #include "data/datamodule.h"
+#include "log/operationlog.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/uicontext.h"
@@ -238,6 +240,19 @@ void TestLoginWindow::successLoadsSessionEverywhere()
     QVERIFY(!main.isActionVisible(301)); // role R1 has no rights
     IniFile ini(m_db->configPath());
     QCOMPARE(ini.readString(QStringLiteral("config"), QStringLiteral("CurOperCode")), QStringLiteral("101"));
+
+    // The change of operator is logged for the new one, naming the old; so is leaving the program.
+    QList<OperationLog::Entry> log;
+    QVERIFY(OperationLog::list(AppContext::current(), {}, log));
+    QVERIFY(!log.isEmpty());
+    QCOMPARE(log.first().kind, QStringLiteral("relogin"));
+    QCOMPARE(log.first().operCode, QStringLiteral("101"));
+    QVERIFY2(log.first().summary.contains(QStringLiteral("000")), qPrintable(log.first().summary));
+    messenger.setNextAnswer(Messenger::Yes);
+    QVERIFY(main.close());
+    QVERIFY(OperationLog::list(AppContext::current(), {}, log));
+    QCOMPARE(log.first().kind, QStringLiteral("exit"));
+    QCOMPARE(log.first().operCode, QStringLiteral("101"));
 }
 
 void TestLoginWindow::lastOperatorOffered()

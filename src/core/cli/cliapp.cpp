@@ -722,8 +722,10 @@ int CliApp::cmdReport()
     const QString refusal = Rights::actionRefusal(m_ctx, entry->action, &failed);
     if (failed)
         return DbError; // the data module has said why
-    if (!refusal.isEmpty())
+    if (!refusal.isEmpty()) {
+        Rights::logRefusal(m_ctx, refusal);
         return fail(Refused, refusal);
+    }
     // The builders apply the price right and the depot restriction of this session.
     ReportResult result;
     QString err;

@@ -49,8 +49,10 @@ int CliApp::cmdRebuildBalances(const QStringList& a)
     const QString refusal = Rights::actionRefusal(m_ctx, 105, &failed);
     if (failed)
         return DbError; // the data module's message has been printed
-    if (!refusal.isEmpty())
+    if (!refusal.isEmpty()) {
+        Rights::logRefusal(m_ctx, refusal);
         return fail(Refused, refusal);
+    }
     QString err;
     if (!StockBalance::rebuild(m_ctx.data().connection(), &err))
         return fail(DbError, err);

@@ -199,10 +199,12 @@ DocumentStore::Result DocumentStore::permits(
 }
 
 namespace {
-DocumentStore::Result storeRefused(DocumentStore::Result r, const QString& refusal)
+// Shown and logged; the callers have let go of their transaction by now, so
+// the refusal's entry stays.
+DocumentStore::Result storeRefused(const ServiceContext& ctx, DocumentStore::Result r, const QString& refusal)
 {
     if (!refusal.isEmpty())
-        ShowMess(refusal, Messenger::Warning);
+        Rights::refused(ctx, refusal);
     return r;
 }
 } // namespace
@@ -219,7 +221,7 @@ DocumentStore::Result DocumentStore::checkSave(const Document& doc)
         return Forbidden;
     QString refusal;
     if (const Result r = permits(doc.kind, doc.depot.trimmed(), doc.client.trimmed(), true, &refusal); r != Done)
-        return storeRefused(r, refusal);
+        return storeRefused(m_ctx, r, refusal);
     if (!editing)
         return Done;
     // What is stored counts as much as what it becomes: an edit must not take a
@@ -238,7 +240,7 @@ DocumentStore::Result DocumentStore::checkSave(const Document& doc)
     const QString depot = q.value(1).toString();
     const QString client = q.value(2).toString();
     q.finish();
-    return storeRefused(permits(kind, depot, client, true, &refusal), refusal);
+    return storeRefused(m_ctx, permits(kind, depot, client, true, &refusal), refusal);
 }
 
 bool DocumentStore::validateHeader(const Document& doc)
@@ -436,7 +438,7 @@ DocumentStore::Result DocumentStore::save(Document& doc, const SaveOptions& opti
             QString refusal;
             if (const Result r = permits(stored.kind, stored.depot, stored.client, true, &refusal); r != Done) {
                 tx.rollback();
-                return storeRefused(r, refusal);
+                return storeRefused(m_ctx, r, refusal);
             }
             if (storedAudited) {
                 ShowMess(auditedText(), Messenger::Warning);
@@ -798,7 +800,7 @@ DocumentStore::Result DocumentStore::remove(const QString& code0, const SaveOpti
     QString refusal;
     if (const Result r = permits(kind, depot, client, true, &refusal); r != Done) {
         tx.rollback();
-        return storeRefused(r, refusal);
+        return storeRefused(m_ctx, r, refusal);
     }
     if (audited) {
         ShowMess(auditedText(), Messenger::Warning);
@@ -887,7 +889,7 @@ DocumentStore::Result DocumentStore::setAudit(
     QString refusal;
     if (const Result r = permits(kind, depot, client, true, &refusal); r != Done) {
         tx.rollback();
-        return storeRefused(r, refusal);
+        return storeRefused(m_ctx, r, refusal);
     }
     if (audited && isAudited) {
         ShowMess(alreadyAuditedText(), Messenger::Warning);
@@ -964,7 +966,7 @@ DocumentStore::Result DocumentStore::load(const QString& code0, Document& out)
     if (const Result allowed = permits(doc.kind, doc.depot, doc.client, false, &refusal); allowed != Done) {
         if (allowed == Failed)
             m_error = m_ctx.data().lastDbError();
-        return storeRefused(allowed, refusal);
+        return storeRefused(m_ctx, allowed, refusal);
     }
     if (!Sql::exec(q, QStringLiteral("select * from DepotD where F_code = :code order by F_ID"),
             {{QStringLiteral("code"), code}})) {
@@ -1039,7 +1041,7 @@ DocumentStore::Result DocumentStore::listRecords(
     if (const Result allowed = permits(kind, QString(), QString(), false, &refusal); allowed != Done) {
         if (allowed == Failed)
             m_error = d().lastDbError();
-        return storeRefused(allowed, refusal);
+        return storeRefused(m_ctx, allowed, refusal);
     }
     SqlParams p = m_ctx.who().depotParams();
     p.insert(QStringLiteral("kind"), kind);
@@ -1096,7 +1098,7 @@ DocumentStore::Result DocumentStore::printData(const QString& code, bool ordered
         if (allowed == Failed)
             m_error = d().lastDbError();
         header = RowSet();
-        return storeRefused(allowed, refusal);
+        return storeRefused(m_ctx, allowed, refusal);
     }
     if (!Sql::exec(q,
             QStringLiteral("select * from DepotD where F_code = :code")
@@ -1120,7 +1122,7 @@ DocumentStore::Result DocumentStore::assemblyPrintData(int kind, const QString& 
     if (const Result allowed = permits(kind, QString(), QString(), false, &refusal); allowed != Done) {
         if (allowed == Failed)
             m_error = d().lastDbError();
-        return storeRefused(allowed, refusal);
+        return storeRefused(m_ctx, allowed, refusal);
     }
     // The header depot clause leaves out a document of a depot the operator may not use.
     SqlParams p = m_ctx.who().depotParams();
@@ -1164,7 +1166,7 @@ DocumentStore::Result DocumentStore::listDate(const QString& code, QDate& date)
     if (const Result allowed = permits(doc.kind, doc.depot, doc.client, false, &refusal); allowed != Done) {
         if (allowed == Failed)
             m_error = d().lastDbError();
-        return storeRefused(allowed, refusal);
+        return storeRefused(m_ctx, allowed, refusal);
     }
     date = Dates::toDate(r.value(r.indexOf(QStringLiteral("F_Date"))));
     return Done;

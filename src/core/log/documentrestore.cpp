@@ -1,4 +1,5 @@
 #include "documentrestore.h"
+#include "app/rights.h"
 
 #include "app/session.h"
 #include "data/connection.h"
@@ -66,8 +67,11 @@ QString DocumentRestore::newCodeText(const QString& oldCode, const QString& code
 
 ServiceResult DocumentRestore::restore(const ServiceContext& ctx, qint64 entryId, Outcome* outcome, QString* message)
 {
-    if (!ctx.who().isAdmin())
-        return drRefuse(message, QStringLiteral("只有系统管理员才能恢复单据！"), ServiceResult::Forbidden);
+    if (!ctx.who().isAdmin()) {
+        const QString text = QStringLiteral("只有系统管理员才能恢复单据！");
+        Rights::logRefusal(ctx, text);
+        return drRefuse(message, text, ServiceResult::Forbidden);
+    }
     OperationLog::Entry entry;
     QString error;
     if (!OperationLog::find(ctx, entryId, entry, &error))

@@ -891,6 +891,10 @@ void TFrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (AppContext::built()) {
+        if (QString e; !LoginService::recordExit(AppContext::current(), &e))
+            ShowMess(e, Messenger::Warning);
+    }
     if (g_exitBackup && AppContext::built()
         && SysOptionsService::exitBackupDue(AppContext::current().opts().backupSchedule, Clock::today())
         && ShowMess(backupQuestion(), Messenger::Question) == Messenger::Yes)

@@ -167,9 +167,12 @@ bool TfrmOperLogin::loadSession()
     // program's operator and options are named here and nowhere else in the ui).
     const ServiceContext& ctx = AppContext::current();
     Session& session = Session::current();
+    const QString previous = m_mode == ReloginMode ? session.operCode : QString();
     if (!LoginService::loadSession(ctx, edtOperCode->text().trimmed(), session))
         return false;
     AppContext::build(ctx.data(), session, SysOptions::current());
+    if (QString e; !LoginService::recordLogin(AppContext::current(), previous, &e))
+        ShowMess(e, Messenger::Warning);
     if (IniFile* ini = AppContext::current().config();
         ini && !ini->writeString(QStringLiteral("Config"), QStringLiteral("CurOperCode"), session.operCode))
         ShowMess(QStringLiteral("配置文件写入失败：") + ini->errorString(), Messenger::Warning);
