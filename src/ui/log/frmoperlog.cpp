@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -108,13 +109,16 @@ void TFrmOperLog::buildUi()
     h->addWidget(UiServices::toolBarSeparator(bar));
     h->addWidget(tbPrint);
     h->addWidget(tbExport);
-    h->addWidget(UiServices::toolBarSeparator(bar));
+    QFrame* restoreSeparator = UiServices::toolBarSeparator(bar);
+    h->addWidget(restoreSeparator);
     h->addWidget(tbRestore);
     h->addWidget(UiServices::toolBarSeparator(bar));
     h->addWidget(tbExit);
     h->addStretch(1);
     // Only the administrator brings documents back.
-    tbRestore->setVisible(AppContext::current().who().isAdmin());
+    const bool admin = AppContext::current().who().isAdmin();
+    tbRestore->setVisible(admin);
+    restoreSeparator->setVisible(admin);
     tbRestore->setEnabled(false);
     tbPrint->setEnabled(false);
     tbExport->setEnabled(false);
@@ -330,6 +334,8 @@ const OperationLog::Entry* TFrmOperLog::currentEntry() const
 void TFrmOperLog::showDocument(QLabel* header, DataGrid* lines, const Document* doc, const QString& text)
 {
     header->setText(doc ? olHeaderText(*doc) : text);
+    // A deletion or a damaged state is what the operator is looking for: it stands out.
+    header->setStyleSheet(doc || text.isEmpty() ? QString() : QStringLiteral("color: #c00000; font-weight: bold;"));
     QList<QVariantList> rows;
     if (doc)
         for (const DocumentLine& l : doc->lines)
@@ -345,8 +351,8 @@ void TFrmOperLog::showEntry()
     const OperationLog::Entry* e = currentEntry();
     tbRestore->setEnabled(false);
     if (!e || e->before.isEmpty()) {
-        const QString none = e ? QStringLiteral("该记录没有保存单据内容。") : QString();
-        showDocument(lblVersion, gridVersion, nullptr, none);
+        showDocument(lblVersion, gridVersion, nullptr, QString());
+        lblVersion->setText(e ? QStringLiteral("该记录没有保存单据内容。") : QString());
         showDocument(lblCurrent, gridCurrent, nullptr, QString());
         return;
     }
