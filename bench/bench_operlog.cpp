@@ -19,6 +19,7 @@
 #include "documents/documentstore.h"
 #include "log/documentsnapshot.h"
 #include "log/operationlog.h"
+#include "log/operationloglist.h"
 #include "reports/pickerstocktable.h"
 
 #include <QDateTime>
@@ -197,8 +198,10 @@ int main(int argc, char* argv[])
             codes << q.value(0).toString();
     }
     QList<double> post[2], edit[2], snapshot;
+    // The order turns each time, so neither side always runs after the other's rollback.
     for (int rep = 0; rep < reps && codes.size() == 200; ++rep)
-        for (int off = 0; off < 2; ++off) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const int off = (rep + turn) % 2;
             Transaction outer(data.connection(), Transaction::Serialized);
             if (off && !olDropWrites(data.connection(), pg))
                 return 1;
@@ -247,8 +250,8 @@ int main(int argc, char* argv[])
     year.to = last;
     if (!olFill(data, year.from, year.to))
         return 1;
-    QList<double> browse;
-    qsizetype shown = 0;
+    QList<double> browse, listed;
+    qsizetype shown = 0, shownList = 0;
     for (int i = 0; i < 5; ++i) {
         QList<OperationLog::Entry> entries;
         QString error;
@@ -257,6 +260,23 @@ int main(int argc, char* argv[])
                 out() << "browse failed: " << error << Qt::endl;
         });
         shown = entries.size();
+        QList<OperationLogList::Row> rows;
+        listed << msOf([&] {
+            if (OperationLogList::browse(Bench::context(), year, rows, &error) != ServiceResult::Done)
+                out() << "list failed: " << error << Qt::endl;
+        });
+        shownList = rows.size();
+    }
+    // One entry's write alone, as a save makes it.
+    QList<double> record;
+    for (int i = 0; i < 20; ++i) {
+        Transaction tx(data.connection());
+        record << msOf([&] {
+            if (!OperationLog::record(Bench::context(), QStringLiteral("document-new"), QStringLiteral("BENCH"),
+                    QStringLiteral("新增销售出库单 BENCH")))
+                out() << "record failed" << Qt::endl;
+        });
+        tx.rollback();
     }
 
     QFile load(QStringLiteral("/proc/loadavg"));
@@ -279,5 +299,9 @@ int main(int argc, char* argv[])
     }
     out() << "| OperationLog::browse, " << Dates::formatDate(year.from) << " to " << Dates::formatDate(year.to) << ", "
           << shown << " entries | " << QString::number(medianOf(browse), 'f', 1) << " | | |" << Qt::endl;
+    out() << "| the window's list (OperationLogList::browse, no kept states), " << shownList << " entries | "
+          << QString::number(medianOf(listed), 'f', 1) << " | | |" << Qt::endl;
+    out() << "| one entry written (OperationLog::record) | " << QString::number(medianOf(record), 'f', 2) << " | | |"
+          << Qt::endl;
     return 0;
 }

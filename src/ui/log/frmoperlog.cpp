@@ -287,10 +287,10 @@ OperationLog::Filter TFrmOperLog::filter() const
 
 bool TFrmOperLog::tbQueryClick()
 {
-    QList<OperationLog::Entry> entries;
+    QList<OperationLogList::Row> entries;
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ServiceResult r = OperationLog::browse(AppContext::current(), filter(), entries, &error);
+    const ServiceResult r = OperationLogList::browse(AppContext::current(), filter(), entries, &error);
     QApplication::restoreOverrideCursor();
     if (r != ServiceResult::Done) {
         // What was shown stays.
@@ -302,7 +302,7 @@ bool TFrmOperLog::tbQueryClick()
     QList<QVariantList> rows;
     rows.reserve(m_entries.size());
     for (int i = 0; i < m_entries.size(); ++i) {
-        const OperationLog::Entry& e = m_entries.at(i);
+        const OperationLog::Entry& e = m_entries.at(i).entry;
         m_byId.insert(e.id, i);
         rows << QVariantList {e.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), e.operCode, e.operName,
             e.workstation, OperationLog::captionOf(e.kind), e.object, e.summary, e.id};
@@ -320,13 +320,18 @@ bool TFrmOperLog::tbQueryClick()
     return true;
 }
 
-const OperationLog::Entry* TFrmOperLog::currentEntry() const
+int TFrmOperLog::currentIndex() const
 {
     const int row = m_grid->currentRow();
     if (row < 0 || row >= m_grid->rowCount())
-        return nullptr;
-    const auto it = m_byId.constFind(m_grid->value(row, kIdField).toLongLong());
-    return it == m_byId.cend() ? nullptr : &m_entries.at(*it);
+        return -1;
+    return m_byId.value(m_grid->value(row, kIdField).toLongLong(), -1);
+}
+
+const OperationLog::Entry* TFrmOperLog::currentEntry() const
+{
+    const int i = currentIndex();
+    return i < 0 ? nullptr : &m_entries.at(i).entry;
 }
 
 // ---- the document of an entry -------------------------------------------------
@@ -348,8 +353,19 @@ void TFrmOperLog::showDocument(QLabel* header, DataGrid* lines, const Document* 
 
 void TFrmOperLog::showEntry()
 {
-    const OperationLog::Entry* e = currentEntry();
+    const int index = currentIndex();
     tbRestore->setEnabled(false);
+    if (index >= 0 && m_entries.at(index).hasBefore && m_entries.at(index).entry.before.isEmpty()) {
+        OperationLog::Entry full;
+        QString error;
+        if (!OperationLog::find(AppContext::current(), m_entries.at(index).entry.id, full, &error)) {
+            showDocument(lblVersion, gridVersion, nullptr, error);
+            showDocument(lblCurrent, gridCurrent, nullptr, QString());
+            return;
+        }
+        m_entries[index].entry.before = full.before;
+    }
+    const OperationLog::Entry* e = currentEntry();
     if (!e || e->before.isEmpty()) {
         showDocument(lblVersion, gridVersion, nullptr, QString());
         lblVersion->setText(e ? QStringLiteral("该记录没有保存单据内容。") : QString());

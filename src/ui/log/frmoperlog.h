@@ -1,6 +1,6 @@
 #pragma once
 
-#include "log/operationlog.h"
+#include "log/operationloglist.h"
 
 #include <QHash>
 #include <QWidget>
@@ -53,7 +53,9 @@ private:
     void showDocument(QLabel* header, DataGrid* lines, const Document* doc, const QString& text);
     DataGrid* makeLineGrid(const QString& name);
 
-    QList<OperationLog::Entry> m_entries;
+    int currentIndex() const; // in m_entries, -1 when none
+
+    QList<OperationLogList::Row> m_entries; // a kept state is read when its entry is chosen
     QHash<qint64, int> m_byId; // entry id -> index in m_entries
 
     QToolButton *tbQuery = nullptr, *tbPrint = nullptr, *tbExport = nullptr, *tbRestore = nullptr, *tbExit = nullptr;
