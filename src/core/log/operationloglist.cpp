@@ -10,6 +10,37 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+namespace {
+// SQLite keeps the time as "yyyy-MM-dd hh:mm:ss"; read directly, a year of
+// entries does not spend seconds in the general date parser.
+QDateTime ollTime(const QVariant& v)
+{
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime();
+    const QString t = v.toString();
+    auto num = [&t](int from, int count, int& out) {
+        out = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = t.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, se;
+    if (t.size() == 19 && t.at(4) == QLatin1Char('-') && t.at(7) == QLatin1Char('-') && t.at(13) == QLatin1Char(':')
+        && t.at(16) == QLatin1Char(':') && num(0, 4, y) && num(5, 2, mo) && num(8, 2, d) && num(11, 2, h)
+        && num(14, 2, mi) && num(17, 2, se)) {
+        const QDate date(y, mo, d);
+        const QTime time(h, mi, se);
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time);
+    }
+    return Dates::parseDateTime(t);
+}
+} // namespace
+
 ServiceResult OperationLogList::browse(
     const ServiceContext& ctx, const OperationLog::Filter& filter, QList<Row>& out, QString* error)
 {
@@ -57,8 +88,7 @@ ServiceResult OperationLogList::browse(
         Row r;
         OperationLog::Entry& e = r.entry;
         e.id = q.value(0).toLongLong();
-        const QVariant t = q.value(1);
-        e.time = t.metaType().id() == QMetaType::QDateTime ? t.toDateTime() : Dates::parseDateTime(t.toString());
+        e.time = ollTime(q.value(1));
         e.operCode = q.value(2).toString();
         e.operName = q.value(3).toString();
         e.workstation = q.value(4).toString();
