@@ -1,6 +1,6 @@
 // What the operation log costs, on a generated business:
 //   bench_operlog [--backend sqlite|pg] [--pg "host=...;port=...;user=...;password="] [--dir DIR]
-//                 [--goods N] [--depots N] [--lines N] [--profile uniform|realistic] [--reps N]
+//                 [--goods N] [--depots N] [--lines N] [--profile uniform|realistic] [--reps N] [--same]
 // 1. Posting a 200-line sales issue, and editing it, with their log entries and
 //    with the log's writes dropped: inside a transaction that is rolled back,
 //    t_operlog is renamed away and a view that discards inserts takes its name.
@@ -55,16 +55,25 @@ Document olIssue(const QString& depot, const QStringList& goods)
 }
 
 // Inside the caller's transaction: t_operlog becomes a view that drops what is
-// inserted into it.
-bool olDropWrites(Connection& c, bool pg)
+// inserted into it. Without drop, the same view is made under another name and
+// the log stays: both sides then pay alike for the catalogue changes (and for
+// the plans the server makes again after their rollback).
+bool olDropWrites(Connection& c, bool pg, bool drop)
 {
-    QStringList sql {QStringLiteral("ALTER TABLE t_operlog RENAME TO t_operlog_bench")};
-    if (pg)
-        sql << QStringLiteral("CREATE VIEW t_operlog AS SELECT * FROM t_operlog_bench WHERE false")
-            << QStringLiteral("CREATE RULE r_operlog_bench AS ON INSERT TO t_operlog DO INSTEAD NOTHING");
+    const QString table = drop ? QStringLiteral("t_operlog_bench") : QStringLiteral("t_operlog");
+    const QString view = drop ? QStringLiteral("t_operlog") : QStringLiteral("t_operlog_twin");
+    QStringList sql;
+    if (drop)
+        sql << QStringLiteral("ALTER TABLE t_operlog RENAME TO t_operlog_bench");
     else
-        sql << QStringLiteral("CREATE VIEW t_operlog AS SELECT * FROM t_operlog_bench WHERE 0")
-            << QStringLiteral("CREATE TRIGGER tr_operlog_bench INSTEAD OF INSERT ON t_operlog BEGIN SELECT 1; END");
+        sql << QStringLiteral("CREATE TABLE t_operlog_twin_base (F_ID INTEGER)")
+            << QStringLiteral("ALTER TABLE t_operlog_twin_base RENAME TO t_operlog_twin_base2");
+    if (pg)
+        sql << QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %2 WHERE false").arg(view, table)
+            << QStringLiteral("CREATE RULE r_operlog_bench AS ON INSERT TO %1 DO INSTEAD NOTHING").arg(view);
+    else
+        sql << QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %2 WHERE 0").arg(view, table)
+            << QStringLiteral("CREATE TRIGGER tr_operlog_bench INSTEAD OF INSERT ON %1 BEGIN SELECT 1; END").arg(view);
     for (const QString& s : sql)
         if (!c.exec(s)) {
             out() << "cannot drop the log's writes: " << c.errorString() << Qt::endl;
@@ -203,7 +212,8 @@ int main(int argc, char* argv[])
         for (int turn = 0; turn < 2; ++turn) {
             const int off = (rep + turn) % 2;
             Transaction outer(data.connection(), Transaction::Serialized);
-            if (off && !olDropWrites(data.connection(), pg))
+            // --same: both sides keep the log, to see how far the figures scatter.
+            if (!olDropWrites(data.connection(), pg, off && !bench.opt.has(QStringLiteral("--same"))))
                 return 1;
             Document doc = olIssue(depot, codes);
             DocumentStore store(Bench::context());
