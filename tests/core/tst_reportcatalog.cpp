@@ -129,7 +129,7 @@ void TestReportCatalog::actionsComeFromTheRows()
     QCOMPARE(Actions::find(710)->caption, QStringLiteral("来往单位对帐单"));
     QCOMPARE(Actions::find(305)->windowClass, QStringLiteral("TFrmInJiehuoDeptGl"));
     QCOMPARE(Actions::find(613)->caption, QStringLiteral("库盘盘点汇总"));
-    QCOMPARE(Actions::all().size(), 12 + 6 + 6 + 5 + 5 + 16 + 11);
+    QCOMPARE(Actions::all().size(), 13 + 6 + 6 + 5 + 5 + 16 + 11);
 }
 
 void TestReportCatalog::menusComeFromTheRows_data()

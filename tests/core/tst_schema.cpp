@@ -43,6 +43,7 @@ private slots:
     void firstRows();
     void moneyKeepsFourDecimals_data();
     void moneyKeepsFourDecimals();
+    void limitsCoverEveryAction_data();
     void limitsCoverEveryAction();
     void workingTablesArePerConnection();
     void documentCodeIsUnique();
@@ -163,13 +164,33 @@ void TestSchema::firstRows()
     QCOMPARE(d.GetSqlInt(QStringLiteral("select count(*) from t_goods")), qint64(0));
 }
 
+void TestSchema::limitsCoverEveryAction_data()
+{
+    QTest::addColumn<bool>("upgraded");
+    QTest::newRow("new database") << false;
+    QTest::newRow("upgraded database") << true;
+}
+
 void TestSchema::limitsCoverEveryAction()
 {
+    QFETCH(bool, upgraded);
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
+    if (upgraded) {
+        // A database of the release before the operation log's window.
+        QVERIFY(tdb.connection().exec(QStringLiteral("delete from Limits where F_Code = '113'")));
+        QVERIFY(tdb.connection().exec(QStringLiteral("delete from PartLimit where F_LmtCode = '113'")));
+        QVERIFY(tdb.connection().exec(QStringLiteral("update kelmora_schema set F_Version = 11")));
+        DataModule again;
+        QVERIFY2(again.connect(tdb.settings()), qPrintable(again.errorString()));
+        QCOMPARE(Schema::storedVersion(again.connection()), Schema::currentVersion());
+        QCOMPARE(again.GetSqlInt(QStringLiteral("select count(*) from PartLimit where F_PartCode = '000' and "
+                                                "F_LmtCode = '113'")),
+            qint64(1));
+    }
     QList<int> expected;
     const QList<QPair<int, int>> ranges
-        = {{101, 112}, {201, 206}, {301, 306}, {401, 405}, {501, 505}, {601, 616}, {701, 711}};
+        = {{101, 113}, {201, 206}, {301, 306}, {401, 405}, {501, 505}, {601, 616}, {701, 711}};
     for (const auto& r : ranges)
         for (int c = r.first; c <= r.second; ++c)
             expected << c;

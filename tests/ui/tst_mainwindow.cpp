@@ -147,7 +147,7 @@ void TestMainWindow::cleanup()
 
 void TestMainWindow::everyActionNamedAndCaptioned()
 {
-    QCOMPARE(Actions::all().size(), 61);
+    QCOMPARE(Actions::all().size(), 62);
     for (const ActionInfo& info : Actions::all()) {
         auto* a = m_main->findChild<QAction*>(QStringLiteral("Action%1").arg(info.code));
         QVERIFY2(a, qPrintable(QString::number(info.code)));
@@ -155,7 +155,7 @@ void TestMainWindow::everyActionNamedAndCaptioned()
         QVERIFY2(!a->icon().isNull(), qPrintable(QString::number(info.code)));
         QCOMPARE(m_main->action(info.code), a);
     }
-    QCOMPARE(m_main->action(113), nullptr);
+    QCOMPARE(m_main->action(114), nullptr);
 }
 
 void TestMainWindow::menus_data()
@@ -165,7 +165,7 @@ void TestMainWindow::menus_data()
     QTest::addColumn<QStringList>("entries");
     QTest::newRow("mi100") << "mi100"
                            << "系统管理"
-                           << actionNames({101, 102, 103, 108, 109, 0, 104, 105, 111, 112})
+                           << actionNames({101, 102, 103, 113, 108, 109, 0, 104, 105, 111, 112})
             + QStringList({QStringLiteral("nImport"), QStringLiteral("-"), QStringLiteral("miExit")});
     QTest::newRow("nImport") << "nImport"
                              << "Excel 数据导入" << actionNames({106, 107, 110});

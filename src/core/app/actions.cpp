@@ -31,6 +31,7 @@ const QList<ActionInfo>& all()
         {110, QStringLiteral("系统管理"), QStringLiteral("导供应商资料"), QStringLiteral("TfrmExcelImport"), false},
         {111, QStringLiteral("系统管理"), QStringLiteral("压缩修复数据"), QStringLiteral(""), false},
         {112, QStringLiteral("系统管理"), QStringLiteral("连接网络数据"), QStringLiteral(""), false},
+        {113, QStringLiteral("系统管理"), QStringLiteral("操作日志"), QStringLiteral("TFrmOperLog"), true},
         {201, QStringLiteral("基本资料"), QStringLiteral("员工档案管理"), QStringLiteral("TfrmEmpMan"), true},
         {202, QStringLiteral("基本资料"), QStringLiteral("供应厂商管理"), QStringLiteral("TfrmCltMan"), true},
         {203, QStringLiteral("基本资料"), QStringLiteral("货品资料管理"), QStringLiteral("TFrmGoodGl"), true},

@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "app/actions.h"
 #include "connection.h"
 #include "documents/entrygridseed.h"
 #include "log/operationlog.h"
@@ -547,6 +548,22 @@ bool migrate(Connection& connection, QString* error, QString* notice)
         for (const QString& sql : OperationLog::guardStatements(connection.dialect()))
             if (!runStep(connection, sql, error))
                 return false;
+        // The log window's right, offered to roles like every other action's.
+        if (const ActionInfo* a = Actions::find(OperationLog::kLogAction)) {
+            const QString code = QString::number(a->code);
+            if (!connection.exec(QStringLiteral("INSERT INTO Limits (F_Code, F_Name, F_Flag) SELECT :code, :name, 1 "
+                                                "WHERE NOT EXISTS (SELECT 1 FROM Limits WHERE F_Code = :known)"),
+                    {{QStringLiteral("code"), code}, {QStringLiteral("name"), a->caption},
+                        {QStringLiteral("known"), code}})
+                || !connection.exec(QStringLiteral("INSERT INTO PartLimit (F_PartCode, F_LmtCode) SELECT '000', :code "
+                                                   "WHERE NOT EXISTS (SELECT 1 FROM PartLimit WHERE F_PartCode = '000' "
+                                                   "AND F_LmtCode = :known)"),
+                    {{QStringLiteral("code"), code}, {QStringLiteral("known"), code}})) {
+                if (error)
+                    *error = connection.errorString();
+                return false;
+            }
+        }
         reached = 12;
     }
     if (reached != v

@@ -13,6 +13,23 @@ void dsOptional(QJsonObject& o, const char* key, const std::optional<double>& v)
         o.insert(u8(key), *v);
 }
 
+// A text as stored: NULL and '' are told apart, so a restored line keys the
+// stock balance and the reports exactly as the deleted one did.
+QJsonValue dsText(const QString& s)
+{
+    return s.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(s);
+}
+
+QString dsReadText(const QJsonValue& v)
+{
+    if (!v.isString())
+        return QString();
+    QString s = v.toString();
+    if (s.isNull())
+        s = QLatin1String("");
+    return s;
+}
+
 bool dsNumber(const QJsonObject& o, const char* key, double& out)
 {
     const QJsonValue v = o.value(u8(key));
@@ -54,11 +71,11 @@ bool dsLine(const QJsonObject& o, DocumentLine& l)
 {
     l.goodCode = o.value(u8("goods")).toString();
     l.goodName = o.value(u8("name")).toString();
-    l.tmCode = o.value(u8("barcode")).toString();
-    l.type = o.value(u8("type")).toString();
-    l.spec = o.value(u8("spec")).toString();
-    l.unit = o.value(u8("unit")).toString();
-    l.address = o.value(u8("origin")).toString();
+    l.tmCode = dsReadText(o.value(u8("barcode")));
+    l.type = dsReadText(o.value(u8("type")));
+    l.spec = dsReadText(o.value(u8("spec")));
+    l.unit = dsReadText(o.value(u8("unit")));
+    l.address = dsReadText(o.value(u8("origin")));
     l.mem = o.value(u8("memo")).toString();
     l.flag = o.value(u8("flag")).toInt();
     if (!o.value(u8("goods")).isString() || !dsNumber(o, "amount", l.amount) || !dsNumber(o, "price", l.price)
@@ -70,7 +87,7 @@ bool dsLine(const QJsonObject& o, DocumentLine& l)
     const QJsonArray sz = o.value(u8("sz")).toArray();
     const QJsonArray rq = o.value(u8("rq")).toArray();
     for (int i = 0; i < 5; ++i)
-        l.zf[i] = zf.at(i).toString();
+        l.zf[i] = dsReadText(zf.at(i));
     for (int i = 0; i < 3; ++i) {
         const QJsonValue s = sz.at(i);
         if (s.isDouble())
@@ -110,17 +127,17 @@ QJsonObject DocumentSnapshot::toJson(const Document& doc, bool prices)
     // Every stored field of a line, beyond what "show" prints, so it comes back as it was.
     auto full = [prices](const DocumentLine& l) {
         QJsonObject j = lineJson(l, prices);
-        j.insert(u8("barcode"), l.tmCode);
-        j.insert(u8("type"), l.type);
-        j.insert(u8("spec"), l.spec);
-        j.insert(u8("unit"), l.unit);
-        j.insert(u8("origin"), l.address);
+        j.insert(u8("barcode"), dsText(l.tmCode));
+        j.insert(u8("type"), dsText(l.type));
+        j.insert(u8("spec"), dsText(l.spec));
+        j.insert(u8("unit"), dsText(l.unit));
+        j.insert(u8("origin"), dsText(l.address));
         j.insert(u8("flag"), l.flag);
         if (prices)
             dsOptional(j, "rate", l.rate);
         QJsonArray zf, sz, rq;
         for (const QString& z : l.zf)
-            zf.append(z);
+            zf.append(dsText(z));
         for (const std::optional<double>& s : l.sz)
             sz.append(s ? QJsonValue(*s) : QJsonValue(QJsonValue::Null));
         for (const QDate& d : l.rq)

@@ -49,6 +49,7 @@ QString nameForAction(int code)
         {110, QStringLiteral("document-open")},
         {111, QStringLiteral("zoom-out")},
         {112, QStringLiteral("network-wired")},
+        {113, QStringLiteral("document-open-recent")},
         {201, QStringLiteral("preferences-desktop-personal")},
         {202, QStringLiteral("mail-forward")},
         {203, QStringLiteral("emblem-package")},

@@ -260,7 +260,7 @@ void TFrmMain::createMenus()
     };
 
     QMenu* m100 = addMenu(QStringLiteral("mi100"), QStringLiteral("系统管理"));
-    addCodes(m100, {101, 102, 103, 108, 109, 0, 104, 105, 111, 112});
+    addCodes(m100, {101, 102, 103, 113, 108, 109, 0, 104, 105, 111, 112});
     m_importMenu = m100->addMenu(QStringLiteral("Excel 数据导入"));
     m_importMenu->setObjectName(QStringLiteral("nImport"));
     m_importMenu->setIcon(AppIcons::icon(QStringLiteral("document-open")));

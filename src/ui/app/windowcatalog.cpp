@@ -12,6 +12,7 @@
 #include "frmsysinfogl.h"
 #include "frmuserinfo.h"
 #include "import/frmexcelimport.h"
+#include "log/frmoperlog.h"
 #include "maintenance/backupservice.h"
 #include "maintenance/carryforward.h"
 #include "maintenance/clearing.h"
@@ -47,6 +48,8 @@ void registerProgramWindows()
     WindowRegistry::registerHandler(102, [] { runModalWindow<TfrmModPass>(); });
     WindowRegistry::registerHandler(103, [] { runModalWindow<TFrmOperGl>(); });
     WindowRegistry::registerHandler(109, [] { runModalWindow<TfrmSysInfoGl>(); });
+    // The operation log, an MDI child like the report windows.
+    WindowRegistry::registerWindow(113, QStringLiteral("TFrmOperLog"), [] { return new TFrmOperLog; });
     // Backup and restore, and the backup the main window offers at exit.
     WindowRegistry::registerHandler(104, [] { runModalWindow<TFrmDataBack>(); });
     TFrmMain::setExitBackup(
