@@ -3,6 +3,7 @@
 #include "app/actions.h"
 #include "app/appcontext.h"
 #include "app/apppaths.h"
+#include "app/backgroundtask.h"
 #include "app/clock.h"
 #include "app/inifile.h"
 #include "app/loginservice.h"
@@ -848,6 +849,9 @@ void TFrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The closed windows cancelled their work; a write already committing ends
+    // first, so nothing is left half written (and the exit backup sees it all).
+    BackgroundTask::waitForAll();
     if (g_exitBackup && AppContext::built()
         && SysOptionsService::exitBackupDue(AppContext::current().opts().backupSchedule, Clock::today())
         && ShowMess(backupQuestion(), Messenger::Question) == Messenger::Yes)
