@@ -8,10 +8,12 @@
 #include "data/datamodule.h"
 #include "data/export/gridexporter.h"
 #include "data/gridservices.h"
+#include "data/transaction.h"
 #include "reports/frmjingyingtotaltj.h"
 #include "reports/reportcatalog.h"
 #include "reports/reportframe.h"
 #include "reports/reportregistry.h"
+#include "stock/stockbalance.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
@@ -124,16 +126,22 @@ void TestLongWork::initTestCase()
     // The demo's lines many times over: enough that a build takes a while on
     // either backend.
     QStringList columns;
-    const QSqlRecord r = m_db->dataModule().db().record(QStringLiteral("DepotD"));
+    const QSqlRecord r = m_db->dataModule().db().record(QStringLiteral("depotd"));
     for (int i = 0; i < r.count(); ++i)
         if (r.fieldName(i).compare(QLatin1String("F_ID"), Qt::CaseInsensitive) != 0)
             columns << r.fieldName(i);
     const QString list = columns.join(QLatin1Char(','));
-    QVERIFY2(m_db->connection().exec(
-                 QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
-                                "insert into DepotD (%1) select %1 from DepotD, n")
-                     .arg(list)),
-        qPrintable(m_db->connection().errorString()));
+    // As the bulk writers do: the balance is made once, not line by line.
+    Connection& c = m_db->connection();
+    Transaction tx(c);
+    QString error;
+    QVERIFY2(StockBalance::holdTriggers(c, &error), qPrintable(error));
+    QVERIFY2(c.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 100) "
+                                   "insert into DepotD (%1) select %1 from DepotD, n")
+                        .arg(list)),
+        qPrintable(c.errorString()));
+    QVERIFY2(StockBalance::releaseAndRebuild(c, &error), qPrintable(error));
+    QVERIFY(tx.commit());
     QSqlQuery q(m_db->dataModule().db());
     QVERIFY(q.exec(QStringLiteral("select count(*) from DepotD")) && q.next());
     QVERIFY2(q.value(0).toLongLong() > 20000, qPrintable(q.value(0).toString()));
