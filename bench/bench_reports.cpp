@@ -478,14 +478,15 @@ int main(int argc, char* argv[])
              "(ms) |"
           << (window ? " stall, worst (ms) |" : "") << Qt::endl;
     out() << "|---|---|---|---|---|---|---|" << (window ? "---|" : "") << Qt::endl;
-    for (const Figure& f : figures)
+    for (const Figure& f : figures) {
         out() << "| " << f.name << " | " << QString::number(f.ours, 'f', 1) << " | " << QString::number(f.hand, 'f', 1)
               << " | " << QString::number(f.hand > 0 ? f.ours / f.hand : 0, 'f', 2) << " | "
               << QString::number(f.oursCpu, 'f', 1) << " / " << QString::number(f.handCpu, 'f', 1) << " | "
               << f.oursRows << " / " << f.handRows << " | "
               << (f.target > 0 ? QString::number(f.target) : QStringLiteral("-")) << " |";
-    if (window)
-        out() << " " << (f.stall >= 0 ? QString::number(f.stall, 'f', 0) : QStringLiteral("-")) << " |";
-    out() << Qt::endl;
+        if (window)
+            out() << " " << (f.stall >= 0 ? QString::number(f.stall, 'f', 0) : QStringLiteral("-")) << " |";
+        out() << Qt::endl;
+    }
     return 0;
 }

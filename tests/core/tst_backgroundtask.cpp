@@ -222,10 +222,11 @@ void TestBackgroundTask::messagesOfTheJobComeBackToTheStarter()
         {QStringLiteral("一"), Messenger::Warning}, {QStringLiteral("二？"), Messenger::Question}};
     QCOMPARE(outcome.messages, expected);
     QCOMPARE(answer, int(Messenger::No));
-    // The starter's thread kept its messenger throughout, and has it back alone.
+    // The starter's thread kept its messenger throughout, and has it back alone
+    // once the outcome is in (its worker thread may still be ending): a test's
+    // messenger may go right after.
     ShowMess(QStringLiteral("三"), Messenger::Information);
     QCOMPARE(messenger.lastText(), QStringLiteral("三"));
-    BackgroundTask::waitForAll();
     QCOMPARE(Messenger::instance(), &messenger);
 }
 

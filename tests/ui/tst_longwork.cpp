@@ -347,7 +347,7 @@ struct ExportWindow
         }
         grid->setColumns(defs);
         QList<QVariantList> rows;
-        for (int i = 0; i < 60000; ++i)
+        for (int i = 0; i < 100000; ++i)
             rows << QVariantList {QStringLiteral("G%1").arg(i, 6, 10, QLatin1Char('0')),
                 QStringLiteral("货品名称%1").arg(i), i % 97, 1.25 * i};
         grid->setRows(fields, rows);
@@ -399,7 +399,7 @@ void TestLongWork::exportLeavesTheEventLoopTurning()
     GridServices::setSaveDialog({});
     GridServices::setFileOpener({});
     QCOMPARE(written, path);
-    QVERIFY(QFileInfo(path).size() > 60000);
+    QVERIFY(QFileInfo(path).size() > 100000);
     QVERIFY2(counter.ticks >= 2, qPrintable(QString::number(counter.ticks)));
     // The question whether to open the file, once written.
     QCOMPARE(messenger.count(), 1);

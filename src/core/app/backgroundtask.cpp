@@ -48,10 +48,16 @@ void installRouter()
     Messenger::setInstance(&g_router);
 }
 
-// On the starter's thread, once no worker runs.
+// Jobs that may still show a message: from their start to the end of their
+// worker's connection. Counted apart from the threads, so the router goes as
+// soon as the last outcome is delivered, before the starter (a test) may drop
+// the messenger the router forwards to.
+std::atomic<int> g_jobsLive {0};
+
+// On the starter's thread, once no job can show a message.
 void uninstallRouter()
 {
-    if (BackgroundTask::runningWorkers() > 0 || Messenger::instance() != &g_router)
+    if (g_jobsLive.load() > 0 || Messenger::instance() != &g_router)
         return;
     Messenger::setInstance(g_router.target);
     g_router.target = nullptr;
@@ -227,6 +233,7 @@ void BackgroundTask::start(
         workerdetail::g_postRoutine = true;
         qAddPostRoutine(&BackgroundTask::waitForAll);
     }
+    ++workerdetail::g_jobsLive;
     workerdetail::installRouter();
 
     QThread* thread = QThread::create([run] {
@@ -259,6 +266,7 @@ void BackgroundTask::start(
             data.disconnect();
         }
         outcome.messages = control.m_messages;
+        --workerdetail::g_jobsLive;
         QMutexLocker lock(&run->mutex);
         if (BackgroundTask* owner = run->owner)
             QMetaObject::invokeMethod(
@@ -268,6 +276,7 @@ void BackgroundTask::start(
                         return;
                     owner->m_run.reset();
                     run->detach();
+                    workerdetail::uninstallRouter();
                     emit owner->finished(outcome);
                 },
                 Qt::QueuedConnection);
