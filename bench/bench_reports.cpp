@@ -4,10 +4,14 @@
 //                 [--goods N] [--depots N] [--lines N] [--profile uniform|realistic] [--samples N] [--only TEXT]
 //                 [--side ours|hand] [--window]
 //                 [--regenerate]
+// --window builds as the report windows do: on a worker with a connection of its
+// own while this thread's event loop turns, and reports the longest time that
+// loop went without turning ("stall", from a 10 ms timer) beside the elapsed time.
 // The database is the one bench_documents generates for the same size, kept for later runs.
 // Beside each median of elapsed time stands the median processor time of this
 // process: on an embedded database that is the whole cost, apart from the waits
 // for a core on a shared machine.
+#include "app/backgroundtask.h"
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
@@ -23,11 +27,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <tuple>
@@ -271,7 +277,29 @@ struct Figure
     double oursCpu, handCpu; // processor time of this process
     qint64 oursRows, handRows;
     double target; // ms; 0 when there is none
+    double stall = -1; // ms; the window's longest blocked stretch, --window only
 };
+
+// Runs build on a worker as a window does and waits with the event loop turning;
+// the longest gap between two ticks of a 10 ms timer in *stall.
+void onWorker(Connection& c, const Session& session, const SysOptions& options,
+    const std::function<void(TaskControl&)>& build, double* stall)
+{
+    BackgroundTask task;
+    QEventLoop loop;
+    QObject::connect(&task, &BackgroundTask::finished, &loop, &QEventLoop::quit);
+    QTimer tick;
+    tick.setInterval(10);
+    QElapsedTimer gap;
+    qint64 worst = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] { worst = qMax(worst, gap.restart()); });
+    gap.start();
+    tick.start();
+    task.start(c.settings(), session, options, build);
+    loop.exec();
+    worst = qMax(worst, gap.elapsed());
+    *stall = double(worst);
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -397,34 +425,48 @@ int main(int argc, char* argv[])
         SqlParams p = periodParams(k.filter.from, k.filter.to);
         p.insert(QStringLiteral("p"),
             k.filter.goodCode.isEmpty() ? QStringLiteral("%") : k.filter.goodCode + QLatin1Char('%'));
-        QList<double> ours, hand, oursCpu, handCpu;
+        QList<double> ours, hand, oursCpu, handCpu, stalls;
         qint64 oursRows = -1, handRows = -1;
         // One unmeasured run of each warms the caches alike.
         for (int i = 0; i <= samples; ++i) {
             ReportResult r;
             QString error;
             const double cpu0 = cpuMs();
+            double stall = -1;
             const double a = side == QLatin1String("hand") ? 0.0 : msOf([&] {
                 ReportFilter f = k.filter;
                 f.all = f.all || window;
-                if (!ReportRegistry::run(k.key, c, session, options, f, r, &error))
+                auto build = [&](TaskControl& t) {
+                    Connection& on = t.context().data().connection();
+                    if (!ReportRegistry::run(k.key, on, t.context().who(), t.context().opts(), f, r, &error))
+                        out() << k.name << " failed: " << error << Qt::endl;
+                };
+                if (window) {
+                    onWorker(c, session, options, build, &stall);
+                } else if (!ReportRegistry::run(k.key, c, session, options, f, r, &error)) {
                     out() << k.name << " failed: " << error << Qt::endl;
+                }
             });
             oursRows = r.rows.size();
             const double cpu1 = cpuMs();
             const double b = side == QLatin1String("ours") ? 0.0 : msOf([&] { handRows = readAll(c, k.hand, p); });
             const double cpu2 = cpuMs();
             if (i > 0) {
+                if (stall >= 0)
+                    stalls << stall;
                 ours << a;
                 hand << b;
                 oursCpu << cpu1 - cpu0;
                 handCpu << cpu2 - cpu1;
             }
         }
-        figures << Figure {
-            k.name, medianOf(ours), medianOf(hand), medianOf(oursCpu), medianOf(handCpu), oursRows, handRows, k.target};
+        figures << Figure {k.name, medianOf(ours), medianOf(hand), medianOf(oursCpu), medianOf(handCpu), oursRows,
+            handRows, k.target, stalls.isEmpty() ? -1.0 : *std::max_element(stalls.begin(), stalls.end())};
         out() << k.name << ": " << medianOf(ours) << " ms vs " << medianOf(hand) << " ms (processor "
-              << medianOf(oursCpu) << " ms vs " << medianOf(handCpu) << " ms)" << Qt::endl;
+              << medianOf(oursCpu) << " ms vs " << medianOf(handCpu) << " ms)";
+        if (!stalls.isEmpty())
+            out() << ", stall " << figures.last().stall << " ms";
+        out() << Qt::endl;
     }
 
     QFile load(QStringLiteral("/proc/loadavg"));
@@ -434,13 +476,17 @@ int main(int argc, char* argv[])
           << "| " << (pg ? "PostgreSQL" : "SQLite")
           << " | ours (ms) | hand-written (ms) | ratio | processor, ours / hand (ms) | rows (ours / hand) | target "
              "(ms) |"
-          << Qt::endl;
-    out() << "|---|---|---|---|---|---|---|" << Qt::endl;
-    for (const Figure& f : figures)
+          << (window ? " stall, worst (ms) |" : "") << Qt::endl;
+    out() << "|---|---|---|---|---|---|---|" << (window ? "---|" : "") << Qt::endl;
+    for (const Figure& f : figures) {
         out() << "| " << f.name << " | " << QString::number(f.ours, 'f', 1) << " | " << QString::number(f.hand, 'f', 1)
               << " | " << QString::number(f.hand > 0 ? f.ours / f.hand : 0, 'f', 2) << " | "
               << QString::number(f.oursCpu, 'f', 1) << " / " << QString::number(f.handCpu, 'f', 1) << " | "
               << f.oursRows << " / " << f.handRows << " | "
-              << (f.target > 0 ? QString::number(f.target) : QStringLiteral("-")) << " |" << Qt::endl;
+              << (f.target > 0 ? QString::number(f.target) : QStringLiteral("-")) << " |";
+        if (window)
+            out() << " " << (f.stall >= 0 ? QString::number(f.stall, 'f', 0) : QStringLiteral("-")) << " |";
+        out() << Qt::endl;
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/actions.h"
 #include "app/appcontext.h"
 #include "app/apppaths.h"
+#include "app/backgroundtask.h"
 #include "app/clock.h"
 #include "app/inifile.h"
 #include "app/loginservice.h"
@@ -891,6 +892,9 @@ void TFrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The closed windows cancelled their work; a write already committing ends
+    // first, so nothing is left half written (and the exit backup sees it all).
+    BackgroundTask::waitForAll();
     if (AppContext::built()) {
         if (QString e; !LoginService::recordExit(AppContext::current(), &e))
             ShowMess(e, Messenger::Warning);

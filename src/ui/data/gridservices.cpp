@@ -1,5 +1,7 @@
 #include "gridservices.h"
 
+#include "app/taskrunner.h"
+
 #include "app/appcontext.h"
 #include "app/dispformpos.h"
 #include "app/messenger.h"
@@ -16,6 +18,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QTableView>
 #include <QUrl>
 
@@ -194,7 +197,7 @@ void enableButtons(QWidget* window, bool enabled)
     }
 }
 
-QString exportGrid(DataGrid* grid, const QString& defaultFileName, int fileType, QWidget* parent)
+QString exportGrid(DataGrid* grid, const QString& defaultFileName, int fileType, QWidget* parent, TaskRunner* runner)
 {
     const QStringList filters = GridExporter::filters();
     QString chosen = filters.value(qBound(1, fileType, int(filters.size())) - 1);
@@ -208,9 +211,21 @@ QString exportGrid(DataGrid* grid, const QString& defaultFileName, int fileType,
     if (type == 0)
         type = qBound(1, fileType, 6);
     fileName = GridExporter::withExtension(fileName, type);
-    QString error;
-    if (!GridExporter::write(grid->exportTable(), fileName, type, &error)) {
-        ShowMess(QStringLiteral("导出失败：") + error, Messenger::Error);
+    // The rows are taken here, on the grid's thread; the file is written on a worker.
+    auto table = std::make_shared<ExportTable>(grid->exportTable());
+    auto error = std::make_shared<QString>();
+    auto written = std::make_shared<bool>(false);
+    QPointer<TaskRunner> own;
+    if (!runner)
+        runner = own = new TaskRunner(p);
+    const TaskOutcome outcome = runner->runLocal([table, fileName, type, error, written](TaskControl&) {
+        *written = GridExporter::write(*table, fileName, type, error.get());
+    });
+    delete own.data();
+    if (outcome.status == TaskOutcome::Cancelled)
+        return {};
+    if (!*written) {
+        ShowMess(QStringLiteral("导出失败：") + *error, Messenger::Error);
         return {};
     }
     const QString question

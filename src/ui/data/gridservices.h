@@ -5,6 +5,7 @@
 #include <functional>
 
 class DataGrid;
+class TaskRunner;
 class QDialog;
 class QMenu;
 class QWidget;
@@ -37,8 +38,11 @@ void enableButtons(QWidget* window, bool enabled);
 
 // Grid export: the save dialog, the file, the question and opening the file.
 // fileType 1..6 preselects the filter (1 Excel). Returns the file written, or
-// empty when cancelled or failed (a failure is reported).
-QString exportGrid(DataGrid* grid, const QString& defaultFileName, int fileType = 1, QWidget* parent = nullptr);
+// empty when cancelled or failed (a failure is reported). The file is written
+// on a worker through runner (its window's bar and 取消), or through one made
+// for the call; 取消 leaves no file behind.
+QString exportGrid(DataGrid* grid, const QString& defaultFileName, int fileType = 1, QWidget* parent = nullptr,
+    TaskRunner* runner = nullptr);
 
 // The grid's pop-up menu PopupMenu1 with N1 "显示字段列表" and N2 "保存当前设置".
 QMenu* installGridMenu(DataGrid* grid, const QString& gridKey);

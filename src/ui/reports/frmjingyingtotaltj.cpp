@@ -6,6 +6,7 @@
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
+#include "app/taskrunner.h"
 #include "data/gridformat.h"
 #include "printservices.h"
 #include "reportfilterpanel.h"
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -74,6 +77,15 @@ TfrmJingYingTotalTJ::TfrmJingYingTotalTJ(QWidget* parent)
     h->addWidget(sep2);
     h->addWidget(tbExit);
     h->addStretch(1);
+    // The build runs on a worker: its bar and 取消 show while it runs.
+    ProgressBar1 = new QProgressBar(bar);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setMaximumSize(160, 12);
+    h->addWidget(ProgressBar1);
+    tbCancel = UiServices::textToolButton(bar, "tbCancel", QStringLiteral("取消"));
+    h->addWidget(tbCancel);
+    m_runner = new TaskRunner(this, ProgressBar1, tbCancel);
     connect(tbQuery, &QToolButton::clicked, this, &TfrmJingYingTotalTJ::tbQueryClick);
     connect(tbPrint, &QToolButton::clicked, this, &TfrmJingYingTotalTJ::printFormatOne);
     connect(tbSet, &QToolButton::clicked, this, &TfrmJingYingTotalTJ::tbSetClick);
@@ -170,23 +182,43 @@ bool TfrmJingYingTotalTJ::tbQueryClick()
 {
     if (!tbQuery->isEnabled())
         return false;
-    ReportResult built;
-    QString error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = ReportRegistry::run(AppContext::current(), m_entry, filter(), built, &error);
-    QApplication::restoreOverrideCursor();
-    if (!ok || built.rows.isEmpty()) {
-        // The boxes keep the last figures; the database's own words go under the fixed text.
-        ShowMess(ReportRegistry::execFailText(error), Messenger::Error);
-        return false;
-    }
-    m_result = std::move(built);
-    for (int c = 0; c < m_result.columns.size(); ++c) {
-        const ReportColumn& col = m_result.columns.at(c);
-        if (QLineEdit* box = m_boxes.value(col.field))
-            box->setText(jyText(col, m_result.rows.at(0).at(c).toDouble()));
-    }
-    return true;
+    // On a worker, the window turning; a second 查询 replaces the first.
+    const ReportFilter f = filter();
+    const ReportEntry* entry = &m_entry;
+    auto built = std::make_shared<ReportResult>();
+    auto error = std::make_shared<QString>();
+    auto ok = std::make_shared<bool>(false);
+    QPointer<TfrmJingYingTotalTJ> self(this);
+    bool shown = false;
+    m_runner->run(
+        [entry, f, built, error, ok](
+            TaskControl& control) { *ok = ReportRegistry::run(control.context(), *entry, f, *built, error.get()); },
+        [this, built, error, ok, &shown](const TaskOutcome& outcome) {
+            if (outcome.status == TaskOutcome::Cancelled)
+                return;
+            // The boxes keep the last figures; the database's own words go under the fixed text.
+            if (outcome.status == TaskOutcome::NoConnection) {
+                ShowMess(ReportRegistry::execFailText(outcome.error), Messenger::Error);
+                return;
+            }
+            if (!*ok || built->rows.isEmpty()) {
+                ShowMess(ReportRegistry::execFailText(*error), Messenger::Error);
+                return;
+            }
+            m_result = std::move(*built);
+            for (int c = 0; c < m_result.columns.size(); ++c) {
+                const ReportColumn& col = m_result.columns.at(c);
+                if (QLineEdit* box = m_boxes.value(col.field))
+                    box->setText(jyText(col, m_result.rows.at(0).at(c).toDouble()));
+            }
+            shown = true;
+        });
+    return self && shown;
+}
+
+bool TfrmJingYingTotalTJ::building() const
+{
+    return m_runner->busy();
 }
 
 ReportValueSource TfrmJingYingTotalTJ::valueSource() const

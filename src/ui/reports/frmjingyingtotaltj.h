@@ -8,6 +8,8 @@
 #include <QWidget>
 
 class QLineEdit;
+class QProgressBar;
+class TaskRunner;
 class QToolButton;
 class ReportFilterPanel;
 struct ReportEntry;
@@ -27,7 +29,10 @@ public:
     // memoDate, sCurKHname and one variable per box holding its number.
     ReportValueSource valueSource() const;
 
+    // Builds on a worker and waits with the window turning; true when this
+    // build's figures are shown.
     bool tbQueryClick();
+    bool building() const;
     bool printFormatOne();
     bool tbSetClick();
 
@@ -42,4 +47,7 @@ private:
     QHash<QString, QLineEdit*> m_boxes;
     QToolButton *tbQuery = nullptr, *tbPrint = nullptr, *tbSet = nullptr, *tbExit = nullptr;
     ReportFilterPanel* m_panel = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QToolButton* tbCancel = nullptr;
+    TaskRunner* m_runner = nullptr;
 };

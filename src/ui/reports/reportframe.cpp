@@ -8,6 +8,7 @@
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
+#include "app/taskrunner.h"
 #include "data/datagrid.h"
 #include "data/gridservices.h"
 #include "documents/documentkinds.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSet>
 #include <QSplitter>
@@ -230,12 +232,18 @@ void TFrmReportFrame::buildUi()
         root->addWidget(m_grid, 1);
     }
 
+    // The build runs on a worker: its bar and 取消 show while it runs.
+    auto* progressRow = new QHBoxLayout;
+    progressRow->setContentsMargins(0, 0, 0, 0);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setMaximumHeight(12);
-    ProgressBar1->hide();
-    root->addWidget(ProgressBar1);
+    progressRow->addWidget(ProgressBar1, 1);
+    tbCancel = UiServices::textToolButton(this, "tbCancel", QStringLiteral("取消"));
+    progressRow->addWidget(tbCancel);
+    root->addLayout(progressRow);
+    m_runner = new TaskRunner(this, ProgressBar1, tbCancel);
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -400,26 +408,49 @@ bool TFrmReportFrame::tbQueryClick()
 {
     if (!tbQuery->isEnabled())
         return false;
+    // The build runs on a worker with a connection of its own; the window keeps
+    // turning. A second 查询 replaces the first, whose rows are never shown.
     const ReportFilter f = filter();
-    ReportResult built;
-    QString error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ProgressBar1->setRange(0, 0);
-    ProgressBar1->show();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const bool ok = ReportRegistry::run(AppContext::current(), *m_entry, f, built, &error);
-    ProgressBar1->hide();
-    QApplication::restoreOverrideCursor();
-    if (!ok) {
-        // The previous result stays on screen.
-        ShowMess(ReportRegistry::openFailText(error), Messenger::Error);
-        return false;
-    }
-    m_full = std::move(built);
-    m_hasResult = true;
-    GridServices::enableButtons(this, true);
-    applyResult();
-    return true;
+    const ReportEntry* entry = m_entry;
+    auto built = std::make_shared<ReportResult>();
+    auto error = std::make_shared<QString>();
+    auto ok = std::make_shared<bool>(false);
+    QPointer<TFrmReportFrame> self(this);
+    bool shown = false;
+    m_runner->run(
+        [entry, f, built, error, ok](
+            TaskControl& control) { *ok = ReportRegistry::run(control.context(), *entry, f, *built, error.get()); },
+        // Here, not after run() returns: a wait nested under another window's
+        // must not hold this window's rows back.
+        [this, built, error, ok, &shown](const TaskOutcome& outcome) {
+            if (outcome.status == TaskOutcome::Cancelled)
+                return;
+            // The previous result stays on screen when the build failed.
+            if (outcome.status == TaskOutcome::NoConnection) {
+                ShowMess(ReportRegistry::openFailText(outcome.error), Messenger::Error);
+                return;
+            }
+            if (!*ok) {
+                ShowMess(ReportRegistry::openFailText(*error), Messenger::Error);
+                return;
+            }
+            m_full = std::move(*built);
+            m_hasResult = true;
+            GridServices::enableButtons(this, true);
+            applyResult();
+            shown = true;
+        });
+    return self && shown;
+}
+
+void TFrmReportFrame::tbCancelClick()
+{
+    m_runner->cancel();
+}
+
+bool TFrmReportFrame::building() const
+{
+    return m_runner->busy();
 }
 
 void TFrmReportFrame::applyResult()
@@ -455,6 +486,9 @@ void TFrmReportFrame::applyResult()
 
 void TFrmReportFrame::closeResult()
 {
+    // A build for the old grouping or page would not fit the new columns.
+    if (m_runner)
+        m_runner->cancel();
     m_full = ReportResult();
     m_shown = ReportResult();
     m_hasResult = false;
@@ -639,7 +673,7 @@ QString TFrmReportFrame::tbExportClick()
     QString name = m_entry->exportName;
     if (m_entry->has(ReportEntry::ExportAfterGrouping))
         name.prepend(m_panel->choiceCaption());
-    return GridServices::exportGrid(m_grid, name, 1, this);
+    return GridServices::exportGrid(m_grid, name, 1, this, m_runner);
 }
 
 // ---- documents ---------------------------------------------------------------

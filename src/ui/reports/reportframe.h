@@ -15,6 +15,7 @@ class QStatusBar;
 class QToolButton;
 class ReportFilterPanel;
 class SalesChartView;
+class TaskRunner;
 namespace DocumentQueries {
 struct Window;
 }
@@ -49,7 +50,12 @@ public:
     ReportValueSource valueSource() const;
 
     // Tool bar.
-    bool tbQueryClick(); // true when the build succeeded
+    // Builds on a worker and waits with the window turning; true when this
+    // build's rows are shown (false when it failed, was cancelled or replaced).
+    bool tbQueryClick();
+    // 取消: the running build stops and shows nothing.
+    void tbCancelClick();
+    bool building() const;
     void tbFirstClick();
     void tbPriorClick();
     void tbNextClick();
@@ -104,6 +110,8 @@ private:
     SalesChartView* m_chart = nullptr;
     DataGrid* m_grid = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    QToolButton* tbCancel = nullptr;
+    TaskRunner* m_runner = nullptr;
     QStatusBar* StatusBar = nullptr;
     QList<QLabel*> m_panels;
 };

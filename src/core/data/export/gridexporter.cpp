@@ -1,5 +1,7 @@
 #include "gridexporter.h"
 
+#include "app/backgroundtask.h"
+
 #include "biff8writer.h"
 #include "xlsxexport.h"
 
@@ -98,10 +100,31 @@ QString inertText(const QString& text)
 }
 
 namespace {
+// On a worker: every few hundred rows the progress goes out and a cancel is
+// heard. Not committing the QSaveFile leaves the old file (or none) in place.
+bool geStopped(qsizetype row, qsizetype rows)
+{
+    if (row % 512 != 0)
+        return false;
+    TaskControl::progress(row, rows);
+    return TaskControl::cancelRequested();
+}
+
+bool geCancelled(QString* errorString)
+{
+    if (errorString)
+        *errorString = GridExporter::cancelledText();
+    return false;
+}
+
 // Writes through QSaveFile so a failed export never leaves half a file behind
 // in place of an earlier good one.
 bool geCommit(QSaveFile& f, const QByteArray& data, QString* errorString)
 {
+    if (!TaskControl::mayCommit()) {
+        f.cancelWriting();
+        return geCancelled(errorString);
+    }
     f.write(data);
     if (!f.commit()) {
         if (errorString)
@@ -222,6 +245,8 @@ bool writeTxt(const ExportTable& t, const QString& fileName, QString* errorStrin
         line << geFlatten(inertText(c.combinedTitle()));
     out += line.join(QLatin1Char('\t')).toUtf8() + "\r\n";
     for (qsizetype r = 0; r < t.rowCount; ++r) {
+        if (geStopped(r, t.rowCount))
+            return geCancelled(errorString);
         line.clear();
         for (int c = 0; c < t.columns.size(); ++c) {
             bool isNumber = false;
@@ -246,6 +271,8 @@ bool writeCsv(const ExportTable& t, const QString& fileName, QString* errorStrin
         line << geCsvField(inertText(c.combinedTitle()));
     out += line.join(QLatin1Char(',')).toUtf8() + "\r\n";
     for (qsizetype r = 0; r < t.rowCount; ++r) {
+        if (geStopped(r, t.rowCount))
+            return geCancelled(errorString);
         line.clear();
         for (int c = 0; c < t.columns.size(); ++c) {
             bool isNumber = false;
@@ -297,6 +324,8 @@ bool writeHtm(const ExportTable& t, const QString& fileName, QString* errorStrin
     }
     out += "</tr>\r\n";
     for (qsizetype r = 0; r < t.rowCount; ++r) {
+        if (geStopped(r, t.rowCount))
+            return geCancelled(errorString);
         out += "<tr>";
         for (int c = 0; c < t.columns.size(); ++c) {
             bool isNumber = false;
@@ -345,6 +374,8 @@ bool writeRtf(const ExportTable& t, const QString& fileName, QString* errorStrin
         out += "\\pard\\intbl\\qc\\b " + geRtfText(t.columns.at(c).combinedTitle()) + "\\b0\\cell";
     out += "\\row\r\n";
     for (qsizetype r = 0; r < t.rowCount; ++r) {
+        if (geStopped(r, t.rowCount))
+            return geCancelled(errorString);
         out += rowDef;
         for (int c = 0; c < n; ++c) {
             bool isNumber = false;

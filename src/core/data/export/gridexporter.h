@@ -23,7 +23,14 @@ int typeOfFilter(const QString& filter);
 // dot or not, as users type it).
 QString withExtension(const QString& fileName, int fileType);
 
-// Writes the table; false with errorString set when the file cannot be written.
+// What errorString says when a worker's export was cancelled: nothing was written.
+inline QString cancelledText()
+{
+    return QStringLiteral("已取消");
+}
+
+// Writes the table; false with errorString set when the file cannot be written
+// or the worker writing it was cancelled (the file is then left as it was).
 // A table with more rows than an .xls sheet holds fails for Xls with a message
 // that says to use .xlsx.
 bool write(const ExportTable& table, const QString& fileName, int fileType, QString* errorString);

@@ -1,5 +1,8 @@
 #include "xlsxexport.h"
 
+#include "app/backgroundtask.h"
+#include "gridexporter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -115,7 +118,14 @@ bool XlsxExport::write(const ExportTable& t, const QString& fileName, QString* e
         err = xeTwoTitleRows(wb, ws, t);
     for (int c = 0; c < t.columns.size() && err == LXW_NO_ERROR && !twoTitleRows; ++c)
         err = worksheet_write_string(ws, 0, lxw_col_t(c), t.columns.at(c).title.toUtf8().constData(), title);
+    bool cancelled = false;
     for (qsizetype r = 0; r < t.rowCount && err == LXW_NO_ERROR; ++r) {
+        // On a worker: progress now and then, and a cancel is heard.
+        if (r % 512 == 0) {
+            TaskControl::progress(r, t.rowCount);
+            if ((cancelled = TaskControl::cancelRequested()))
+                break;
+        }
         const lxw_row_t row = lxw_row_t(r + titleRows);
         for (int c = 0; c < t.columns.size(); ++c) {
             double d = 0;
@@ -135,6 +145,12 @@ bool XlsxExport::write(const ExportTable& t, const QString& fileName, QString* e
     const lxw_error closeErr = workbook_close(wb);
     if (err == LXW_NO_ERROR)
         err = closeErr;
+    if (cancelled || (err == LXW_NO_ERROR && !TaskControl::mayCommit())) {
+        QFile::remove(partName);
+        if (errorString)
+            *errorString = GridExporter::cancelledText();
+        return false;
+    }
     if (err != LXW_NO_ERROR) {
         QFile::remove(partName);
         if (errorString)
