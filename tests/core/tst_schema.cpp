@@ -86,8 +86,10 @@ void TestSchema::everyColumnExists()
 void TestSchema::moneyKeepsFourDecimals_data()
 {
     QTest::addColumn<bool>("migrated");
-    QTest::newRow("new database") << false;
-    QTest::newRow("upgraded database") << true;
+    QTest::newRow("new database") << 0;
+    QTest::newRow("upgraded from 11") << 11;
+    // Version 12 shipped the log's table before its window's right.
+    QTest::newRow("upgraded from 12") << 12;
 }
 
 void TestSchema::moneyKeepsFourDecimals()
@@ -166,21 +168,24 @@ void TestSchema::firstRows()
 
 void TestSchema::limitsCoverEveryAction_data()
 {
-    QTest::addColumn<bool>("upgraded");
-    QTest::newRow("new database") << false;
-    QTest::newRow("upgraded database") << true;
+    QTest::addColumn<int>("upgradedFrom"); // 0: a new database
+    QTest::newRow("new database") << 0;
+    QTest::newRow("upgraded from 11") << 11;
+    // Version 12 shipped the log's table before its window's right.
+    QTest::newRow("upgraded from 12") << 12;
 }
 
 void TestSchema::limitsCoverEveryAction()
 {
-    QFETCH(bool, upgraded);
+    QFETCH(int, upgradedFrom);
     TestDatabase tdb;
     KELMORA_REQUIRE_DB(tdb);
-    if (upgraded) {
-        // A database of the release before the operation log's window.
+    if (upgradedFrom > 0) {
+        // A database of a release before the operation log's window.
         QVERIFY(tdb.connection().exec(QStringLiteral("delete from Limits where F_Code = '113'")));
         QVERIFY(tdb.connection().exec(QStringLiteral("delete from PartLimit where F_LmtCode = '113'")));
-        QVERIFY(tdb.connection().exec(QStringLiteral("update kelmora_schema set F_Version = 11")));
+        QVERIFY(tdb.connection().exec(
+            QStringLiteral("update kelmora_schema set F_Version = :v"), {{QStringLiteral("v"), upgradedFrom}}));
         DataModule again;
         QVERIFY2(again.connect(tdb.settings()), qPrintable(again.errorString()));
         QCOMPARE(Schema::storedVersion(again.connection()), Schema::currentVersion());

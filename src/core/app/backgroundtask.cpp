@@ -28,40 +28,14 @@ QMutex g_threadsMutex;
 QList<Worker> g_threads;
 bool g_postRoutine = false;
 
-// Messages a job shows go to its own list (they are shown by the starter on its
-// thread); the starter's thread keeps the messenger it had. Installed only while
-// workers run, so a messenger installed and removed meanwhile (a test's) is
-// found again as it was.
+// Messages a job shows go to its own list; they are shown by the starter on
+// its thread. Installed for the worker's thread only, so the starter's
+// messenger (a test's) is never swapped.
 class WorkerMessenger : public Messenger
 {
 public:
     int showMess(const QString& text, int kind) override;
-    Messenger* target = nullptr;
 };
-WorkerMessenger g_router;
-
-void installRouter()
-{
-    if (Messenger::instance() == &g_router)
-        return;
-    g_router.target = Messenger::instance();
-    Messenger::setInstance(&g_router);
-}
-
-// Jobs that may still show a message: from their start to the end of their
-// worker's connection. Counted apart from the threads, so the router goes as
-// soon as the last outcome is delivered, before the starter (a test) may drop
-// the messenger the router forwards to.
-std::atomic<int> g_jobsLive {0};
-
-// On the starter's thread, once no job can show a message.
-void uninstallRouter()
-{
-    if (g_jobsLive.load() > 0 || Messenger::instance() != &g_router)
-        return;
-    Messenger::setInstance(g_router.target);
-    g_router.target = nullptr;
-}
 
 void forgetThread(QThread* thread)
 {
@@ -140,8 +114,6 @@ int WorkerMessenger::showMess(const QString& text, int kind)
         c->m_messages.append({text, kind});
         return kind == Question ? No : 0;
     }
-    if (target && target != this)
-        return target->showMess(text, kind);
     StderrMessenger fallback;
     return fallback.showMess(text, kind);
 }
@@ -233,10 +205,14 @@ void BackgroundTask::start(
         workerdetail::g_postRoutine = true;
         qAddPostRoutine(&BackgroundTask::waitForAll);
     }
-    ++workerdetail::g_jobsLive;
-    workerdetail::installRouter();
 
     QThread* thread = QThread::create([run] {
+        struct ThreadMessenger
+        {
+            workerdetail::WorkerMessenger messenger;
+            ThreadMessenger() { Messenger::setThreadInstance(&messenger); }
+            ~ThreadMessenger() { Messenger::setThreadInstance(nullptr); }
+        } threadMessenger;
         workerdetail::WorkerControl control(run);
         TaskOutcome outcome;
         if (!run->database) {
@@ -266,7 +242,6 @@ void BackgroundTask::start(
             data.disconnect();
         }
         outcome.messages = control.m_messages;
-        --workerdetail::g_jobsLive;
         QMutexLocker lock(&run->mutex);
         if (BackgroundTask* owner = run->owner)
             QMetaObject::invokeMethod(
@@ -276,7 +251,6 @@ void BackgroundTask::start(
                         return;
                     owner->m_run.reset();
                     run->detach();
-                    workerdetail::uninstallRouter();
                     emit owner->finished(outcome);
                 },
                 Qt::QueuedConnection);
@@ -287,7 +261,6 @@ void BackgroundTask::start(
     }
     connect(thread, &QThread::finished, thread, [thread] {
         workerdetail::forgetThread(thread);
-        workerdetail::uninstallRouter();
         thread->deleteLater();
     });
     thread->start();
@@ -335,7 +308,6 @@ void BackgroundTask::waitForAll()
         w.thread->wait();
         workerdetail::forgetThread(w.thread);
     }
-    workerdetail::uninstallRouter();
 }
 
 int BackgroundTask::runningWorkers()

@@ -5,11 +5,19 @@
 namespace {
 StderrMessenger g_stderrMessenger;
 Messenger* g_messenger = nullptr;
+thread_local Messenger* t_messenger = nullptr;
 } // namespace
 
 Messenger* Messenger::instance()
 {
+    if (t_messenger)
+        return t_messenger;
     return g_messenger ? g_messenger : &g_stderrMessenger;
+}
+
+void Messenger::setThreadInstance(Messenger* messenger)
+{
+    t_messenger = messenger;
 }
 
 void Messenger::setInstance(Messenger* messenger)

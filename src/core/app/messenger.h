@@ -20,6 +20,9 @@ public:
     static Messenger* instance();
     // Does not take ownership; nullptr restores the default (stderr) messenger.
     static void setInstance(Messenger* messenger);
+    // A messenger for the calling thread only (a worker's), before the
+    // program-wide one; nullptr removes it.
+    static void setThreadInstance(Messenger* messenger);
 };
 
 // Shortcut used throughout the program, after the library function of the same name.

@@ -165,7 +165,7 @@ QList<Index> buildIndexes()
 
 int currentVersion()
 {
-    return 12;
+    return 13;
 }
 
 QStringList prefixIndexStatements(const SqlDialect& d)
@@ -548,6 +548,9 @@ bool migrate(Connection& connection, QString* error, QString* notice)
         for (const QString& sql : OperationLog::guardStatements(connection.dialect()))
             if (!runStep(connection, sql, error))
                 return false;
+        reached = 12;
+    }
+    if (reached == 12) {
         // The log window's right, offered to roles like every other action's.
         if (const ActionInfo* a = Actions::find(OperationLog::kLogAction)) {
             const QString code = QString::number(a->code);
@@ -564,7 +567,7 @@ bool migrate(Connection& connection, QString* error, QString* notice)
                 return false;
             }
         }
-        reached = 12;
+        reached = 13;
     }
     if (reached != v
         && !connection.exec(
