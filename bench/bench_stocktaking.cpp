@@ -19,8 +19,10 @@
 #include "documents/stocklookup.h"
 #include "stock/stockbalance.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <functional>
 
 namespace {
 using Bench::medianOf;
@@ -101,13 +103,21 @@ int main(int argc, char* argv[])
     }
     out() << "depot " << depot << ", " << goods.size() << " lines" << Qt::endl;
 
+    // Elapsed and processor time of this process: on an embedded database the
+    // latter is the whole cost, apart from the waits for a core on a shared machine.
+    QHash<const QList<double>*, QList<double>> cpu;
+    auto timed = [&](QList<double>& times, const std::function<void()>& f) {
+        const double c0 = Bench::cpuMs();
+        times << msOf(f);
+        cpu[&times] << Bench::cpuMs() - c0;
+    };
     auto post = [&](bool negative, QList<double>& times) {
         Document doc = stocktaking(depot, goods);
         DocumentStore store(Bench::context());
         DocumentStore::SaveOptions o;
         o.negativeStock = negative;
         DocumentStore::Result r = DocumentStore::Failed;
-        times << msOf([&] { r = store.save(doc, o); });
+        timed(times, [&] { r = store.save(doc, o); });
         if (r != DocumentStore::Done) {
             out() << "post failed: " << int(r) << " " << store.errorString() << " " << bench.messenger.lastText()
                   << Qt::endl;
@@ -143,13 +153,13 @@ int main(int argc, char* argv[])
         DocumentStore store(Bench::context());
         DocumentStore::SaveOptions o;
         o.negativeStock = false;
-        bare << msOf([&] { store.save(doc, o); });
+        timed(bare, [&] { store.save(doc, o); });
         outer.rollback();
     }
     // What one pass of the line-by-line checks costs: a stock look-up per line.
     QList<double> lookups;
     for (int i = 0; i < samples; ++i)
-        lookups << msOf([&] {
+        timed(lookups, [&] {
             for (const auto& g : goods)
                 StockLookup::GetStockAmount(c, depot, g.first, QStringLiteral("PDD-NONE"));
         });
@@ -163,15 +173,15 @@ int main(int argc, char* argv[])
     }
     out() << Qt::endl
           << "| " << (pg ? "PostgreSQL" : "SQLite") << ", " << goods.size()
-          << "-line stocktaking | median (ms) | target (ms) |" << Qt::endl;
-    out() << "|---|---|---|" << Qt::endl;
-    out() << "| posted, negative stock refused | " << QString::number(medianOf(checked), 'f', 1) << " | "
-          << (pg ? 2000 : 1000) << " |" << Qt::endl;
-    out() << "| posted, negative stock allowed | " << QString::number(medianOf(allowed), 'f', 1) << " | - |"
-          << Qt::endl;
-    out() << "| posted without the balance triggers | " << QString::number(medianOf(bare), 'f', 1) << " | - |"
-          << Qt::endl;
-    out() << "| one stock look-up per line, no posting | " << QString::number(medianOf(lookups), 'f', 1) << " | - |"
-          << Qt::endl;
+          << "-line stocktaking | median (ms) | processor (ms) | target (ms) |" << Qt::endl;
+    out() << "|---|---|---|---|" << Qt::endl;
+    auto row = [&](const char* name, const QList<double>& times, const QString& target) {
+        out() << "| " << name << " | " << QString::number(medianOf(times), 'f', 1) << " | "
+              << QString::number(medianOf(cpu.value(&times)), 'f', 1) << " | " << target << " |" << Qt::endl;
+    };
+    row("posted, negative stock refused", checked, QString::number(pg ? 2000 : 1000));
+    row("posted, negative stock allowed", allowed, QStringLiteral("-"));
+    row("posted without the balance triggers", bare, QStringLiteral("-"));
+    row("one stock look-up per line, no posting", lookups, QStringLiteral("-"));
     return 0;
 }
