@@ -97,11 +97,9 @@ bool storeInsertLinesPg(Connection& c, Document& doc, QString* error)
     const QStringList cols = storeLineColumnList();
     const QString rowMarks = QLatin1Char('(') + QStringList(cols.size() + 1, QStringLiteral("?")).join(QLatin1Char(','))
         + QLatin1Char(')');
-    // Statements of a few sizes, each prepared once on the connection. Each one
-    // is a round trip and a run of the balance trigger: a counted warehouse's
-    // ten thousand lines go in ten. 1000 rows of 28 values stay well below the
-    // protocol's 65535 parameters.
-    constexpr int batch = 1000;
+    // Statements of a few sizes, each prepared once on the connection. Batches
+    // of 1000 rows measured slower than these on ten thousand lines.
+    constexpr int batch = 50;
     for (int first = 0; first < fresh.size(); first += batch) {
         const int n = std::min<int>(batch, int(fresh.size()) - first);
         QSqlQuery* ids = c.prepared(
