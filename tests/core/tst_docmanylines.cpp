@@ -49,6 +49,8 @@ void TestDocManyLines::storedInOrder_data()
     QTest::newRow("one batch exactly") << 50;
     QTest::newRow("one over a batch") << 51;
     QTest::newRow("several batches") << 137;
+    QTest::newRow("twenty batches") << 1000;
+    QTest::newRow("twenty batches and a line") << 1001;
 }
 
 void TestDocManyLines::storedInOrder()

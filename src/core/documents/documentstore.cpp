@@ -15,6 +15,7 @@
 #include "log/documentsnapshot.h"
 #include "log/operationlog.h"
 #include "numbering.h"
+#include "stock/stockbalance.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -96,7 +97,8 @@ bool storeInsertLinesPg(Connection& c, Document& doc, QString* error)
     const QStringList cols = storeLineColumnList();
     const QString rowMarks = QLatin1Char('(') + QStringList(cols.size() + 1, QStringLiteral("?")).join(QLatin1Char(','))
         + QLatin1Char(')');
-    // Statements of a few sizes, each prepared once on the connection.
+    // Statements of a few sizes, each prepared once on the connection. Batches
+    // of 1000 rows measured slower than these on ten thousand lines.
     constexpr int batch = 50;
     for (int first = 0; first < fresh.size(); first += batch) {
         const int n = std::min<int>(batch, int(fresh.size()) - first);
@@ -600,6 +602,13 @@ bool DocumentStore::writeLines(Document& doc, bool editing)
     QSqlQuery ins(c.db());
     QSqlQuery upd(c.db());
     bool insPrepared = false, updPrepared = false;
+    // A new document's lines are written before its header: until the header
+    // is there they add nothing to the balance, and SQLite's row triggers would
+    // only find that out line by line. Held for those inserts, they stay silent;
+    // the header's insert then books every line at once.
+    const bool held = !editing && !c.isPostgres();
+    if (held && !StockBalance::holdTriggers(c, &m_error))
+        return false;
     for (DocumentLine& l : doc.lines) {
         l.code = doc.code;
         if (l.id > 0) {
@@ -637,6 +646,8 @@ bool DocumentStore::writeLines(Document& doc, bool editing)
         }
         l.id = ins.lastInsertId().toLongLong();
     }
+    if (held && !StockBalance::releaseHold(c, &m_error))
+        return false;
     return !c.isPostgres() || storeInsertLinesPg(c, doc, &m_error);
 }
 

@@ -578,6 +578,18 @@ bool StockBalance::releaseAndRebuild(Connection& c, QString* error)
     return balRefill(c, error);
 }
 
+bool StockBalance::releaseHold(Connection& c, QString* error)
+{
+    if (c.isPostgres())
+        return true;
+    if (!c.exec(u8("DELETE FROM StockBalanceHold"))) {
+        if (error)
+            *error = c.errorString();
+        return false;
+    }
+    return true;
+}
+
 bool StockBalance::rebuild(Connection& c, QString* error)
 {
     Transaction tx(c, Transaction::Serialized);

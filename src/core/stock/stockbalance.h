@@ -64,4 +64,7 @@ public:
     // and a rollback takes it away. PostgreSQL's statement triggers need neither.
     static bool holdTriggers(Connection& connection, QString* error = nullptr);
     static bool releaseAndRebuild(Connection& connection, QString* error = nullptr);
+    // Ends the hold without a rebuild: for held writes that add nothing to the
+    // balance (lines whose header is not written yet).
+    static bool releaseHold(Connection& connection, QString* error = nullptr);
 };
