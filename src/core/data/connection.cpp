@@ -68,6 +68,9 @@ bool Connection::open(const ConnectionSettings& settings, bool createIfMissing)
         QSqlQuery q(db);
         q.exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
         q.exec(QStringLiteral("SET client_min_messages TO WARNING"));
+        // The stock reports' statements are long but quick; compiling them took
+        // seconds longer than running them. Servers without JIT refuse nothing here.
+        q.exec(QStringLiteral("SET jit TO off"));
         if (settings.readOnly && !q.exec(QStringLiteral("SET default_transaction_read_only TO on"))) {
             m_error = errorText(q.lastError());
             q = QSqlQuery();
