@@ -107,7 +107,10 @@ void TestOperationLogList::refusedWithoutTheRight()
     QVERIFY(
         tdb.connection().exec(QStringLiteral("insert into PartLimit (F_PartCode, F_LmtCode) values ('R1', '113')")));
     QCOMPARE(OperationLogList::browse(ctx(tdb, clerk), {}, listed, &error), ServiceResult::Done);
-    QCOMPARE(listed.size(), 1);
+    // The refusal itself was logged, as every refused right is.
+    QCOMPARE(listed.size(), 2);
+    QCOMPARE(listed.first().entry.kind, QStringLiteral("refused"));
+    QCOMPARE(listed.first().entry.operCode, QStringLiteral("101"));
 }
 
 QTEST_MAIN(TestOperationLogList)

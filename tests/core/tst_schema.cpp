@@ -86,10 +86,8 @@ void TestSchema::everyColumnExists()
 void TestSchema::moneyKeepsFourDecimals_data()
 {
     QTest::addColumn<bool>("migrated");
-    QTest::newRow("new database") << 0;
-    QTest::newRow("upgraded from 11") << 11;
-    // Version 12 shipped the log's table before its window's right.
-    QTest::newRow("upgraded from 12") << 12;
+    QTest::newRow("new database") << false;
+    QTest::newRow("upgraded database") << true;
 }
 
 void TestSchema::moneyKeepsFourDecimals()

@@ -15,6 +15,7 @@
 #include "documents/entrywindowbase.h"
 #include "maintenance/carryforward.h"
 #include "reports/reportframe.h"
+#include "support/modalwatcher.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/uicontext.h"
@@ -137,35 +138,6 @@ private:
     int* m_asked;
 };
 
-// Runs `check` on the first modal window that appears, then rejects it.
-class ModalWatcher : public QObject
-{
-public:
-    explicit ModalWatcher(std::function<void(QWidget*)> check)
-        : m_check(std::move(check))
-    {
-        m_timer.setInterval(20);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || !w->isVisible())
-                return;
-            m_timer.stop();
-            m_seen = true;
-            m_check(w);
-            if (auto* d = qobject_cast<QDialog*>(w))
-                d->reject();
-            else
-                w->close();
-        });
-        m_timer.start();
-    }
-    bool seen() const { return m_seen; }
-
-private:
-    std::function<void(QWidget*)> m_check;
-    QTimer m_timer;
-    bool m_seen = false;
-};
 } // namespace
 
 class TestMdiClose : public QObject

@@ -13,6 +13,7 @@
 #include "documents/entrywindowbase.h"
 #include "help/helpwindow.h"
 #include "printservices.h"
+#include "support/modalwatcher.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/uicontext.h"
@@ -57,36 +58,6 @@ QStringList namedPictures()
     return out;
 }
 
-// Runs `check` on the first modal window that appears, then closes it.
-class ModalWatcher : public QObject
-{
-public:
-    explicit ModalWatcher(std::function<void(QWidget*)> check)
-        : m_check(std::move(check))
-    {
-        m_timer.setInterval(50);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || !w->isVisible())
-                return;
-            m_timer.stop();
-            m_seen = true;
-            QTest::qWait(100); // let it finish painting and filling
-            m_check(w);
-            if (auto* d = qobject_cast<QDialog*>(w))
-                d->reject();
-            else
-                w->close();
-        });
-        m_timer.start();
-    }
-    bool seen() const { return m_seen; }
-
-private:
-    std::function<void(QWidget*)> m_check;
-    QTimer m_timer;
-    bool m_seen = false;
-};
 } // namespace
 
 class TestScreenshots : public QObject
@@ -291,18 +262,20 @@ void TestScreenshots::dialogs()
 {
     QFETCH(int, code);
     bool saved = false;
-    ModalWatcher watcher([&](QWidget* w) {
-        // The connection settings as the guide explains them: a server shared by the workstations.
-        if (auto* server = w->findChild<QAbstractButton*>(QStringLiteral("rbServer"))) {
-            server->click();
-            const QList<std::pair<const char*, const char*>> fields {
-                {"edtServer", "192.168.1.10:5432"}, {"edtDatabase", "stock"}, {"edtUser", "kelmora"}};
-            for (const auto& [name, text] : fields)
-                if (auto* e = w->findChild<QLineEdit*>(QLatin1String(name)))
-                    e->setText(QString::fromUtf8(text));
-        }
-        saved = save(w, QStringLiteral("d%1.png").arg(code));
-    });
+    ModalWatcher watcher(
+        [&](QWidget* w) {
+            // The connection settings as the guide explains them: a server shared by the workstations.
+            if (auto* server = w->findChild<QAbstractButton*>(QStringLiteral("rbServer"))) {
+                server->click();
+                const QList<std::pair<const char*, const char*>> fields {
+                    {"edtServer", "192.168.1.10:5432"}, {"edtDatabase", "stock"}, {"edtUser", "kelmora"}};
+                for (const auto& [name, text] : fields)
+                    if (auto* e = w->findChild<QLineEdit*>(QLatin1String(name)))
+                        e->setText(QString::fromUtf8(text));
+            }
+            saved = save(w, QStringLiteral("d%1.png").arg(code));
+        },
+        100); // let it finish painting and filling
     m_main->action(code)->trigger();
     QVERIFY(watcher.seen());
     QVERIFY(saved);
@@ -338,11 +311,13 @@ void TestScreenshots::templateDesigner()
     QVERIFY(entry);
     entry->setListDate(lastDayWithDocument(1));
     bool saved = false;
-    ModalWatcher watcher([&](QWidget* w) {
-        w->resize(1200, 740);
-        QTest::qWait(100);
-        saved = save(w, QStringLiteral("designer.png"));
-    });
+    ModalWatcher watcher(
+        [&](QWidget* w) {
+            w->resize(1200, 740);
+            QTest::qWait(100);
+            saved = save(w, QStringLiteral("designer.png"));
+        },
+        100); // let it finish painting and filling
     entry->designTemplate(0);
     QVERIFY(watcher.seen());
     QVERIFY(saved);

@@ -10,6 +10,7 @@
 #include "data/datamodule.h"
 #include "help/helptopics.h"
 #include "help/helpwindow.h"
+#include "support/modalwatcher.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/uicontext.h"
@@ -56,35 +57,6 @@ bool guideHas(const QString& topic)
             && page.contains(QStringLiteral("id=\"%1\"").arg(anchor)));
 }
 
-// Runs `act` on the first modal window that appears; the window is closed afterwards.
-class ModalWatcher : public QObject
-{
-public:
-    explicit ModalWatcher(std::function<void(QWidget*)> act)
-        : m_act(std::move(act))
-    {
-        m_timer.setInterval(20);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || !w->isVisible() || w == THelpWindow::instance())
-                return;
-            m_timer.stop();
-            m_seen = true;
-            m_act(w);
-            if (auto* d = qobject_cast<QDialog*>(w))
-                d->reject();
-            else
-                w->close();
-        });
-        m_timer.start();
-    }
-    bool seen() const { return m_seen; }
-
-private:
-    std::function<void(QWidget*)> m_act;
-    QTimer m_timer;
-    bool m_seen = false;
-};
 } // namespace
 
 class TestHelp : public QObject
@@ -248,16 +220,18 @@ void TestHelp::f1InModalDialog()
     // A modal dialog blocks the other windows: the guide opened over it must still take input.
     QString topic;
     bool usable = false;
-    ModalWatcher watcher([&](QWidget* dialog) {
-        QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
-        QTest::keyClick(target, Qt::Key_F1);
-        if (!help())
-            return;
-        topic = help()->currentTopic();
-        usable = help()->isVisible()
-            && (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == help());
-        help()->close();
-    });
+    ModalWatcher watcher(
+        [&](QWidget* dialog) {
+            QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            QTest::keyClick(target, Qt::Key_F1);
+            if (!help())
+                return;
+            topic = help()->currentTopic();
+            usable = help()->isVisible()
+                && (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == help());
+            help()->close();
+        },
+        0, [](const QWidget* w) { return w == THelpWindow::instance(); });
     m_main->action(109)->trigger();
     QVERIFY(watcher.seen());
     QCOMPARE(topic, HelpTopics::forAction(109));

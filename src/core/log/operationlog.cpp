@@ -154,11 +154,9 @@ bool OperationLog::recordAs(const ServiceContext& ctx, const QString& operCode, 
     return olWrite(ctx, operCode, operName, kind, object, summary, {}, error);
 }
 
-bool OperationLog::list(const ServiceContext& ctx, const Filter& filter, QList<Entry>& out, QString* error)
+QString OperationLog::filterSql(const Filter& filter, SqlParams& p)
 {
-    out.clear();
-    QString sql = u8("select ") + u8(kOlColumns) + u8(" from t_operlog where 1=1");
-    SqlParams p;
+    QString sql;
     if (filter.from.isValid()) {
         sql += u8(" and F_Time >= :from");
         p.insert(u8("from"), Dates::sqlDate(filter.from));
@@ -180,6 +178,14 @@ bool OperationLog::list(const ServiceContext& ctx, const Filter& filter, QList<E
         p.insert(u8("object"), filter.object);
     }
     sql += u8(" order by F_Time desc, F_ID desc");
+    return sql;
+}
+
+bool OperationLog::list(const ServiceContext& ctx, const Filter& filter, QList<Entry>& out, QString* error)
+{
+    out.clear();
+    SqlParams p;
+    const QString sql = u8("select ") + u8(kOlColumns) + u8(" from t_operlog where 1=1") + filterSql(filter, p);
     QSqlQuery q(ctx.data().db());
     q.setForwardOnly(true);
     if (!Sql::exec(q, sql, p))

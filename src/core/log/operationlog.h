@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/servicecontext.h"
+#include "data/sqlparams.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -47,6 +48,10 @@ struct Filter
     QString kind;
     QString object;
 };
+
+// The filter's conditions, to follow "where 1=1", then the log's order (newest
+// first); their values go into params.
+QString filterSql(const Filter& filter, SqlParams& params);
 
 // Writes one entry for the context's operator. Joins the caller's open
 // transaction; false with error when the row cannot be written, and then the

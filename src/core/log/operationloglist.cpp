@@ -47,34 +47,16 @@ ServiceResult OperationLogList::browse(
     out.clear();
     bool failed = false;
     if (const QString refusal = Rights::actionRefusal(ctx, OperationLog::kLogAction, &failed); !refusal.isEmpty()) {
+        if (!failed)
+            Rights::logRefusal(ctx, refusal);
         if (error)
             *error = failed ? ctx.data().lastDbError() : refusal;
         return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
     }
-    QString sql = u8("select F_ID,F_Time,F_OperCode,F_OperName,F_Host,F_Kind,F_Object,F_Summary,"
-                     "case when F_Before is null then 0 else 1 end from t_operlog where 1=1");
     SqlParams p;
-    if (filter.from.isValid()) {
-        sql += u8(" and F_Time >= :from");
-        p.insert(u8("from"), Dates::sqlDate(filter.from));
-    }
-    if (filter.to.isValid()) {
-        sql += u8(" and F_Time < :to");
-        p.insert(u8("to"), Dates::sqlDate(filter.to.addDays(1)));
-    }
-    if (!filter.operCode.isEmpty()) {
-        sql += u8(" and F_OperCode = :oper");
-        p.insert(u8("oper"), filter.operCode);
-    }
-    if (!filter.kind.isEmpty()) {
-        sql += u8(" and F_Kind = :kind");
-        p.insert(u8("kind"), filter.kind);
-    }
-    if (!filter.object.isEmpty()) {
-        sql += u8(" and F_Object = :object");
-        p.insert(u8("object"), filter.object);
-    }
-    sql += u8(" order by F_Time desc, F_ID desc");
+    const QString sql = u8("select F_ID,F_Time,F_OperCode,F_OperName,F_Host,F_Kind,F_Object,F_Summary,"
+                           "case when F_Before is null then 0 else 1 end from t_operlog where 1=1")
+        + OperationLog::filterSql(filter, p);
     QSqlQuery q(ctx.data().db());
     q.setForwardOnly(true);
     auto fail = [&q, error] {
