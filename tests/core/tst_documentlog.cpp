@@ -13,6 +13,7 @@
 #include "support/balancecheck.h"
 #include "support/docfixture.h"
 #include "support/failtrigger.h"
+#include "support/rowsnapshot.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 
@@ -30,29 +31,14 @@ DocumentStore::SaveOptions dlOptions(bool negative = false)
     return o;
 }
 
-QStringList dlRows(DataModule& d, const QString& sql)
-{
-    QStringList out;
-    QSqlQuery q(d.db());
-    if (!q.exec(sql))
-        return {QStringLiteral("error: ") + q.lastError().text()};
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << q.value(i).toString();
-        out << row.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 QStringList dlStock(DataModule& d)
 {
-    return dlRows(d, u8("select F_Depot, F_GoodCode, F_Amount from StockBalance order by F_Depot, F_GoodCode"));
+    return rowsOf(d, u8("select F_Depot, F_GoodCode, F_Amount from StockBalance order by F_Depot, F_GoodCode"));
 }
 
 QStringList dlKinds(DataModule& d)
 {
-    return dlRows(d, u8("select F_Kind, F_Object from t_operlog order by F_ID"));
+    return rowsOf(d, u8("select F_Kind, F_Object from t_operlog order by F_ID"));
 }
 } // namespace
 
@@ -164,7 +150,7 @@ void TestDocumentLog::unwritableEntryFailsTheChange()
     QString code;
     QVERIFY(purchase(tdb, &code));
     const QStringList docs
-        = dlRows(tdb.dataModule(), u8("select F_Code, F_GoodCode, F_Amount from DepotD order by F_ID"));
+        = rowsOf(tdb.dataModule(), u8("select F_Code, F_GoodCode, F_Amount from DepotD order by F_ID"));
     const QStringList stock = dlStock(tdb.dataModule());
     QString error;
     QVERIFY2(FailTrigger::install(tdb.connection(), u8("t_operlog"), u8("INSERT"), &error), qPrintable(error));
@@ -174,8 +160,8 @@ void TestDocumentLog::unwritableEntryFailsTheChange()
     QVERIFY2(store.errorString().contains(u8("injected failure")), qPrintable(store.errorString()));
     QCOMPARE(store.remove(code, dlOptions()), DocumentStore::Failed);
     QCOMPARE(store.audit(code, u8("系统管理员")), DocumentStore::Failed);
-    QCOMPARE(dlRows(tdb.dataModule(), u8("select F_Code, F_GoodCode, F_Amount from DepotD order by F_ID")), docs);
-    QCOMPARE(dlRows(tdb.dataModule(), u8("select COALESCE(F_CheckFlag,0) from DepotM")), QStringList {u8("0")});
+    QCOMPARE(rowsOf(tdb.dataModule(), u8("select F_Code, F_GoodCode, F_Amount from DepotD order by F_ID")), docs);
+    QCOMPARE(rowsOf(tdb.dataModule(), u8("select COALESCE(F_CheckFlag,0) from DepotM")), QStringList {u8("0")});
     QCOMPARE(dlStock(tdb.dataModule()), stock);
     KELMORA_CHECK_BALANCE(tdb.connection());
 }

@@ -33,6 +33,7 @@
 #include "support/balancecheck.h"
 #include "support/docfixture.h"
 #include "support/failtrigger.h"
+#include "support/rowsnapshot.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
@@ -92,21 +93,6 @@ QList<OperationLog::Entry> slEntries(const ServiceContext& ctx, qint64 since)
     for (const OperationLog::Entry& e : all)
         if (e.id > since)
             out.prepend(e);
-    return out;
-}
-
-QStringList slRows(DataModule& d, const QString& sql)
-{
-    QStringList out;
-    QSqlQuery q(d.db());
-    if (!q.exec(sql))
-        return {u8("error: ") + q.lastError().text()};
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << q.value(i).toString();
-        out << row.join(QLatin1Char('|'));
-    }
     return out;
 }
 
@@ -460,8 +446,8 @@ void TestServiceLog::failedChangeWritesNothing()
     KELMORA_REQUIRE_DB(tdb);
     QVERIFY(slFixture(tdb.connection()));
     DataModule& d = tdb.dataModule();
-    const QStringList before = probe.isEmpty() ? QStringList() : slRows(d, probe);
-    const QStringList logBefore = slRows(d, u8("select F_ID from t_operlog"));
+    const QStringList before = probe.isEmpty() ? QStringList() : rowsOf(d, probe);
+    const QStringList logBefore = rowsOf(d, u8("select F_ID from t_operlog"));
     const int ibakBefore = d.config() ? d.config()->readInteger(u8("config"), u8("ibak"), -1) : -1;
     QString error;
     const QStringList where = failing.isEmpty() ? QStringList {u8("t_operlog"), u8("INSERT")} : failing.split(u8(" "));
@@ -474,10 +460,10 @@ void TestServiceLog::failedChangeWritesNothing()
     const QString said = detail + messenger.texts().join(u8("\n"));
     QVERIFY2(said.contains(u8("injected failure")), qPrintable(said));
     if (!probe.isEmpty())
-        QCOMPARE(slRows(d, probe), before);
+        QCOMPARE(rowsOf(d, probe), before);
     else // a backup that could not be logged is not kept
         QCOMPARE(QDir(slFolder(tdb)).entryList(QDir::Files | QDir::Hidden), QStringList());
-    QCOMPARE(slRows(d, u8("select F_ID from t_operlog")), logBefore);
+    QCOMPARE(rowsOf(d, u8("select F_ID from t_operlog")), logBefore);
     // Nor anything outside the database: the backup schedule in memory and in Config.ini.
     QCOMPARE(m_options.backupSchedule, SysOptions().backupSchedule);
     if (const IniFile* ini = d.config())
@@ -521,7 +507,7 @@ void TestServiceLog::refusalsAreLogged()
     KELMORA_REQUIRE_DB(tdb);
     QVERIFY(slFixture(tdb.connection()));
     DataModule& d = tdb.dataModule();
-    const QStringList before = slRows(d, probe);
+    const QStringList before = rowsOf(d, probe);
     const qint64 since = slLastId(d);
     ScriptedMessenger messenger;
     messenger.setDefaultAnswer(Messenger::Yes);
@@ -531,7 +517,7 @@ void TestServiceLog::refusalsAreLogged()
         QCOMPARE(DataClearing(ctx(tdb, who)).zeroStock(u8("wrong")), ServiceResult::Refused);
     else
         QVERIFY(!slPerform(op, tdb, ctx(tdb, who), &detail));
-    QCOMPARE(slRows(d, probe), before);
+    QCOMPARE(rowsOf(d, probe), before);
     const QList<OperationLog::Entry> entries = slEntries(ctx(tdb, m_admin), since);
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries[0].kind, u8("refused"));
@@ -746,7 +732,7 @@ void TestServiceLog::cancelledRunLeavesNothing()
     const QString probe = u8("select F_Code from DepotM union all select F_GoodCode from DepotD union all "
                              "select F_GoodCode from t_begDept union all select F_Code from t_goods union all "
                              "select F_Kind from t_operlog");
-    const QStringList before = slRows(d, probe);
+    const QStringList before = rowsOf(d, probe);
     ScriptedMessenger messenger;
     messenger.setDefaultAnswer(Messenger::Yes);
     int calls = 0;
@@ -767,7 +753,7 @@ void TestServiceLog::cancelledRunLeavesNothing()
     QCOMPARE(r, ServiceResult::Refused);
     QCOMPARE(calls, cancelAt + 1);
     QCOMPARE(messenger.lastText(), expected);
-    QCOMPARE(slRows(d, probe), before);
+    QCOMPARE(rowsOf(d, probe), before);
     KELMORA_CHECK_BALANCE(tdb.connection());
 }
 

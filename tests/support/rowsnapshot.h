@@ -2,9 +2,27 @@
 
 #include "data/datamodule.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+
+// The rows of one statement, each as its values joined by '|'; a failed
+// statement gives one row naming the error.
+inline QStringList rowsOf(DataModule& d, const QString& sql)
+{
+    QStringList out;
+    QSqlQuery q(d.db());
+    if (!q.exec(sql))
+        return {QStringLiteral("error: ") + q.lastError().text()};
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << q.value(i).toString();
+        out << row.join(QLatin1Char('|'));
+    }
+    return out;
+}
 
 // Everything an operation on documents, master data, options or operators
 // could change, as one text: a refused operation must leave it as it was.

@@ -12,6 +12,7 @@
 #include "reports/tickdateedit.h"
 #include "support/balancecheck.h"
 #include "support/docfixture.h"
+#include "support/rowsnapshot.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
@@ -34,25 +35,10 @@ DocumentStore::SaveOptions olOptions()
     return o;
 }
 
-QStringList olRows(DataModule& d, const QString& sql)
-{
-    QStringList out;
-    QSqlQuery q(d.db());
-    if (!q.exec(sql))
-        return {QStringLiteral("error: ") + q.lastError().text()};
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << q.value(i).toString();
-        out << row.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 QStringList olStock(DataModule& d)
 {
     // Every key of the balance: a restored line must key it as the deleted one did.
-    return olRows(d,
+    return rowsOf(d,
         QStringLiteral("select F_Depot, F_GoodCode, F_GoodName, F_Type, F_Spec, F_Address, F_Unit, "
                        "F_Amount from StockBalance order by F_Depot, F_GoodCode"));
 }
