@@ -1,5 +1,6 @@
 #include "frmjingyingtotaltj.h"
 #include "app/uiservices.h"
+#include "reportbuild.h"
 
 #include "app/appcontext.h"
 #include "app/clock.h"
@@ -183,36 +184,22 @@ bool TfrmJingYingTotalTJ::tbQueryClick()
     if (!tbQuery->isEnabled())
         return false;
     // On a worker, the window turning; a second 查询 replaces the first.
-    const ReportFilter f = filter();
-    const ReportEntry* entry = &m_entry;
-    auto built = std::make_shared<ReportResult>();
-    auto error = std::make_shared<QString>();
-    auto ok = std::make_shared<bool>(false);
     QPointer<TfrmJingYingTotalTJ> self(this);
-    bool shown = false;
-    m_runner->run(
-        [entry, f, built, error, ok](
-            TaskControl& control) { *ok = ReportRegistry::run(control.context(), *entry, f, *built, error.get()); },
-        [this, built, error, ok, &shown](const TaskOutcome& outcome) {
-            if (outcome.status == TaskOutcome::Cancelled)
-                return;
-            // The boxes keep the last figures; the database's own words go under the fixed text.
-            if (outcome.status == TaskOutcome::NoConnection) {
-                ShowMess(ReportRegistry::execFailText(outcome.error), Messenger::Error);
-                return;
-            }
-            if (!*ok || built->rows.isEmpty()) {
-                ShowMess(ReportRegistry::execFailText(*error), Messenger::Error);
-                return;
-            }
-            m_result = std::move(*built);
-            for (int c = 0; c < m_result.columns.size(); ++c) {
-                const ReportColumn& col = m_result.columns.at(c);
-                if (QLineEdit* box = m_boxes.value(col.field))
-                    box->setText(jyText(col, m_result.rows.at(0).at(c).toDouble()));
-            }
-            shown = true;
-        });
+    const bool shown
+        = runReportBuild(*m_runner, m_entry, filter(), [this](bool ok, ReportResult& built, const QString& error) {
+              // The boxes keep the last figures; the database's own words go under the fixed text.
+              if (!ok || built.rows.isEmpty()) {
+                  ShowMess(ReportRegistry::execFailText(error), Messenger::Error);
+                  return false;
+              }
+              m_result = std::move(built);
+              for (int c = 0; c < m_result.columns.size(); ++c) {
+                  const ReportColumn& col = m_result.columns.at(c);
+                  if (QLineEdit* box = m_boxes.value(col.field))
+                      box->setText(jyText(col, m_result.rows.at(0).at(c).toDouble()));
+              }
+              return true;
+          });
     return self && shown;
 }
 

@@ -1,5 +1,6 @@
 #include "reportframe.h"
 #include "app/uiservices.h"
+#include "reportbuild.h"
 
 #include "app/appcontext.h"
 #include "app/clock.h"
@@ -410,36 +411,20 @@ bool TFrmReportFrame::tbQueryClick()
         return false;
     // The build runs on a worker with a connection of its own; the window keeps
     // turning. A second 查询 replaces the first, whose rows are never shown.
-    const ReportFilter f = filter();
-    const ReportEntry* entry = m_entry;
-    auto built = std::make_shared<ReportResult>();
-    auto error = std::make_shared<QString>();
-    auto ok = std::make_shared<bool>(false);
     QPointer<TFrmReportFrame> self(this);
-    bool shown = false;
-    m_runner->run(
-        [entry, f, built, error, ok](
-            TaskControl& control) { *ok = ReportRegistry::run(control.context(), *entry, f, *built, error.get()); },
-        // Here, not after run() returns: a wait nested under another window's
-        // must not hold this window's rows back.
-        [this, built, error, ok, &shown](const TaskOutcome& outcome) {
-            if (outcome.status == TaskOutcome::Cancelled)
-                return;
-            // The previous result stays on screen when the build failed.
-            if (outcome.status == TaskOutcome::NoConnection) {
-                ShowMess(ReportRegistry::openFailText(outcome.error), Messenger::Error);
-                return;
-            }
-            if (!*ok) {
-                ShowMess(ReportRegistry::openFailText(*error), Messenger::Error);
-                return;
-            }
-            m_full = std::move(*built);
-            m_hasResult = true;
-            GridServices::enableButtons(this, true);
-            applyResult();
-            shown = true;
-        });
+    const bool shown
+        = runReportBuild(*m_runner, *m_entry, filter(), [this](bool ok, ReportResult& built, const QString& error) {
+              // The previous result stays on screen when the build failed.
+              if (!ok) {
+                  ShowMess(ReportRegistry::openFailText(error), Messenger::Error);
+                  return false;
+              }
+              m_full = std::move(built);
+              m_hasResult = true;
+              GridServices::enableButtons(this, true);
+              applyResult();
+              return true;
+          });
     return self && shown;
 }
 
