@@ -121,6 +121,7 @@ void TaskRunner::onFinished(const TaskOutcome& outcome)
 
 void TaskRunner::onProgress(qint64 done, qint64 total)
 {
+    emit progressed(done, total);
     if (!m_bar)
         return;
     if (total <= 0) {

@@ -43,6 +43,8 @@ public:
 
 signals:
     void busyChanged(bool busy);
+    // The job's progress as it reported it, for windows that show steps their own way.
+    void progressed(qint64 done, qint64 total);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
