@@ -1,8 +1,8 @@
 #include "printservices.h"
 
 #include "app/apppaths.h"
-#include "app/servicecontext.h"
 #include "app/messenger.h"
+#include "app/servicecontext.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "reportfunctions.h"
@@ -110,14 +110,15 @@ QString variableCategory()
 
 ReportValueSource dataModuleValueSource(const ServiceContext& ctx)
 {
-    // The values are read when the report asks, from the context's own objects.
-    const Session* session = &ctx.who();
-    const SysOptions* options = &ctx.opts();
-    return [session, options](const QString& name) -> std::optional<QVariant> {
+    // Copies: pages are laid out on a worker, which must not read the context's
+    // objects while the window's thread may change them (a re-login).
+    const int printNum = ctx.opts().printNum;
+    const QString companyTitle = ctx.who().companyTitle;
+    return [printNum, companyTitle](const QString& name) -> std::optional<QVariant> {
         if (name.compare(QLatin1String("PageMaxRow"), Qt::CaseInsensitive) == 0)
-            return QVariant(options->printNum);
+            return QVariant(printNum);
         if (name.compare(QLatin1String("sCurKHname"), Qt::CaseInsensitive) == 0)
-            return QVariant(session->companyTitle);
+            return QVariant(companyTitle);
         return std::nullopt;
     };
 }

@@ -404,7 +404,8 @@ QString toHtml(const PreparedReport& report)
                                                                 : QStringLiteral("center");
                 style += QStringLiteral("justify-content:%1;align-items:%2;padding:0 0.5mm;white-space:%3;")
                              .arg(justify, align, o.wordWrap ? QStringLiteral("pre-wrap") : QStringLiteral("pre"));
-                s << "<div class=\"o\" style=\"" << style << "\">" << it.text.toHtmlEscaped() << "</div>\n";
+                s << "<div class=\"o\" style=\"" << style << "\">" << rendererCellText(it).toHtmlEscaped()
+                  << "</div>\n";
             } else if (o.type == ReportObject::CheckBox) {
                 s << "<div class=\"o\" style=\"" << style << "\">" << (it.checked ? "&#9745;" : "&#9744;")
                   << "</div>\n";

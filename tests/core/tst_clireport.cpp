@@ -324,7 +324,8 @@ private:
 };
 
 // Three goods in two depots: G1 has stock in both, G2 moves between them, G3 is
-// bought and sold to nothing. Names carry a comma, quotes and a line break.
+// bought and sold to nothing. Names carry a comma, quotes and a line break; G3's
+// specification reads like a formula, which machine output keeps exact.
 bool TestCliReport::setUp(TestDatabase& tdb)
 {
     Connection& c = tdb.connection();
@@ -332,7 +333,7 @@ bool TestCliReport::setUp(TestDatabase& tdb)
                                     "F_SalePrice,F_DeptUp,F_DeptDown,F_Flag,F_ZF1,F_SZ1,F_RQ1) values "
                                     "(:c1,:n1,:t1,'M3',:u,'',4,6,100,20,0,'甲级',2.5,'2024-03-01 00:00:00'),"
                                     "(:c2,:n2,:t2,'',:u,'',2.5,3,2,0,0,'',null,'1900-08-14 00:00:00'),"
-                                    "(:c3,:n3,:t3,'500ml',:u,'',1.25,2,0,0,0,'',null,null)"),
+                                    "(:c3,:n3,:t3,'=1+1',:u,'',1.25,2,0,0,0,'',null,null)"),
         {{QStringLiteral("c1"), QStringLiteral("G1")}, {QStringLiteral("n1"), QStringLiteral("螺丝")},
             {QStringLiteral("t1"), QStringLiteral("\\\\五金\\螺丝")}, {QStringLiteral("c2"), QStringLiteral("G2")},
             {QStringLiteral("n2"), QStringLiteral("a,\"b\"")}, {QStringLiteral("t2"), QStringLiteral("\\\\五金\\小件")},
@@ -383,7 +384,7 @@ bool TestCliReport::setUp(TestDatabase& tdb)
     const DocumentLine g1 = line("G1", "螺丝", "\\\\五金\\螺丝", "M3", 0, 4);
     const DocumentLine g2 = line("G2", "a,\"b\"", "\\\\五金\\小件", "", 0, 2.5);
     // The store refuses a line break in a name; G3's lines get it below, as an older program stored it.
-    const DocumentLine g3 = line("G3", "第一行", "\\\\食品", "500ml", 0, 1.25);
+    const DocumentLine g3 = line("G3", "第一行", "\\\\食品", "=1+1", 0, 1.25);
     auto with = [](DocumentLine l, double amount, double price) {
         l.amount = amount;
         l.price = price;
@@ -533,7 +534,7 @@ void TestCliReport::csvAndJsonQuoting()
     const QStringList lines = csv.out.split(QStringLiteral("\r\n"));
     QCOMPARE(lines.value(0).section(QLatin1Char(','), 0, 3), QStringLiteral("F_goodcode,F_goodName,F_type,F_spec"));
     QVERIFY2(csv.out.contains(QStringLiteral("\r\nG2,\"a,\"\"b\"\"\",\\\\五金\\小件,,")), qPrintable(csv.out));
-    QVERIFY2(csv.out.contains(QStringLiteral("\r\nG3,\"第一行\n第二行\",\\\\食品,500ml,")), qPrintable(csv.out));
+    QVERIFY2(csv.out.contains(QStringLiteral("\r\nG3,\"第一行\n第二行\",\\\\食品,=1+1,")), qPrintable(csv.out));
     QVERIFY(csv.out.endsWith(QStringLiteral("\r\n")));
     QVERIFY(!csv.out.contains(QRegularExpression(QStringLiteral("[^\r]\n(?!第二行)"))));
 

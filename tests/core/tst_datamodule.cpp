@@ -131,9 +131,11 @@ void TestDataModule::failuresShowTheirMessage()
         break;
     }
     QCOMPARE(m_msg->count(), 1);
-    QCOMPARE(m_msg->lastText(), message);
-    QCOMPARE(m_msg->lastKind(), int(Messenger::Error));
     QVERIFY(!d.lastDbError().isEmpty());
+    // A failed write names the database's reason under the fixed text; a failed read shows the text alone.
+    const bool write = service == 0 || service == 6;
+    QCOMPARE(m_msg->lastText(), write ? message + QLatin1Char('\n') + d.lastDbError().trimmed() : message);
+    QCOMPARE(m_msg->lastKind(), int(Messenger::Error));
 }
 
 void TestDataModule::quoteInValueNowWorks()

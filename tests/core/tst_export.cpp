@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+#include <sys/stat.h>
 #include <zip.h>
 
 // The export formats: golden files for the text formats, and the two workbook
@@ -229,6 +230,38 @@ private:
     }
 
 private slots:
+    // A list the operator exports into a folder of their choosing is theirs to
+    // share: it takes the usual mode of new files, not the program's owner-only one.
+    void userFolderKeepsTheUsualMode_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("mask");
+        for (int type : {int(GridExporter::Csv), int(GridExporter::Txt), int(GridExporter::Htm), int(GridExporter::Rtf),
+                 int(GridExporter::Xls), int(GridExporter::Xlsx)}) {
+            const QByteArray ext = GridExporter::extension(type).toLatin1();
+            QTest::newRow((ext + ", umask 022").constData()) << type << 022;
+            QTest::newRow((ext + ", umask 002").constData()) << type << 002;
+        }
+    }
+
+    void userFolderKeepsTheUsualMode()
+    {
+        QFETCH(int, type);
+        QFETCH(int, mask);
+        const mode_t old = ::umask(mode_t(mask));
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("goods.") + GridExporter::extension(type));
+        QString err;
+        const bool written = GridExporter::write(fixture(), out, type, &err);
+        ::umask(old);
+        QVERIFY2(written, qPrintable(err));
+        struct stat st
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(out).constData(), &st), 0);
+        QCOMPARE(QString::number(st.st_mode & 0777, 8), QString::number(0666 & ~mask, 8));
+    }
+
     void golden_data()
     {
         QTest::addColumn<int>("type");

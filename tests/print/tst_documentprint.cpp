@@ -242,13 +242,13 @@ void TestDocumentPrint::emptyHeaderDoesNothing()
         headerFor(QStringLiteral("none")), linesFor(QStringLiteral("none"))));
     QCOMPARE(presenter.previews, 0);
     QCOMPARE(messenger.count(), 0);
+    // Printing takes PageMaxRow from iPrintNum as it is when the print starts.
+    SysOptions::current().printNum = 7;
     QVERIFY(PrintServices::documentPrint(testContext(), QStringLiteral("frCaigouInDept"),
         headerFor(QStringLiteral("CGD20240115001")), linesFor(QStringLiteral("CGD20240115001"))));
-    QCOMPARE(presenter.previews, 1);
-    // Printing takes PageMaxRow from iPrintNum.
-    SysOptions::current().printNum = 7;
-    QCOMPARE(presenter.last.prepare().pageCount(), 1);
     SysOptions::current().printNum = 5;
+    QCOMPARE(presenter.previews, 1);
+    QCOMPARE(presenter.last.prepare().pageCount(), 1);
 }
 
 void TestDocumentPrint::missingTemplateNamesTheFile()

@@ -125,6 +125,17 @@ void TestReportExport::formulasInertNumbersKept()
     QCOMPARE(text.size(), 3);
     QCOMPARE(text[0], QStringLiteral("货品名称  金额"));
     QCOMPARE(text[1], textLine);
+
+    // The web page too: a spreadsheet opens it as readily as the csv.
+    const QString htmlPath = dir.filePath(QStringLiteral("r.htm"));
+    QVERIFY2(ReportRenderer::exportHtml(r, htmlPath, &error), qPrintable(error));
+    const QString html = readBack(htmlPath);
+    const bool inert = textLine.startsWith(QLatin1Char('\''));
+    const QString shownName = (inert ? QStringLiteral("'") : QString()) + name;
+    QVERIFY2(html.contains(QLatin1Char('>') + shownName.toHtmlEscaped() + QStringLiteral("</div>")), qPrintable(html));
+    const QString shownAmount = textLine.section(QStringLiteral("  "), -1);
+    QVERIFY2(
+        html.contains(QLatin1Char('>') + shownAmount.toHtmlEscaped() + QStringLiteral("</div>")), qPrintable(html));
 }
 
 QTEST_MAIN(TestReportExport)

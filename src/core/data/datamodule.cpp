@@ -2,6 +2,7 @@
 
 #include "app/inifile.h"
 #include "app/messenger.h"
+#include "failuretext.h"
 #include "pgswap.h"
 #include "schema.h"
 
@@ -108,7 +109,7 @@ bool DataModule::ExecSql(const QString& sql, const SqlParams& params)
     QSqlQuery q(db());
     if (!Sql::exec(q, sql, params)) {
         m_lastDbError = Connection::errorText(q.lastError());
-        ShowMess(execFailText(), Messenger::Error);
+        ShowMess(FailureText::withReason(execFailText(), m_lastDbError), Messenger::Error);
         return false;
     }
     return true;
@@ -121,7 +122,7 @@ bool DataModule::DelRecord(const QString& table, qint64 id)
     if (!Sql::exec(q, QLatin1String("delete from ") + table + QLatin1String(" where F_ID = :id"),
             {{QStringLiteral("id"), id}})) {
         m_lastDbError = Connection::errorText(q.lastError());
-        ShowMess(deleteFailText(), Messenger::Error);
+        ShowMess(FailureText::withReason(deleteFailText(), m_lastDbError), Messenger::Error);
         return false;
     }
     return true;
@@ -134,7 +135,7 @@ bool DataModule::scalar(const QString& sql, const SqlParams& params, QVariant& o
     q.setForwardOnly(true);
     if (!Sql::exec(q, sql, params)) {
         m_lastDbError = Connection::errorText(q.lastError());
-        ShowMess(execFailText(), Messenger::Error);
+        ShowMess(FailureText::withReason(execFailText(), m_lastDbError), Messenger::Error);
         return false;
     }
     if (q.next())
@@ -188,7 +189,7 @@ bool DataModule::FillList(const QString& sql, QStringList& items, const SqlParam
     q.setForwardOnly(true);
     if (!Sql::exec(q, sql, params)) {
         m_lastDbError = Connection::errorText(q.lastError());
-        ShowMess(execFailText(), Messenger::Error);
+        ShowMess(FailureText::withReason(execFailText(), m_lastDbError), Messenger::Error);
         return false;
     }
     items.clear();
@@ -199,7 +200,7 @@ bool DataModule::FillList(const QString& sql, QStringList& items, const SqlParam
     }
     if (q.lastError().isValid()) {
         m_lastDbError = Connection::errorText(q.lastError());
-        ShowMess(execFailText(), Messenger::Error);
+        ShowMess(FailureText::withReason(execFailText(), m_lastDbError), Messenger::Error);
         return false;
     }
     return true;

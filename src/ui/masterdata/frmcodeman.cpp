@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "app/dispformpos.h"
 #include "app/messenger.h"
+#include "data/failuretext.h"
 #include "gridprinter.h"
 
 #include <QAction>
@@ -182,7 +183,7 @@ void TFrmCodeMan::tbDelClick()
         return;
     QString why;
     if (!CodeListService::remove(AppContext::current(), item->data(CodeIdRole).toLongLong(), &why)) {
-        ShowMess(CodeListService::deleteFailText(), Messenger::Error);
+        ShowMess(FailureText::withReason(CodeListService::deleteFailText(), why), Messenger::Error);
         return;
     }
     openList();
