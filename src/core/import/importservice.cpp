@@ -402,7 +402,7 @@ ImportOutcome ImportService::importMaster(const ServiceContext& ctx, int targetT
     const int passes = goods ? 2 : 1;
     const double checkShare = 1.0 / (passes + 1);
     auto report = [&](double fraction) {
-        const int done = int(fraction * rowCount);
+        const int done = qMin(rowCount, int(std::lround(fraction * rowCount)));
         TaskControl::progress(done, rowCount);
         return !TaskControl::cancelRequested() && (!options.progress || options.progress(done, rowCount));
     };
@@ -734,6 +734,7 @@ ImportOutcome ImportService::documentLines(
         }
         made << line;
     }
+    TaskControl::progress(rowCount, rowCount);
     if (!refusals.isEmpty())
         return importRefused(refusals);
     if (made.isEmpty())
