@@ -264,11 +264,13 @@ void TestLongImport::eventLoopTurnsDuringWork()
     QVERIFY(runner);
     auto* bar = part<QProgressBar>(m_wizard.get(), "ProgressBar1");
     qint64 lastDone = -1, lastTotal = -1;
-    bool barShown = false;
+    auto* next = part<QPushButton>(m_wizard.get(), "btnNext");
+    bool barShown = false, nextEnabled = false;
     connect(runner, &TaskRunner::progressed, this, [&](qint64 done, qint64 total) {
         lastDone = done;
         lastTotal = total;
         barShown = barShown || bar->isVisible();
+        nextEnabled = nextEnabled || next->isEnabled();
     });
     const int linesBefore = m_entry ? m_entry->lineCount() : 0;
     TickCounter counter;
@@ -279,9 +281,13 @@ void TestLongImport::eventLoopTurnsDuringWork()
     QCOMPARE(lastTotal, qint64(rows));
     QCOMPARE(lastDone, qint64(rows));
     QVERIFY(!bar->isVisible());
+    // Only 取  消 answers while the work runs.
+    QVERIFY(!nextEnabled);
     switch (Work(work)) {
     case Preview:
         QCOMPARE(m_wizard->step(), 3);
+        QVERIFY(next->isEnabled());
+        QVERIFY(part<QPushButton>(m_wizard.get(), "btnPrior")->isEnabled());
         QCOMPARE(m_msg->count(), 0);
         QCOMPARE(part<QTableView>(m_wizard.get(), "gridPreview")->model()->rowCount(), rows);
         QCOMPARE(m_wizard->previewRows().rows.value(rows - 1).value(0), code(rows - 1));

@@ -146,6 +146,11 @@ void TfrmExcelImport::buildUi()
     btnNext->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("取  消"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    // While the work runs only 取  消 answers.
+    connect(m_runner, &TaskRunner::busyChanged, this, [this](bool busy) {
+        btnNext->setEnabled(!busy);
+        btnPrior->setEnabled(!busy && m_step > 0);
+    });
     connect(btnPrior, &QPushButton::clicked, this, &TfrmExcelImport::priorClick);
     connect(btnNext, &QPushButton::clicked, this, &TfrmExcelImport::nextClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmExcelImport::reject);
