@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "app/taskrunner.h"
+#include "data/connection.h"
 #include "data/datamodule.h"
 #include "data/export/xlsxexport.h"
 #include "data/transaction.h"
@@ -141,6 +142,8 @@ private slots:
     void eventLoopTurnsDuringWork();
     void cancelLeavesNothing_data();
     void cancelLeavesNothing();
+    void workerRefusalsAreShown_data();
+    void workerRefusalsAreShown();
 
 private:
     // The wizard for work with its sheet of rows read and, unless work is the
@@ -368,6 +371,67 @@ void TestLongImport::cancelLeavesNothing()
         QCOMPARE(m_entry->lineCount(), linesBefore);
         QCOMPARE(nonEmptyLines(*m_entry), 0);
     }
+}
+
+void TestLongImport::workerRefusalsAreShown_data()
+{
+    QTest::addColumn<int>("work");
+    QTest::addColumn<bool>("unreachable"); // the worker's connection cannot open; else no right to goods
+    QTest::newRow("goods right") << int(Goods) << false;
+    QTest::newRow("no connection") << int(Clients) << true;
+}
+
+void TestLongImport::workerRefusalsAreShown()
+{
+    QFETCH(int, work);
+    QFETCH(bool, unreachable);
+    openWizard(Work(work), 50);
+    if (QTest::currentTestFailed())
+        return;
+    QString expected;
+    int kind = Messenger::Warning;
+    const ConnectionSettings& s = m_db->settings();
+    const QString moved = s.sqlitePath + QStringLiteral(".away");
+    Connection server;
+    if (unreachable) {
+        // The window's own connection stays open; a new one cannot be made.
+        if (s.isPostgres()) {
+            ConnectionSettings other = s;
+            other.database = QStringLiteral("postgres");
+            QVERIFY2(server.open(other), qPrintable(server.errorString()));
+            QVERIFY(server.exec(QStringLiteral("alter database %1 allow_connections false").arg(s.database)));
+        } else {
+            QVERIFY(QFile::rename(s.sqlitePath, moved));
+        }
+        Connection probe;
+        QVERIFY(!probe.open(s));
+        expected = ImportService::failText() + QLatin1Char('\n') + probe.errorString();
+        kind = Messenger::Error;
+    } else {
+        // Not the built-in administrator, and without the right to edit goods.
+        Session::current().operCode = QStringLiteral("101");
+        Session::current().partCode = QStringLiteral("000");
+        Session::current().rHPedit = false;
+        buildAppContext(*m_db);
+        expected = QStringLiteral("您没有编辑货品资料的权限！");
+    }
+    m_wizard->nextClick();
+    if (unreachable) {
+        if (s.isPostgres())
+            QVERIFY(server.exec(QStringLiteral("alter database %1 allow_connections true").arg(s.database)));
+        else
+            QVERIFY(QFile::rename(moved, s.sqlitePath));
+    }
+    QCOMPARE(m_msg->count(), 1);
+    QCOMPARE(m_msg->lastText(), expected);
+    QCOMPARE(m_msg->lastKind(), kind);
+    // The wizard stays on its preview, ready for another try.
+    QVERIFY(m_wizard->isVisible());
+    QCOMPARE(m_wizard->step(), 3);
+    QCOMPARE(m_wizard->previewRows().rows.size(), 50);
+    QVERIFY(part<QPushButton>(m_wizard.get(), "btnNext")->isEnabled());
+    QCOMPARE(countOf(QStringLiteral("select count(*) from t_client")), 0);
+    QCOMPARE(countOf(QStringLiteral("select count(*) from t_goods")), 0);
 }
 
 QTEST_MAIN(TestLongImport)
