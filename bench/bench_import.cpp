@@ -1,10 +1,13 @@
 // Import benchmark: 10,000 goods with their opening stock from a workbook, as
 // the wizard and "kelmora-cli import goods" do it: read the sheet, map it, write
-// it in one transaction. Each run starts from an empty goods table.
+// it in one transaction. Each run starts from an empty goods table. The
+// wizard reads, maps and writes on workers; what its own thread does is to show
+// the preview's rows, timed as "show".
 //
 //   bench_import [--goods N] [--runs R] [--pg CONNINFO] [--dir DIR]
 //
-// Targets: SQLite at most 5 s, PostgreSQL at most 10 s for 10,000 goods.
+// Targets: SQLite at most 5 s, PostgreSQL at most 10 s for 10,000 goods; the
+// preview shown in at most 100 ms, also for 100,000 goods.
 #include "app/messenger.h"
 #include "app/servicecontext.h"
 #include "app/session.h"
@@ -15,13 +18,15 @@
 #include "data/export/biff8writer.h"
 #include "data/export/xlsxexport.h"
 #include "import/importmapping.h"
+#include "import/importrowsmodel.h"
 #include "import/importservice.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTableView>
 #include <QTextStream>
 
 namespace {
@@ -65,7 +70,9 @@ ExportTable benchGoodsTable(int goods)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int goods = benchOpt(args, QStringLiteral("--goods"), QStringLiteral("10000")).toInt();
     const int runs = benchOpt(args, QStringLiteral("--runs"), QStringLiteral("3")).toInt();
@@ -106,19 +113,28 @@ int main(int argc, char* argv[])
     const ExportTable table = benchGoodsTable(goods);
     const QString xls = QDir(dir).filePath(QStringLiteral("bench_import.xls"));
     const QString xlsx = QDir(dir).filePath(QStringLiteral("bench_import.xlsx"));
-    QByteArray bytes;
     QString err;
-    QFile f(xls);
-    if (!Biff8Writer::workbook(table, &bytes, &err) || !f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()
-        || !XlsxExport::write(table, xlsx, &err)) {
+    QStringList paths;
+    // An Excel 97 sheet holds at most 65,536 rows: larger runs read the xlsx only.
+    if (goods < 65536) {
+        QByteArray bytes;
+        QFile f(xls);
+        if (!Biff8Writer::workbook(table, &bytes, &err) || !f.open(QIODevice::WriteOnly)
+            || f.write(bytes) != bytes.size()) {
+            benchOut() << "cannot write the workbooks: " << err << Qt::endl;
+            return 1;
+        }
+        paths << xls;
+    }
+    if (!XlsxExport::write(table, xlsx, &err)) {
         benchOut() << "cannot write the workbooks: " << err << Qt::endl;
         return 1;
     }
-    f.close();
+    paths << xlsx;
 
     benchOut() << (pg ? "PostgreSQL" : "SQLite") << ", " << goods << " goods with opening stock" << Qt::endl;
     int status = 0;
-    for (const QString& path : {xls, xlsx}) {
+    for (const QString& path : paths) {
         for (int run = 0; run < runs; ++run) {
             if (!data.ExecSql(QStringLiteral("delete from t_begDept"))
                 || !data.ExecSql(QStringLiteral("delete from t_goods")))
@@ -154,20 +170,32 @@ int main(int argc, char* argv[])
                 return 1;
             }
             const qint64 previewMs = all.elapsed() - readMs;
+            // The rows handed to the window's grid and painted once.
+            QElapsedTimer shown;
+            shown.start();
+            {
+                QTableView view;
+                ImportRowsModel model(true);
+                view.setModel(&model);
+                view.show();
+                model.setRows(preview.captions, preview.fields, preview.rows, preview.sheetRows);
+                QApplication::processEvents();
+            }
+            const qint64 showMs = shown.elapsed();
             const ImportOutcome outcome
                 = ImportService::importMaster(ServiceContext {&dm(), &Session::current(), &SysOptions::current()}, 2,
                     preview, QStringLiteral("总仓库"));
-            const qint64 totalMs = all.elapsed();
+            const qint64 totalMs = all.elapsed() - showMs;
             if (!outcome.done() || outcome.imported != goods) {
                 benchOut() << "import failed: " << outcome.message << Qt::endl;
                 return 1;
             }
             const double limit = pg ? 10000 : 5000;
-            if (totalMs > limit)
+            if (totalMs > limit || showMs > 100)
                 status = 2;
             benchOut() << QFileInfo(path).suffix() << " run " << run + 1 << ": read " << readMs << " ms, preview "
                        << previewMs << " ms, write " << totalMs - readMs - previewMs << " ms, total " << totalMs
-                       << " ms (target " << limit << " ms)" << Qt::endl;
+                       << " ms (target " << limit << " ms), show " << showMs << " ms (target 100 ms)" << Qt::endl;
         }
     }
     const qint64 stored = data.GetSqlInt(QStringLiteral("select count(*) from t_begDept"));

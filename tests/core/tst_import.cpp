@@ -1,4 +1,5 @@
 // kelmora-test: pg
+#include "app/backgroundtask.h"
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
@@ -18,9 +19,12 @@
 #include "support/testdatabase.h"
 #include "support/testsession.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 
 namespace {
 // Rows as one text, column names in lower case (PostgreSQL folds them).
@@ -176,6 +180,8 @@ private slots:
     void previewStopsAtBadColumn_data();
     void previewStopsAtBadColumn();
     void failureMidwayLeavesNothing();
+    void cancelOnWorkerLeavesNothing_data();
+    void cancelOnWorkerLeavesNothing();
     void rightsDecided_data();
     void rightsDecided();
     void unreadableSheets_data();
@@ -577,6 +583,111 @@ void TestImport::failureMidwayLeavesNothing()
     QVERIFY(x.cancelled);
     QCOMPARE(countOf(QStringLiteral("select count(*) from t_goods")), 0);
     QCOMPARE(countOf(QStringLiteral("select count(*) from t_begDept")), 0);
+}
+
+namespace {
+// On a worker: tells the test it got here, then waits until the test cancels it.
+void waitForCancel(std::atomic_bool* reached)
+{
+    *reached = true;
+    QElapsedTimer waited;
+    waited.start();
+    while (!TaskControl::cancelRequested() && waited.elapsed() < 20000)
+        QThread::msleep(1);
+}
+} // namespace
+
+void TestImport::cancelOnWorkerLeavesNothing_data()
+{
+    QTest::addColumn<QString>("work");
+    // Cancelled before its first row: it stops there.
+    QTest::newRow("preview") << QStringLiteral("preview");
+    QTest::newRow("suppliers") << QStringLiteral("suppliers");
+    QTest::newRow("lines") << QStringLiteral("lines");
+    // Cancelled after its last row was written, before the commit: rolled back.
+    QTest::newRow("goods at commit") << QStringLiteral("goods");
+}
+
+void TestImport::cancelOnWorkerLeavesNothing()
+{
+    QFETCH(QString, work);
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    linesFixture(tdb.connection());
+    QTemporaryDir dir;
+    ImportPreview goods;
+    QVERIFY(previewOf(
+        writeBook(dir.path(), QStringLiteral("xlsx"), goodsTitles, goodsRows()), QStringLiteral("t_goods"), &goods));
+    ImportMapping mapping;
+    QVERIFY(ImportMapping::load(testContext(), QStringLiteral("t_client"), &mapping));
+    for (ImportMapping::Row& r : mapping.rows())
+        if (r.field.compare(QLatin1String("F_Code"), Qt::CaseInsensitive) != 0
+            && r.field.compare(QLatin1String("F_Name"), Qt::CaseInsensitive) != 0)
+            r.excelColumn.clear();
+    ImportSheet sheet;
+    QString err;
+    QVERIFY2(ImportSheet::fromCells(
+                 {{QStringLiteral("编号"), QStringLiteral("名称")}, {QStringLiteral("K1"), QStringLiteral("甲")},
+                     {QStringLiteral("K2"), QStringLiteral("乙")}},
+                 &sheet, &err),
+        qPrintable(err));
+    const ImportPreview partners = previewFromRows(
+        {QStringLiteral("F_Code"), QStringLiteral("F_Name")}, {{QStringLiteral("K1"), QStringLiteral("甲")}});
+    const ImportPreview lineRows = previewFromRows(
+        {QStringLiteral("F_GoodCode"), QStringLiteral("F_Amount")}, {{QStringLiteral("G1"), QStringLiteral("3")}});
+    const Document doc = linesDoc(-2);
+
+    struct Result
+    {
+        std::atomic_bool reached {false};
+        bool ran = false;
+        ImportService::PreviewResult preview = ImportService::PreviewResult::Done;
+        ImportPreview previewRows;
+        ImportOutcome outcome;
+        QList<DocumentLine> lines;
+    };
+    auto result = std::make_shared<Result>();
+    BackgroundTask task;
+    task.start(testContext(), [=](TaskControl& control) {
+        Result& r = *result;
+        r.ran = true;
+        if (work == QLatin1String("preview")) {
+            waitForCancel(&r.reached);
+            QString bad;
+            r.preview = ImportService::buildPreview(sheet, mapping, &r.previewRows, &bad);
+        } else if (work == QLatin1String("suppliers")) {
+            waitForCancel(&r.reached);
+            r.outcome = ImportService::importMaster(control.context(), 0, partners, QString());
+        } else if (work == QLatin1String("lines")) {
+            waitForCancel(&r.reached);
+            r.outcome = ImportService::documentLines(control.context(), doc, lineRows, &r.lines);
+        } else {
+            ImportService::Options options;
+            options.progress = [&r](int done, int total) {
+                if (done == total)
+                    waitForCancel(&r.reached);
+                return true;
+            };
+            r.outcome = ImportService::importMaster(control.context(), 2, goods, QStringLiteral("总仓库"), options);
+        }
+    });
+    QVERIFY(QTest::qWaitFor([&] { return result->reached.load(); }, 20000));
+    task.cancel();
+    BackgroundTask::waitForAll();
+    QVERIFY(result->ran);
+    if (work == QLatin1String("preview")) {
+        QCOMPARE(result->preview, ImportService::PreviewResult::Cancelled);
+        return;
+    }
+    QVERIFY(result->outcome.cancelled);
+    QVERIFY(!result->outcome.done());
+    QCOMPARE(result->outcome.message, ImportService::cancelledText());
+    QCOMPARE(result->outcome.imported, 0);
+    QVERIFY(result->lines.isEmpty());
+    QCOMPARE(countOf(QStringLiteral("select count(*) from t_client")), 0);
+    QCOMPARE(countOf(QStringLiteral("select count(*) from t_goods where F_Code like 'HP%'")), 0);
+    QCOMPARE(countOf(QStringLiteral("select count(*) from t_begDept where F_GoodCode like 'HP%'")), 0);
+    QCOMPARE(countOf(QStringLiteral("select count(*) from t_operlog where F_Kind = 'import'")), 0);
 }
 
 void TestImport::rightsDecided_data()

@@ -76,6 +76,23 @@ void onModal(const std::function<void(QWidget*)>& f)
     QTimer::singleShot(0, [f] { f(QApplication::activeModalWidget()); });
 }
 
+// The text shown in a cell of a grid, and the operator typing one.
+QString cell(const QTableView* g, int row, int column)
+{
+    return g->model()->index(row, column).data().toString();
+}
+
+bool typeInto(QTableView* g, int row, int column, const QString& text)
+{
+    const QModelIndex at = g->model()->index(row, column);
+    return (g->model()->flags(at) & Qt::ItemIsEditable) && g->model()->setData(at, text);
+}
+
+QString title(const QTableView* g, int column)
+{
+    return g->model()->headerData(column, Qt::Horizontal).toString();
+}
+
 int count(const QString& sql)
 {
     return int(dm().GetSqlInt(sql));
@@ -161,15 +178,17 @@ void TestUiExcelImport::goodsThroughTheFourPages()
     QVERIFY(pages->isTabVisible(1));
     QVERIFY(!pages->isTabVisible(0));
     QCOMPARE(part<QComboBox>(&w, "cbbSheet")->currentText(), QStringLiteral("Sheet1"));
-    auto* sheet = part<QTableWidget>(&w, "gridSheet");
-    QCOMPARE(sheet->rowCount(), 5);
-    QCOMPARE(sheet->horizontalHeaderItem(1)->text(), QStringLiteral("货品名称"));
+    auto* sheet = part<QTableView>(&w, "gridSheet");
+    QCOMPARE(sheet->model()->rowCount(), 5);
+    QCOMPARE(title(sheet, 1), QStringLiteral("货品名称"));
+    // The sheet is shown, not edited.
+    QVERIFY(!typeInto(sheet, 0, 1, QStringLiteral("x")));
     QCOMPARE(sheet->columnWidth(0), 75);
     // A column grows to show its title and its texts whole.
-    auto wholeIn = [](QTableWidget* g, int column) {
+    auto wholeIn = [](QTableView* g, int column) {
         const int margin = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1) + 1;
-        for (int r = 0; r < g->rowCount(); ++r)
-            if (g->fontMetrics().horizontalAdvance(g->item(r, column)->text()) + margin > g->columnWidth(column))
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            if (g->fontMetrics().horizontalAdvance(cell(g, r, column)) + margin > g->columnWidth(column))
                 return false;
         return g->horizontalHeader()->sectionSizeHint(column) <= g->columnWidth(column);
     };
@@ -196,15 +215,15 @@ void TestUiExcelImport::goodsThroughTheFourPages()
     QCOMPARE(w.step(), 3);
     QCOMPARE(next->text(), QStringLiteral("完成"));
     QVERIFY(!part<QProgressBar>(&w, "ProgressBar1")->isVisible());
-    auto* preview = part<QTableWidget>(&w, "gridPreview");
-    QCOMPARE(preview->rowCount(), 5);
-    QCOMPARE(preview->columnCount(), 13);
-    QCOMPARE(preview->horizontalHeaderItem(1)->text(), QStringLiteral("货品名称"));
-    QCOMPARE(preview->item(2, 12)->text(), QString());
+    auto* preview = part<QTableView>(&w, "gridPreview");
+    QCOMPARE(preview->model()->rowCount(), 5);
+    QCOMPARE(preview->model()->columnCount(), 13);
+    QCOMPARE(title(preview, 1), QStringLiteral("货品名称"));
+    QCOMPARE(cell(preview, 2, 12), QString());
     QVERIFY(wholeIn(preview, 1));
     QVERIFY(wholeIn(preview, 2));
     // A correction in the preview is what gets stored.
-    preview->item(0, 1)->setText(QStringLiteral("农夫山泉天然水550ml"));
+    QVERIFY(typeInto(preview, 0, 1, QStringLiteral("农夫山泉天然水550ml")));
     shot(&w, QStringLiteral("4-preview"));
 
     next->click();
@@ -244,8 +263,8 @@ void TestUiExcelImport::previewBatchEditAndDelete()
     for (int i = 0; i < 3; ++i)
         w.nextClick();
     QCOMPARE(w.step(), 3);
-    auto* grid = part<QTableWidget>(&w, "gridPreview");
-    QCOMPARE(grid->rowCount(), 3);
+    auto* grid = part<QTableView>(&w, "gridPreview");
+    QCOMPARE(grid->model()->rowCount(), 3);
     const int typeColumn = 2;
     // Nothing selected: told how to select.
     grid->clearSelection();
@@ -263,22 +282,22 @@ void TestUiExcelImport::previewBatchEditAndDelete()
         dlg->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     });
     w.N1Click(typeColumn);
-    QCOMPARE(grid->item(0, typeColumn)->text(), QStringLiteral("五金供应商"));
-    QCOMPARE(grid->item(1, typeColumn)->text(), QStringLiteral("成品供应商"));
-    QCOMPARE(grid->item(2, typeColumn)->text(), QStringLiteral("五金供应商"));
+    QCOMPARE(cell(grid, 0, typeColumn), QStringLiteral("五金供应商"));
+    QCOMPARE(cell(grid, 1, typeColumn), QStringLiteral("成品供应商"));
+    QCOMPARE(cell(grid, 2, typeColumn), QStringLiteral("五金供应商"));
     // Cancelled: nothing changes.
     onModal([](QWidget* dlg) { dlg->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click(); });
     w.N1Click(typeColumn);
-    QCOMPARE(grid->item(0, typeColumn)->text(), QStringLiteral("五金供应商"));
+    QCOMPARE(cell(grid, 0, typeColumn), QStringLiteral("五金供应商"));
 
     // The selected rows go unless the answer is no.
     m_msg->setNextAnswer(Messenger::No);
     w.N2Click();
-    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(grid->model()->rowCount(), 3);
     QCOMPARE(m_msg->lastText(), QStringLiteral("真的要删除当前选中的多行数据吗？"));
     m_msg->setNextAnswer(Messenger::Yes);
     w.N2Click();
-    QCOMPARE(grid->rowCount(), 1);
+    QCOMPARE(grid->model()->rowCount(), 1);
     // The one left keeps its sheet row for messages.
     QCOMPARE(w.previewRows().sheetRows, QList<int>({3}));
     w.nextClick();
@@ -394,7 +413,7 @@ void TestUiExcelImport::refusedImportStaysOnPreview()
     QVERIFY(w.isVisible());
     QCOMPARE(count(QStringLiteral("select count(*) from t_client")), 0);
     // Corrected in the preview, it lands.
-    part<QTableWidget>(&w, "gridPreview")->item(2, 0)->setText(QStringLiteral("K3"));
+    QVERIFY(typeInto(part<QTableView>(&w, "gridPreview"), 2, 0, QStringLiteral("K3")));
     w.nextClick();
     QCOMPARE(w.result(), int(QDialog::Accepted));
     QCOMPARE(count(QStringLiteral("select count(*) from t_client where F_operFlag = 1 and F_UseFlag = 0")), 3);

@@ -1,5 +1,6 @@
 #include "importservice.h"
 
+#include "app/backgroundtask.h"
 #include "app/rights.h"
 #include "app/session.h"
 #include "data/datamodule.h"
@@ -89,6 +90,13 @@ ImportOutcome importOutcome(ServiceResult result, const QString& message)
     ImportOutcome o;
     o.result = result;
     o.message = message;
+    return o;
+}
+
+ImportOutcome importCancelled()
+{
+    ImportOutcome o = importOutcome(ServiceResult::Refused, ImportService::cancelledText());
+    o.cancelled = true;
     return o;
 }
 } // namespace
@@ -305,8 +313,11 @@ ImportService::PreviewResult ImportService::buildPreview(const ImportSheet& shee
             out->rows << row;
             out->sheetRows << sheet.firstDataRow + r;
         }
-        if (progress && (r % 200 == 199 || r + 1 == total) && !progress(r + 1, total))
-            return PreviewResult::Cancelled;
+        if (r % 200 == 199 || r + 1 == total) {
+            TaskControl::progress(r + 1, total);
+            if (TaskControl::cancelRequested() || (progress && !progress(r + 1, total)))
+                return PreviewResult::Cancelled;
+        }
     }
     return PreviewResult::Done;
 }
@@ -384,12 +395,26 @@ ImportOutcome ImportService::importMaster(const ServiceContext& ctx, int targetT
     const QString nameWord = goods ? QStringLiteral("货品名称")
         : targetType == 1          ? QStringLiteral("客户名称")
                                    : QStringLiteral("供应商名称");
+    // Progress counts rows of the sheet: checking them is one pass, writing them
+    // one more (two for goods with their opening lines). A cancel on a worker
+    // stops it like the callback does, and nothing stays written.
+    const int rowCount = int(preview.rows.size());
+    const int passes = goods ? 2 : 1;
+    const double checkShare = 1.0 / (passes + 1);
+    auto report = [&](double fraction) {
+        const int done = qMin(rowCount, int(std::lround(fraction * rowCount)));
+        TaskControl::progress(done, rowCount);
+        return !TaskControl::cancelRequested() && (!options.progress || options.progress(done, rowCount));
+    };
+
     QList<ImportRefusal> refusals;
     QList<QVariantList> values;
     QList<int> sheetRows;
     QStringList codes;
     QHash<QString, int> firstRowOfCode;
-    for (int r = 0; r < preview.rows.size(); ++r) {
+    for (int r = 0; r < rowCount; ++r) {
+        if (r % 200 == 199 && !report(checkShare * (r + 1) / rowCount))
+            return importCancelled();
         const int sheetRow = r < preview.sheetRows.size() ? preview.sheetRows[r] : r + 2;
         QVariantList row;
         bool bad = false;
@@ -560,17 +585,15 @@ ImportOutcome ImportService::importMaster(const ServiceContext& ctx, int targetT
         const int total = int(values.size());
         // The goods first, then their opening lines: the balance's goods trigger
         // looks up a new good's opening stock, which then does not grow under it.
-        const int passes = goods ? 2 : 1;
         for (int pass = 0; pass < passes; ++pass) {
             for (int first = 0; first < total; first += batch) {
                 const int count = std::min(batch, total - first);
                 const QString failed = writeBatch(pass == 1, first, count);
                 if (!failed.isEmpty())
                     return failed;
-                const int done = (pass * total + first + count) / passes;
-                if (options.progress && !options.progress(done, total)) {
-                    outcome = importOutcome(ServiceResult::Refused, cancelledText());
-                    outcome.cancelled = true;
+                const double written = double(pass * total + first + count) / (passes * total);
+                if (!report(checkShare + (1 - checkShare) * written)) {
+                    outcome = importCancelled();
                     return QString();
                 }
             }
@@ -590,11 +613,19 @@ ImportOutcome ImportService::importMaster(const ServiceContext& ctx, int targetT
         outcome.imported = total;
         if (options.dryRun)
             return QString(); // rolled back by the guard
+        // Once the commit has begun a cancel no longer stops it: all rows land.
+        if (!TaskControl::mayCommit()) {
+            outcome = importCancelled();
+            return QString();
+        }
         if (!tx.commit())
             return tx.errorString();
         return QString();
     }();
-    if (!dbError.isEmpty()) {
+    // A cancel may stop the statement running on the server: that is no failure.
+    if (!dbError.isEmpty() && TaskControl::cancelRequested()) {
+        outcome = importCancelled();
+    } else if (!dbError.isEmpty()) {
         outcome = importOutcome(ServiceResult::Failed, failText() + QLatin1Char('\n') + dbError);
         outcome.imported = 0;
     }
@@ -610,6 +641,12 @@ ImportOutcome ImportService::documentLines(
     // The book quantities are those of the counted depot: without one they would all read 0.
     if (stocktaking && doc.depot.trimmed().isEmpty())
         return importOutcome(ServiceResult::Refused, QStringLiteral("请先选择盘点的仓库，再导入Excel数据！"));
+    // A cancel may stop the statement running on the server: that is no failure.
+    auto failed = [](const QString& why) {
+        return TaskControl::cancelRequested()
+            ? importCancelled()
+            : importOutcome(ServiceResult::Failed, failText() + QLatin1Char('\n') + why);
+    };
     const QString table = QStringLiteral("depotD");
     auto number = [&](int r, const char* field, std::optional<double>* out) {
         QVariant v;
@@ -635,10 +672,17 @@ ImportOutcome ImportService::documentLines(
     QSet<QString> known;
     QSqlQuery q(ctx.data().db());
     if (!importStoredCodes(q, QStringLiteral("select F_Code from t_goods where F_Code in (:codes)"), codes, {}, &known))
-        return importOutcome(ServiceResult::Failed, failText() + QLatin1Char('\n') + q.lastError().text());
+        return failed(q.lastError().text());
 
+    // Each line costs a few lookups: progress and cancel are checked every few rows.
+    const int rowCount = int(preview.rows.size());
     QList<DocumentLine> made;
-    for (int r = 0; r < preview.rows.size(); ++r) {
+    for (int r = 0; r < rowCount; ++r) {
+        if (r % 20 == 0) {
+            TaskControl::progress(r, rowCount);
+            if (TaskControl::cancelRequested())
+                return importCancelled();
+        }
         const int sheetRow = preview.sheetRows.value(r, r + 2);
         const QString code = preview.text(r, QStringLiteral("F_GoodCode")).trimmed();
         if (code.isEmpty()) {
@@ -660,7 +704,7 @@ ImportOutcome ImportService::documentLines(
         DocumentLine line;
         QString err;
         if (!LineEditing::fillByCode(ctx, doc, line, code, &err))
-            return importOutcome(ServiceResult::Failed, failText() + QLatin1Char('\n') + err);
+            return failed(err);
         const QString mem = preview.text(r, QStringLiteral("F_Mem"));
         if (!mem.isEmpty())
             line.mem = mem;
@@ -682,7 +726,7 @@ ImportOutcome ImportService::documentLines(
             ok = LineEditing::amountChanged(ctx, doc, line, &err);
         }
         if (!ok)
-            return importOutcome(ServiceResult::Failed, failText() + QLatin1Char('\n') + err);
+            return failed(err);
         // The line as the document would store it: what quantity and price make must fit as well.
         if (const QString why = LineEditing::valueRefusal(line); !why.isEmpty()) {
             refusals << ImportRefusal {sheetRow, why};
@@ -690,6 +734,7 @@ ImportOutcome ImportService::documentLines(
         }
         made << line;
     }
+    TaskControl::progress(rowCount, rowCount);
     if (!refusals.isEmpty())
         return importRefused(refusals);
     if (made.isEmpty())

@@ -95,7 +95,8 @@ public:
     enum class PreviewResult { Done, Failed, Cancelled };
     // Maps the sheet's rows. A row where no mapping applies is left out. A mapped
     // column the sheet lacks, or a cell its target column cannot take, stops it:
-    // Failed with *badColumn the sheet column named.
+    // Failed with *badColumn the sheet column named. Reads no database, so it may
+    // run on a worker of its own, where it reports progress and stops at a cancel.
     static PreviewResult buildPreview(const ImportSheet& sheet, const ImportMapping& mapping, ImportPreview* out,
         QString* badColumn, const Progress& progress = {});
     static QString previewFailText(const QString& excelColumn)
@@ -114,7 +115,9 @@ public:
     // stock line each in openingDepot). All rows land in one transaction or none
     // does: any refused row (empty or repeated code, a code already stored, a
     // value the column cannot take) refuses the whole import and every such row
-    // is named. Rows without code and name are skipped.
+    // is named. Rows without code and name are skipped. On a worker it reports
+    // its progress, and a cancel that comes before the commit leaves nothing
+    // written (cancelled); once the commit has begun, it finishes.
     static ImportOutcome importMaster(const ServiceContext& ctx, int targetType, const ImportPreview& preview,
         const QString& openingDepot, const Options& options = Options());
 
@@ -123,7 +126,8 @@ public:
     // quantity, unit price and memo are then applied with the line rules. For
     // stocktaking the book quantity is the stock on hand in the document's
     // depot, and the sheet gives either the counted quantity or the difference.
-    // Any row that cannot be made into a line refuses all of them.
+    // Any row that cannot be made into a line refuses all of them. On a worker
+    // it reports its progress and stops at a cancel (cancelled, no lines).
     static ImportOutcome documentLines(
         const ServiceContext& ctx, const Document& doc, const ImportPreview& preview, QList<DocumentLine>* lines);
 

@@ -5,11 +5,13 @@
 #include "app/dispformpos.h"
 #include "app/frmmain.h"
 #include "app/messenger.h"
+#include "app/taskrunner.h"
 #include "app/windowregistry.h"
 #include "data/workbook/workbookreader.h"
 #include "dlgeditcurlist.h"
 #include "documents/entryhooks.h"
 #include "documents/frmdeptgl.h"
+#include "importrowsmodel.h"
 #include "printui/printfiledialogs.h"
 
 #include <QAction>
@@ -50,9 +52,9 @@ QLabel* importLabel(QWidget* parent, const QString& text, const char* name = nul
     return l;
 }
 
-QTableWidget* importGrid(QWidget* parent, const char* name)
+template <class Grid> Grid* importGrid(QWidget* parent, const char* name)
 {
-    auto* g = new QTableWidget(parent);
+    auto* g = new Grid(parent);
     g->setObjectName(QString::fromLatin1(name));
     g->horizontalHeader()->setDefaultSectionSize(importColumnWidth);
     g->verticalHeader()->setDefaultSectionSize(22);
@@ -61,18 +63,18 @@ QTableWidget* importGrid(QWidget* parent, const char* name)
 
 // Columns start at the usual width and grow to their title and the text of
 // their first rows, so neither is cut short, up to a limit.
-void importFitColumns(QTableWidget* g)
+void importFitColumns(QTableView* g)
 {
     constexpr int sampleRows = 50;
     const QFontMetrics fm = g->fontMetrics();
     const int cap = fm.horizontalAdvance(QChar(0x4E2D)) * 24;
     const int pad = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1) + 2;
-    const int rows = qMin(g->rowCount(), sampleRows);
-    for (int c = 0; c < g->columnCount(); ++c) {
+    const QAbstractItemModel* m = g->model();
+    const int rows = qMin(m->rowCount(), sampleRows);
+    for (int c = 0; c < m->columnCount(); ++c) {
         int need = g->horizontalHeader()->sectionSizeHint(c);
         for (int r = 0; r < rows && need < cap; ++r)
-            if (const QTableWidgetItem* item = g->item(r, c))
-                need = qMax(need, fm.horizontalAdvance(item->text()) + pad);
+            need = qMax(need, fm.horizontalAdvance(m->index(r, c).data().toString()) + pad);
         g->setColumnWidth(c, qBound(importColumnWidth, need, qMax(importColumnWidth, cap)));
     }
 }
@@ -135,6 +137,8 @@ void TfrmExcelImport::buildUi()
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setVisible(false);
+    // No button of its own: the window's 取  消 stops the work (see reject()).
+    m_runner = new TaskRunner(this, ProgressBar1);
     btnPrior = new QPushButton(QStringLiteral("上一步"), this);
     btnPrior->setObjectName(QStringLiteral("btnPrior"));
     btnNext = new QPushButton(QStringLiteral("下一步"), this);
@@ -142,6 +146,11 @@ void TfrmExcelImport::buildUi()
     btnNext->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("取  消"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    // While the work runs only 取  消 answers.
+    connect(m_runner, &TaskRunner::busyChanged, this, [this](bool busy) {
+        btnNext->setEnabled(!busy);
+        btnPrior->setEnabled(!busy && m_step > 0);
+    });
     connect(btnPrior, &QPushButton::clicked, this, &TfrmExcelImport::priorClick);
     connect(btnNext, &QPushButton::clicked, this, &TfrmExcelImport::nextClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmExcelImport::reject);
@@ -206,7 +215,9 @@ QWidget* TfrmExcelImport::buildSource()
     cbbSheet->setObjectName(QStringLiteral("cbbSheet"));
     cbbSheet->setMinimumWidth(200);
     connect(cbbSheet, &QComboBox::activated, this, [this](int index) { readSheet(index); });
-    gridSheet = importGrid(page, "gridSheet");
+    gridSheet = importGrid<QTableView>(page, "gridSheet");
+    m_sheetRows = new ImportRowsModel(false, gridSheet);
+    gridSheet->setModel(m_sheetRows);
     gridSheet->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* top = new QHBoxLayout;
     top->addWidget(importLabel(page, QStringLiteral("请选择一个表名：")));
@@ -223,7 +234,7 @@ QWidget* TfrmExcelImport::buildMapping()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet3"));
-    gridMapping = importGrid(page, "gridMapping");
+    gridMapping = importGrid<QTableWidget>(page, "gridMapping");
     gridMapping->setColumnCount(2);
     gridMapping->setHorizontalHeaderLabels({QStringLiteral("源字段名"), QStringLiteral("对应的Excel字段")});
     gridMapping->setColumnWidth(0, 140);
@@ -273,7 +284,10 @@ QWidget* TfrmExcelImport::buildPreview()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet4"));
-    gridPreview = importGrid(page, "gridPreview");
+    gridPreview = importGrid<QTableView>(page, "gridPreview");
+    m_previewRows = new ImportRowsModel(true, gridPreview);
+    gridPreview->setModel(m_previewRows);
+    gridPreview->setSelectionBehavior(QAbstractItemView::SelectItems);
     gridPreview->setSelectionMode(QAbstractItemView::ExtendedSelection);
     gridPreview->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupMenu1 = new QMenu(this);
@@ -288,7 +302,7 @@ QWidget* TfrmExcelImport::buildPreview()
             gridPreview->setCurrentIndex(at);
         QAction* chosen = PopupMenu1->exec(gridPreview->viewport()->mapToGlobal(pos));
         if (chosen == edit)
-            N1Click(gridPreview->currentColumn());
+            N1Click(gridPreview->currentIndex().column());
         else if (chosen == remove)
             N2Click();
     });
@@ -313,7 +327,7 @@ void TfrmExcelImport::showPage(int page)
 
 void TfrmExcelImport::nextClick()
 {
-    if (m_busy)
+    if (busy())
         return;
     if (m_step >= 3) {
         finish();
@@ -330,7 +344,7 @@ void TfrmExcelImport::nextClick()
 
 void TfrmExcelImport::priorClick()
 {
-    if (m_busy)
+    if (busy())
         return;
     m_step = qMax(0, m_step - 1);
     showStep();
@@ -450,9 +464,7 @@ void TfrmExcelImport::readSheet(int index)
 {
     m_sheet = ImportSheet();
     m_sheetError.clear();
-    gridSheet->clear();
-    gridSheet->setRowCount(0);
-    gridSheet->setColumnCount(0);
+    m_sheetRows->clear();
     if (index < 0 || index >= m_sheetNames.size())
         return;
     std::shared_ptr<WorkbookReader> reader = m_reader;
@@ -482,14 +494,11 @@ void TfrmExcelImport::readSheet(int index)
         return;
     }
     m_sheet = *sheet;
-    gridSheet->setColumnCount(int(m_sheet.columns.size()));
-    gridSheet->setHorizontalHeaderLabels(m_sheet.columns);
-    gridSheet->setRowCount(int(m_sheet.rows.size()));
-    for (int r = 0; r < m_sheet.rows.size(); ++r) {
-        gridSheet->setVerticalHeaderItem(r, new QTableWidgetItem(QString::number(m_sheet.firstDataRow + r)));
-        for (int c = 0; c < m_sheet.rows[r].size() && c < m_sheet.columns.size(); ++c)
-            gridSheet->setItem(r, c, new QTableWidgetItem(m_sheet.rows[r][c]));
-    }
+    QList<int> sheetRows;
+    sheetRows.reserve(m_sheet.rows.size());
+    for (int r = 0; r < m_sheet.rows.size(); ++r)
+        sheetRows << m_sheet.firstDataRow + r;
+    m_sheetRows->setRows(m_sheet.columns, {}, m_sheet.rows, sheetRows);
     importFitColumns(gridSheet);
 }
 
@@ -545,156 +554,128 @@ ImportMapping TfrmExcelImport::mappingFromGrid() const
     return m;
 }
 
-bool TfrmExcelImport::progressStep(int done, int total)
-{
-    ProgressBar1->setRange(0, qMax(0, total - 1));
-    ProgressBar1->setValue(qMin(done, total) - 1);
-    QCoreApplication::processEvents();
-    return !m_cancelRequested;
-}
-
 void TfrmExcelImport::buildPreviewRows()
 {
     const ImportMapping mapping = mappingFromGrid();
-    gridPreview->clear();
-    gridPreview->setRowCount(0);
-    gridPreview->setColumnCount(int(mapping.rows().size()));
-    QStringList titles;
-    for (const ImportMapping::Row& m : mapping.rows())
+    QStringList titles, fields;
+    for (const ImportMapping::Row& m : mapping.rows()) {
         titles << m.caption;
-    gridPreview->setHorizontalHeaderLabels(titles);
-    for (int c = 0; c < gridPreview->columnCount(); ++c) {
-        gridPreview->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignCenter);
-        gridPreview->horizontalHeaderItem(c)->setData(Qt::UserRole, mapping.rows()[c].field);
-        gridPreview->setColumnWidth(c, importColumnWidth);
+        fields << m.field;
     }
+    m_previewRows->setRows(titles, fields, {}, {});
+    for (int c = 0; c < titles.size(); ++c)
+        gridPreview->setColumnWidth(c, importColumnWidth);
     if (m_sheet.rows.isEmpty() || mapping.isEmpty())
         return;
 
-    ImportPreview preview;
-    QString bad;
-    ImportService::PreviewResult result;
-    {
-        ImportWaitCursor cursor;
-        m_busy = true;
-        m_cancelRequested = false;
-        ProgressBar1->setValue(0);
-        ProgressBar1->setVisible(true);
-        result = ImportService::buildPreview(
-            m_sheet, mapping, &preview, &bad, [this](int done, int total) { return progressStep(done, total); });
-        ProgressBar1->setVisible(false);
-        m_busy = false;
-    }
-    if (m_cancelRequested) {
+    // Mapped on a worker: a large sheet leaves the window painting, and 取  消
+    // stops it without showing a row.
+    auto preview = std::make_shared<ImportPreview>();
+    auto bad = std::make_shared<QString>();
+    auto result = std::make_shared<ImportService::PreviewResult>(ImportService::PreviewResult::Cancelled);
+    const ImportSheet sheet = m_sheet;
+    const QPointer<TfrmExcelImport> self(this);
+    const TaskOutcome outcome = m_runner->runLocal([sheet, mapping, preview, bad, result](TaskControl&) {
+        *result = ImportService::buildPreview(sheet, mapping, preview.get(), bad.get());
+    });
+    if (!self)
+        return;
+    if (outcome.status != TaskOutcome::Finished || *result == ImportService::PreviewResult::Cancelled) {
         QDialog::reject();
         return;
     }
-    if (result == ImportService::PreviewResult::Failed) {
-        ShowMess(ImportService::previewFailText(bad), Messenger::Error);
+    if (*result == ImportService::PreviewResult::Failed) {
+        ShowMess(ImportService::previewFailText(*bad), Messenger::Error);
         // Back to the mapping, so the column can be chosen again.
         m_step = 2;
         showPage(2);
         return;
     }
-    gridPreview->setUpdatesEnabled(false);
-    gridPreview->setRowCount(int(preview.rows.size()));
-    for (int r = 0; r < preview.rows.size(); ++r) {
-        auto* head = new QTableWidgetItem(QString::number(preview.sheetRows[r]));
-        head->setData(Qt::UserRole, preview.sheetRows[r]);
-        gridPreview->setVerticalHeaderItem(r, head);
-        for (int c = 0; c < preview.rows[r].size(); ++c) {
-            auto* item = new QTableWidgetItem(preview.rows[r][c]);
-            item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            gridPreview->setItem(r, c, item);
-        }
-    }
+    m_previewRows->setRows(titles, fields, preview->rows, preview->sheetRows);
     importFitColumns(gridPreview);
-    gridPreview->setUpdatesEnabled(true);
 }
 
 ImportPreview TfrmExcelImport::previewRows() const
 {
-    ImportPreview p;
-    for (int c = 0; c < gridPreview->columnCount(); ++c) {
-        p.fields << gridPreview->horizontalHeaderItem(c)->data(Qt::UserRole).toString();
-        p.captions << gridPreview->horizontalHeaderItem(c)->text();
-    }
-    for (int r = 0; r < gridPreview->rowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < gridPreview->columnCount(); ++c) {
-            const QTableWidgetItem* item = gridPreview->item(r, c);
-            row << (item ? item->text() : QString());
-        }
-        p.rows << row;
-        const QTableWidgetItem* head = gridPreview->verticalHeaderItem(r);
-        p.sheetRows << (head ? head->data(Qt::UserRole).toInt() : r + 2);
-    }
-    return p;
+    return m_previewRows->preview();
+}
+
+bool TfrmExcelImport::busy() const
+{
+    return m_busy || m_runner->busy();
 }
 
 void TfrmExcelImport::finish()
 {
     const ImportPreview preview = previewRows();
+    const QPointer<TfrmExcelImport> self(this);
+    auto o = std::make_shared<ImportOutcome>();
+    TaskOutcome outcome;
     if (m_target->isDocumentLines()) {
         if (!m_entry || m_entry->isBrowsing()) {
             ShowMess(notEditingText(), Messenger::Warning);
             return;
         }
-        QList<DocumentLine> lines;
-        ImportOutcome o;
-        {
-            ImportWaitCursor cursor;
-            o = ImportService::documentLines(AppContext::current(), m_entry->shownDocument(), preview, &lines);
-        }
-        if (!o.done()) {
-            ShowMess(o.message, o.result == ServiceResult::Failed ? Messenger::Error : Messenger::Warning);
+        const Document doc = m_entry->shownDocument();
+        auto lines = std::make_shared<QList<DocumentLine>>();
+        outcome = m_runner->run([doc, preview, lines, o](TaskControl& control) {
+            *o = ImportService::documentLines(control.context(), doc, preview, lines.get());
+        });
+        if (!self)
+            return;
+        if (outcome.status == TaskOutcome::Finished && o->done()) {
+            // The entry window may have gone while the lines were made.
+            if (!m_entry || m_entry->isBrowsing()) {
+                ShowMess(notEditingText(), Messenger::Warning);
+                return;
+            }
+            m_entry->appendImportedLines(*lines);
+            ShowMess(ImportService::successText(), Messenger::Information);
+            accept();
             return;
         }
-        m_entry->appendImportedLines(lines);
-        ShowMess(ImportService::successText(), Messenger::Information);
-        accept();
-        return;
+    } else {
+        const int type = m_target->type;
+        const QString depot = cbbDepot->currentText();
+        outcome = m_runner->run([type, preview, depot, o](TaskControl& control) {
+            *o = ImportService::importMaster(control.context(), type, preview, depot);
+        });
+        if (!self)
+            return;
     }
-    ImportOutcome o;
-    {
-        ImportWaitCursor cursor;
-        m_busy = true;
-        m_cancelRequested = false;
-        ProgressBar1->setValue(0);
-        ProgressBar1->setVisible(true);
-        ImportService::Options options;
-        options.progress = [this](int done, int total) { return progressStep(done, total); };
-        o = ImportService::importMaster(
-            AppContext::current(), m_target->type, preview, cbbDepot->currentText(), options);
-        ProgressBar1->setVisible(false);
-        m_busy = false;
-    }
-    if (o.cancelled) {
+    if (outcome.status == TaskOutcome::Cancelled || o->cancelled) {
         QDialog::reject();
         return;
     }
-    switch (o.result) {
+    if (outcome.status == TaskOutcome::NoConnection) {
+        ShowMess(ImportService::failText() + QLatin1Char('\n') + outcome.error, Messenger::Error);
+        return;
+    }
+    switch (o->result) {
     case ServiceResult::Done:
         ShowMess(ImportService::successText(), Messenger::Information);
         accept();
         return;
     case ServiceResult::Failed:
-        ShowMess(o.message, Messenger::Error);
+        ShowMess(o->message, Messenger::Error);
         return;
     case ServiceResult::Forbidden:
     case ServiceResult::Refused:
-        ShowMess(o.message, Messenger::Warning);
+        ShowMess(o->message, Messenger::Warning);
         return;
     }
 }
 
 void TfrmExcelImport::reject()
 {
-    // While a long step runs, "取  消" stops it; the step then closes the window.
-    if (m_busy) {
-        m_cancelRequested = true;
+    // While the preview or the import runs, "取  消" stops it; the step then
+    // closes the window. While the workbook is read, its own dialog stops that.
+    if (m_runner->busy()) {
+        m_runner->cancel();
         return;
     }
+    if (m_busy)
+        return;
     QDialog::reject();
 }
 
@@ -730,12 +711,8 @@ void TfrmExcelImport::N1Click(int column)
     const QString value = TDLGeditCurList::ask(this);
     if (value.isEmpty())
         return;
-    for (const QModelIndex& r : rows) {
-        if (QTableWidgetItem* item = gridPreview->item(r.row(), column))
-            item->setText(value);
-        else
-            gridPreview->setItem(r.row(), column, new QTableWidgetItem(value));
-    }
+    for (const QModelIndex& r : rows)
+        m_previewRows->setData(m_previewRows->index(r.row(), column), value);
 }
 
 void TfrmExcelImport::N2Click()
@@ -749,14 +726,14 @@ void TfrmExcelImport::N2Click()
             numbers << r.row();
         std::sort(numbers.begin(), numbers.end(), std::greater<int>());
         for (int r : numbers)
-            gridPreview->removeRow(r);
+            m_previewRows->removeRow(r);
         return;
     }
-    const int current = gridPreview->currentRow();
+    const int current = gridPreview->currentIndex().row();
     if (current < 0)
         return;
     if (ShowMess(QStringLiteral("真的要删除当前行吗？"), Messenger::Question) == Messenger::Yes)
-        gridPreview->removeRow(current);
+        m_previewRows->removeRow(current);
 }
 
 bool TfrmExcelImport::run(int targetType, QWidget* parent, TFrmDeptGl* entry)

@@ -15,7 +15,10 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
+class TaskRunner;
+class ImportRowsModel;
 class QWidget;
 class TFrmDeptGl;
 class WorkbookReader;
@@ -81,9 +84,10 @@ private:
     ImportMapping mappingFromGrid() const;
     void buildPreviewRows();
     void finish();
+    // A read, the preview or the import is running.
+    bool busy() const;
     void openSample();
     void chooseFile();
-    bool progressStep(int done, int total);
 
     const ImportTarget* m_target;
     int m_step = 0;
@@ -94,8 +98,7 @@ private:
     QString m_sheetError; // why the chosen sheet has no rows to import
     ImportMapping m_mapping;
     std::shared_ptr<WorkbookReader> m_reader;
-    bool m_busy = false;
-    bool m_cancelRequested = false;
+    bool m_busy = false; // the workbook is being read
 
     QTabWidget* PageControl1 = nullptr;
     QLineEdit* edtSample = nullptr;
@@ -103,11 +106,15 @@ private:
     QLineEdit* edtFileName = nullptr;
     QPushButton* btnOpenFile = nullptr;
     QComboBox* cbbSheet = nullptr;
-    QTableWidget* gridSheet = nullptr;
+    QTableView* gridSheet = nullptr;
     QTableWidget* gridMapping = nullptr;
     QWidget* pnlDepot = nullptr;
     QComboBox* cbbDepot = nullptr;
-    QTableWidget* gridPreview = nullptr;
+    QTableView* gridPreview = nullptr;
+    ImportRowsModel* m_sheetRows = nullptr;
+    ImportRowsModel* m_previewRows = nullptr;
+    // The preview and the import run on its worker; 取  消 and closing stop them.
+    TaskRunner* m_runner = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QPushButton* btnPrior = nullptr;
