@@ -1,4 +1,5 @@
 // kelmora-test: pg
+#include "app/backgroundtask.h"
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
@@ -10,8 +11,8 @@
 #include "documents/entryhooks.h"
 #include "documents/entrystocktable.h"
 #include "documents/goodpickertarget.h"
-#include "support/scriptedmessenger.h"
 #include "documents/pickerservice.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/uicontext.h"
 
@@ -47,12 +48,15 @@ public:
     }
 };
 
-// A picker opened as an entry window opens it, on the whole goods list.
+// A picker opened as an entry window opens it, on the whole goods list, once
+// its stock build (on a worker) is in.
 void pickerOpen(TDlgGoodXz& dlg, RecordingTarget& t)
 {
     dlg.setTarget(&t);
     dlg.prepare();
     dlg.selectTreeNode(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.stockBuilding(), 20000);
+    QVERIFY(dlg.stockInMemory());
 }
 
 void pickerExec(const QString& sql, const SqlParams& p = {})
@@ -150,6 +154,8 @@ void TstGoodPicker::init()
 
 void TstGoodPicker::cleanup()
 {
+    // A stock build still running has its own connection to the database.
+    BackgroundTask::waitForAll();
     m_msg.reset();
     m_db.reset();
 }
