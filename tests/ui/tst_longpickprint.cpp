@@ -197,6 +197,7 @@ private slots:
     void previewLayoutLeavesTheEventLoopTurning();
     void previewStopShowsNothing_data();
     void previewStopShowsNothing();
+    void previewRelayoutStoppedKeepsItsPages();
 
 private:
     QStringList sampleGoods() const;
@@ -477,6 +478,31 @@ void TestLongPickPrint::previewStopShowsNothing()
         QCOMPARE(preview->prepared().pageCount(), 0);
         delete preview.data();
     }
+    QCOMPARE(messenger.count(), 0);
+}
+
+// Laid out again (after page setup) and stopped: the pages shown before stay,
+// whole, and can still be printed.
+void TestLongPickPrint::previewRelayoutStoppedKeepsItsPages()
+{
+    ScriptedMessenger messenger;
+    ReportPreview preview(longReport(20000));
+    preview.show();
+    QVERIFY(preview.isReady());
+    const PreparedReport before = preview.prepared();
+    QVERIFY(before.pageCount() > 100);
+    preview.lastPage();
+    cancelSoon(&preview);
+    QVERIFY(!preview.refresh());
+    BackgroundTask::waitForAll();
+    QCoreApplication::processEvents();
+    QVERIFY(preview.isReady());
+    QVERIFY(preview.isVisible());
+    QCOMPARE(preview.prepared().pageCount(), before.pageCount());
+    QCOMPARE(preview.currentPage(), before.pageCount() - 1);
+    QCOMPARE(preview.prepared().pageTexts(before.pageCount() - 1), before.pageTexts(before.pageCount() - 1));
+    QVERIFY(preview.findChild<QToolButton*>(QStringLiteral("btnPrint"))->isEnabled());
+    QVERIFY(!preview.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->isVisible());
     QCOMPARE(messenger.count(), 0);
 }
 
