@@ -549,7 +549,7 @@ void TestReportEngine::cancelledPrepareGivesNoPages()
 {
     ReportEngine e(documentTemplate());
     e.setDataSet(ReportEngine::masterName(), header());
-    e.setDataSet(ReportEngine::detailName(), lines(20000));
+    e.setDataSet(ReportEngine::detailName(), lines(100000));
     BackgroundTask task;
     PreparedReport there;
     there.pages.append(PreparedPage());
@@ -569,8 +569,9 @@ void TestReportEngine::cancelledPrepareGivesNoPages()
     QVERIFY(cancelled);
     QCOMPARE(there.pageCount(), 0);
     // Off a worker nothing cancels it: the whole report.
+    e.setDataSet(ReportEngine::detailName(), lines(50));
     bool onHere = true;
-    QVERIFY(e.prepare(&onHere).pageCount() > 1000);
+    QCOMPARE(e.prepare(&onHere).pageCount(), 10);
     QVERIFY(!onHere);
 }
 
