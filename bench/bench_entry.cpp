@@ -167,7 +167,8 @@ int main(int argc, char** argv)
     w.findChild<QToolButton*>(QStringLiteral("tbNew"))->click();
     w.findChild<QLineEdit*>(QStringLiteral("cbeClient"))->setText(QStringLiteral("供应商"));
 
-    // 1. Opening the picker: stock table build, first list and stock grid shown.
+    // 1. Opening the picker: first list and stock grid shown; then the stock
+    // table build on its worker until every good's stock is in memory.
     for (int run = 0; run < 3; ++run) {
         TDlgGoodXz dlg(&w);
         dlg.setMode(1);
@@ -179,6 +180,10 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         std::printf("picker open (run %d): %.0f ms, %d goods listed, %d stock rows for %s\n", run + 1, benchMs(t),
             dlg.goodsCount(), dlg.stockModel()->rowCount(), qPrintable(dlg.currentGoodsCode()));
+        while (dlg.stockBuilding())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::printf("picker stock in memory (run %d): %.0f ms, %s\n", run + 1, benchMs(t),
+            dlg.stockInMemory() ? "complete" : "not built");
     }
 
     // 2. Enter on a typed goods code.

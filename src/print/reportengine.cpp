@@ -1,5 +1,6 @@
 #include "reportengine.h"
 
+#include "app/backgroundtask.h"
 #include "app/clock.h"
 #include "reportexpression.h"
 #include "reportformat.h"
@@ -17,14 +18,22 @@ QString engineStripBrackets(const QString& s)
     return t;
 }
 
+// The rows laid out over every run of one prepare(), for the progress shown.
+struct LayoutProgress
+{
+    qint64 done = 0;
+    qint64 total = 0;
+};
+
 // One run of the layout. Two runs are made when a template prints the page count.
 class LayoutRun : public ReportExprContext
 {
 public:
-    LayoutRun(const ReportEngine& engine, int totalPages)
+    LayoutRun(const ReportEngine& engine, int totalPages, LayoutProgress* progress)
         : m_engine(engine)
         , m_tpl(engine.reportTemplate())
         , m_totalPages(totalPages)
+        , m_progress(progress)
     {
         m_out.name = m_tpl.name;
         m_out.page = m_tpl.page;
@@ -44,6 +53,8 @@ public:
         } else {
             setRow(ReportEngine::masterName(), 0);
         }
+        if (m_stopped)
+            return {};
         if (const ReportBand* s = m_tpl.findBand(ReportBand::Summary)) {
             m_scope = ScopeAll;
             placeBand(*s);
@@ -51,6 +62,8 @@ public:
         finishPage();
         return m_out;
     }
+
+    bool stopped() const { return m_stopped; }
 
     // ReportExprContext
     QVariant fieldValue(const QString& dataSet, const QString& field) override
@@ -122,6 +135,8 @@ public:
         double sum = 0, lo = 0, hi = 0;
         int n = 0;
         for (int r : rows) {
+            if ((r & 1023) == 0 && stopRequested())
+                break;
             setRow(dsName, r);
             const QVariant v = ReportExpression::evaluate(argument, *this);
             if (v.isNull())
@@ -159,6 +174,22 @@ private:
         if (!b.dataSet.isEmpty())
             return b.dataSet;
         return b.type == ReportBand::DetailData ? ReportEngine::detailName() : ReportEngine::masterName();
+    }
+
+    // A cancelled run stops at its next row; what it laid out is dropped.
+    bool stopRequested()
+    {
+        if (!m_stopped && TaskControl::cancelRequested())
+            m_stopped = true;
+        return m_stopped;
+    }
+
+    void rowLaidOut()
+    {
+        if (!m_progress)
+            return;
+        ++m_progress->done;
+        TaskControl::progress(m_progress->done, m_progress->total);
     }
 
     int row(const QString& ds) const { return m_rows.value(ds.toLower(), 0); }
@@ -342,7 +373,9 @@ private:
         }
         const int levels = int(groupHeaders.size());
         QList<QStringList> keys(rowCount);
-        for (int r = 0; r < rowCount; ++r) {
+        for (int r = 0; r < rowCount && levels > 0; ++r) {
+            if (stopRequested())
+                return;
             setRow(dsName, r);
             for (int l = 0; l < levels; ++l)
                 keys[r] << ReportFormat::display(evaluateExpression(groupHeaders[l]->condition));
@@ -378,6 +411,8 @@ private:
             }
         };
         for (int r = 0; r < rowCount; ++r) {
+            if (stopRequested())
+                return;
             int changed = levels;
             for (int l = 0; l < levels; ++l)
                 if (r == 0 || keys[r][l] != keys[r - 1][l]) {
@@ -405,9 +440,12 @@ private:
                 m_rowsOnPage.clear();
             m_rowsOnPage[&band] += 1;
             m_pageRows[key] << r;
+            rowLaidOut();
             if (nested) {
                 setRow(dataSetOf(*nested), 0);
                 iterateData(*nested, nullptr);
+                if (m_stopped)
+                    return;
             }
         }
         if (rowCount > 0)
@@ -434,6 +472,8 @@ private:
     const ReportTemplate& m_tpl;
     PreparedReport m_out;
     int m_totalPages = 0;
+    LayoutProgress* m_progress = nullptr;
+    bool m_stopped = false;
     int m_pageNo = 0;
     double m_y = 0;
     double m_bottom = 0;
@@ -501,11 +541,49 @@ QStringList ReportEngine::dataSetNames() const
     return out;
 }
 
-PreparedReport ReportEngine::prepare() const
+qint64 ReportEngine::layoutRows() const
 {
+    auto rowsOf = [this](const ReportBand* b) -> qint64 {
+        if (!b)
+            return 0;
+        QString name = b->dataSet;
+        if (name.isEmpty())
+            name = b->type == ReportBand::DetailData ? detailName() : masterName();
+        const ReportDataSet* ds = dataSet(name);
+        return ds ? ds->rowCount() : 0;
+    };
+    const ReportBand* master = m_template.findBand(ReportBand::MasterData);
+    const ReportBand* detail = m_template.findBand(ReportBand::DetailData);
+    // The lines are gone through again under every main row.
+    if (master && detail)
+        return rowsOf(master) * (1 + rowsOf(detail));
+    return rowsOf(master ? master : detail);
+}
+
+PreparedReport ReportEngine::prepare(bool* cancelled) const
+{
+    if (cancelled)
+        *cancelled = false;
+    const bool twoRuns = engineUsesTotalPages(m_template);
+    LayoutProgress progress;
+    progress.total = layoutRows() * (twoRuns ? 2 : 1);
+    TaskControl::progress(0, progress.total);
     int total = 0;
-    if (engineUsesTotalPages(m_template))
-        total = LayoutRun(*this, 0).run().pageCount();
-    PreparedReport r = LayoutRun(*this, total).run();
+    if (twoRuns) {
+        LayoutRun first(*this, 0, &progress);
+        total = first.run().pageCount();
+        if (first.stopped()) {
+            if (cancelled)
+                *cancelled = true;
+            return {};
+        }
+    }
+    LayoutRun last(*this, total, &progress);
+    PreparedReport r = last.run();
+    if (last.stopped()) {
+        if (cancelled)
+            *cancelled = true;
+        return {};
+    }
     return r;
 }

@@ -40,7 +40,11 @@ public:
     const ReportValueSource& valueSource() const { return m_valueSource; }
 
     // Lays out every page. Expressions that fail print empty and are listed in errors.
-    PreparedReport prepare() const;
+    // On a worker it reports the rows laid out as progress and stops when the run
+    // is cancelled: then it returns no pages and sets *cancelled (when given).
+    PreparedReport prepare(bool* cancelled = nullptr) const;
+    // The data rows one layout goes through (the steps of its progress).
+    qint64 layoutRows() const;
 
 private:
     ReportTemplate m_template;

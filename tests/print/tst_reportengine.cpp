@@ -1,3 +1,4 @@
+#include "app/backgroundtask.h"
 #include "print/reportengine.h"
 #include "print/reportexpression.h"
 #include "print/reportfonts.h"
@@ -112,6 +113,9 @@ private slots:
     void stretchGrowsRow();
     void exportsText();
     void printsThroughPrinter();
+    void preparedOnWorkerIsTheSame_data();
+    void preparedOnWorkerIsTheSame();
+    void cancelledPrepareGivesNoPages();
 };
 
 void TestReportEngine::roundTrip()
@@ -472,6 +476,103 @@ void TestReportEngine::printsThroughPrinter()
     const QByteArray pdf = f.readAll();
     QVERIFY(pdf.startsWith("%PDF"));
     QCOMPARE(pdf.count("/Type /Page") - pdf.count("/Type /Pages"), qsizetype(2));
+}
+
+void TestReportEngine::preparedOnWorkerIsTheSame_data()
+{
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<bool>("stretch");
+    QTest::newRow("one page") << 3 << false;
+    QTest::newRow("pages and page count") << 23 << false;
+    QTest::newRow("wrapped lines measured") << 23 << true;
+}
+
+// Laid out on a worker (fonts measured off the window's thread), the pages are
+// those of the window's thread, and the progress ends at the rows gone through.
+void TestReportEngine::preparedOnWorkerIsTheSame()
+{
+    QFETCH(int, lineCount);
+    QFETCH(bool, stretch);
+    ReportTemplate t = documentTemplate();
+    if (stretch) {
+        ReportObject& name = t.bands[1].objects[0];
+        name.geometry.setWidth(8);
+        name.wordWrap = true;
+        name.stretch = true;
+    }
+    ReportEngine e(t);
+    e.setDataSet(ReportEngine::masterName(), header());
+    ReportDataSet ds = lines(lineCount);
+    e.setDataSet(ReportEngine::detailName(), ds);
+    QCOMPARE(e.layoutRows(), qint64(lineCount));
+    const PreparedReport here = e.prepare();
+
+    BackgroundTask task;
+    PreparedReport there;
+    bool cancelled = true;
+    qint64 lastDone = -1, lastTotal = -1;
+    TaskOutcome::Status status = TaskOutcome::Cancelled;
+    bool over = false;
+    connect(&task, &BackgroundTask::progress, this, [&](qint64 done, qint64 total) {
+        lastDone = done;
+        lastTotal = total;
+    });
+    connect(&task, &BackgroundTask::finished, this, [&](const TaskOutcome& o) {
+        status = o.status;
+        over = true;
+    });
+    task.startLocal([&e, &there, &cancelled](TaskControl&) { there = e.prepare(&cancelled); });
+    QTRY_VERIFY_WITH_TIMEOUT(over, 30000);
+    QCOMPARE(int(status), int(TaskOutcome::Finished));
+    QVERIFY(!cancelled);
+    // The template prints the page count: two runs over every line.
+    QCOMPARE(lastTotal, 2 * e.layoutRows());
+    QCOMPARE(lastDone, lastTotal);
+    QCOMPARE(there.pageCount(), here.pageCount());
+    QCOMPARE(there.errors, here.errors);
+    for (int p = 0; p < here.pageCount(); ++p) {
+        QCOMPARE(there.pageTexts(p), here.pageTexts(p));
+        QCOMPARE(there.pages[p].items.size(), here.pages[p].items.size());
+        for (int i = 0; i < here.pages[p].items.size(); ++i)
+            QCOMPARE(there.pages[p].items[i].rect, here.pages[p].items[i].rect);
+    }
+    if (stretch) {
+        bool grew = false;
+        for (const auto& page : there.pages)
+            for (const auto& it : page.items)
+                grew = grew || (it.object.name == QLatin1String("Name") && it.rect.height() > 6.5);
+        QVERIFY(grew);
+    }
+}
+
+void TestReportEngine::cancelledPrepareGivesNoPages()
+{
+    ReportEngine e(documentTemplate());
+    e.setDataSet(ReportEngine::masterName(), header());
+    e.setDataSet(ReportEngine::detailName(), lines(100000));
+    BackgroundTask task;
+    PreparedReport there;
+    there.pages.append(PreparedPage());
+    bool cancelled = false;
+    TaskOutcome::Status status = TaskOutcome::Finished;
+    bool over = false;
+    // Cancelled as soon as the layout reports that it has begun.
+    connect(&task, &BackgroundTask::progress, &task, &BackgroundTask::cancel);
+    connect(&task, &BackgroundTask::finished, this, [&](const TaskOutcome& o) {
+        status = o.status;
+        over = true;
+    });
+    task.startLocal([&e, &there, &cancelled](TaskControl&) { there = e.prepare(&cancelled); });
+    QTRY_VERIFY_WITH_TIMEOUT(over, 30000);
+    QCOMPARE(int(status), int(TaskOutcome::Cancelled));
+    BackgroundTask::waitForAll();
+    QVERIFY(cancelled);
+    QCOMPARE(there.pageCount(), 0);
+    // Off a worker nothing cancels it: the whole report.
+    e.setDataSet(ReportEngine::detailName(), lines(50));
+    bool onHere = true;
+    QCOMPARE(e.prepare(&onHere).pageCount(), 10);
+    QVERIFY(!onHere);
 }
 
 QTEST_MAIN(TestReportEngine)

@@ -1,4 +1,5 @@
 // kelmora-test: pg
+#include "app/backgroundtask.h"
 #include "app/messenger.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
@@ -10,8 +11,8 @@
 #include "documents/entryhooks.h"
 #include "documents/entrystocktable.h"
 #include "documents/goodpickertarget.h"
-#include "support/scriptedmessenger.h"
 #include "documents/pickerservice.h"
+#include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/uicontext.h"
 
@@ -47,12 +48,15 @@ public:
     }
 };
 
-// A picker opened as an entry window opens it, on the whole goods list.
+// A picker opened as an entry window opens it, on the whole goods list, once
+// its stock build (on a worker) is in.
 void pickerOpen(TDlgGoodXz& dlg, RecordingTarget& t)
 {
     dlg.setTarget(&t);
     dlg.prepare();
     dlg.selectTreeNode(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.stockBuilding(), 20000);
+    QVERIFY(dlg.stockInMemory());
 }
 
 void pickerExec(const QString& sql, const SqlParams& p = {})
@@ -111,6 +115,7 @@ private slots:
     void fixedUnitPriceShowsEnterPrice();
     void otherConnectionDoesNotDisturb();
     void stockReadOncePerOpening();
+    void failedBuildFallsBackToPerGoodRows();
     void sortingByTitle();
     void newGoodWithCodeNotEndingInDigits();
 
@@ -150,6 +155,8 @@ void TstGoodPicker::init()
 
 void TstGoodPicker::cleanup()
 {
+    // A stock build still running has its own connection to the database.
+    BackgroundTask::waitForAll();
     m_msg.reset();
     m_db.reset();
 }
@@ -393,6 +400,34 @@ void TstGoodPicker::stockReadOncePerOpening()
         again.resize(900, 600);
         again.grab().save(qEnvironmentVariable("KELMORA_SHOTS") + QStringLiteral("/goodpicker.png"));
     }
+}
+
+// The full build reads the stock balance: without it the build fails, the
+// operator is told once, and each good shown is filled on its own.
+void TstGoodPicker::failedBuildFallsBackToPerGoodRows()
+{
+    pickerExec(QStringLiteral("insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) "
+                              "values('A仓','A001',6,2,12)"));
+    pickerExec(m_db->isPostgres() ? QStringLiteral("drop table StockBalance cascade")
+                                  : QStringLiteral("drop table StockBalance"));
+    ScriptedMessenger messenger;
+    RecordingTarget t;
+    TDlgGoodXz dlg;
+    dlg.setTarget(&t);
+    dlg.prepare();
+    dlg.selectTreeNode(0);
+    QVERIFY(dlg.stockTableBuilt());
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.stockBuilding(), 20000);
+    QVERIFY(!dlg.stockInMemory());
+    QCOMPARE(messenger.count(), 1);
+    QCOMPARE(messenger.lastKind(), int(Messenger::Error));
+    QVERIFY(dlg.setCurrentGoodsCode(QStringLiteral("A002")));
+    QCOMPARE(dlg.stockModel()->rowCount(), 0);
+    QVERIFY(dlg.setCurrentGoodsCode(QStringLiteral("A001")));
+    QCOMPARE(dlg.stockModel()->rowCount(), 1);
+    QCOMPARE(dlg.stockModel()->value(0, QStringLiteral("F_amount")).toDouble(), 6.0);
+    QCOMPARE(dlg.stockModel()->value(0, QStringLiteral("F_totalPrice")).toDouble(), 12.0);
+    QCOMPARE(messenger.count(), 1);
 }
 
 void TstGoodPicker::sortingByTitle()

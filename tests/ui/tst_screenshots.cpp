@@ -246,6 +246,7 @@ void TestScreenshots::goodsPicker()
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QVERIFY(dlg.goodsCount() > 0);
+    QTRY_VERIFY(!dlg.stockBuilding()); // the picture without the build's bar
     QVERIFY(save(&dlg, QStringLiteral("picker.png")));
     dlg.reject();
     entry->tbCancelClick();

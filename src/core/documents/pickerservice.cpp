@@ -1,5 +1,6 @@
 #include "pickerservice.h"
 
+#include "app/backgroundtask.h"
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "data/datamodule.h"
@@ -37,6 +38,18 @@ bool pickerPlainName(const QString& name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return plain.match(name).hasMatch();
+}
+
+// The operator's depots; rows without a depot are always shown.
+QString pickerDepotClause(const Session& s)
+{
+    return s.restricted() ? QStringLiteral("and ((F_dept in (:sessionDepots))Or(F_dept = '')or(F_dept is Null)) ")
+                          : QString();
+}
+
+QString pickerCancelledText()
+{
+    return QStringLiteral("已取消");
 }
 
 bool pickerWhere(const PickerService::GoodsFilter& f, QString& where, SqlParams& p, QString* error)
@@ -145,11 +158,96 @@ std::unique_ptr<QueryCursor> openStock(const ServiceContext& ctx, const QString&
     const Session& s = ctx.who();
     SqlParams p = s.depotParams();
     p.insert(QStringLiteral("F_code"), goodsCode);
-    QString sql = QStringLiteral("select F_dept,F_amount,F_price,F_totalPrice from tempGood where F_code = :F_code ");
-    if (s.restricted())
-        sql += QStringLiteral("and ((F_dept in (:sessionDepots))Or(F_dept = '')or(F_dept is Null)) ");
-    sql += QStringLiteral("order by F_dept");
+    const QString sql
+        = QStringLiteral("select F_dept,F_amount,F_price,F_totalPrice from tempGood where F_code = :F_code ")
+        + pickerDepotClause(s) + QStringLiteral("order by F_dept");
     return QueryCursor::open(ctx, sql, p, error);
+}
+
+QStringList StockRows::fields()
+{
+    return {QStringLiteral("F_dept"), QStringLiteral("F_amount"), QStringLiteral("F_price"),
+        QStringLiteral("F_totalPrice")};
+}
+
+QList<QVariantList> StockRows::rows(const QString& goodsCode) const
+{
+    QList<QVariantList> out;
+    const auto it = m_index.constFind(goodsCode);
+    if (it == m_index.cend())
+        return out;
+    out.reserve(it->second);
+    for (int i = it->first; i < it->first + it->second; ++i) {
+        const Row& r = m_rows.at(i);
+        out << QVariantList {r.dept, r.amount, r.price, r.totalPrice};
+    }
+    return out;
+}
+
+bool buildStockRows(const ServiceContext& ctx, StockRows* out, QString* error)
+{
+    *out = StockRows();
+    const int steps = stockSteps();
+    TaskControl::progress(0, steps);
+    if (!buildStock(
+            ctx, [steps](int step) { TaskControl::progress(step, steps); }, error))
+        return false;
+    if (TaskControl::cancelRequested())
+        return pickerFail(error, pickerCancelledText());
+    // The rows openStock reads for one good, for every good at once: ordered by
+    // the good and then as openStock orders them.
+    const Session& s = ctx.who();
+    const SqlParams p = s.depotParams();
+    const QString where = QStringLiteral("from tempGood where F_code is not null ") + pickerDepotClause(s);
+    QSqlQuery count(ctx.data().db());
+    if (!Sql::exec(count, QStringLiteral("select count(*) ") + where, p))
+        return pickerFail(error, count.lastError().text());
+    const qint64 total = steps + (count.next() ? count.value(0).toLongLong() : 0);
+    count.finish();
+    std::unique_ptr<QueryCursor> cursor = QueryCursor::open(ctx,
+        QStringLiteral("select F_code,F_dept,F_amount,F_price,F_totalPrice ") + where
+            + QStringLiteral("order by F_code,F_dept"),
+        p, error);
+    if (!cursor)
+        return false;
+    StockRows built;
+    built.m_rows.reserve(total - steps);
+    QHash<QString, QVariant> depots; // one copy of each depot name
+    QString code;
+    int first = 0;
+    auto closeGood = [&] {
+        if (built.m_rows.size() > first)
+            built.m_index.insert(code, {first, int(built.m_rows.size()) - first});
+    };
+    QVariantList row;
+    while (cursor->next(row)) {
+        if ((built.m_rows.size() & 1023) == 0) {
+            if (TaskControl::cancelRequested())
+                return pickerFail(error, pickerCancelledText());
+            TaskControl::progress(steps + built.m_rows.size(), total);
+        }
+        const QString rowCode = row.at(0).toString();
+        if (built.m_rows.isEmpty() || rowCode != code) {
+            closeGood();
+            code = rowCode;
+            first = int(built.m_rows.size());
+        }
+        QVariant dept = row.at(1);
+        if (dept.typeId() == QMetaType::QString) {
+            const QString name = dept.toString();
+            const auto d = depots.constFind(name);
+            if (d != depots.cend())
+                dept = d.value();
+            else
+                depots.insert(name, dept);
+        }
+        built.m_rows.append({dept, row.at(2), row.at(3), row.at(4)});
+    }
+    closeGood();
+    if (!cursor->errorString().isEmpty())
+        return pickerFail(error, cursor->errorString());
+    *out = std::move(built);
+    return true;
 }
 
 bool goodsRecord(const ServiceContext& ctx, const QString& goodsCode, QSqlRecord* record, bool* found, QString* error)

@@ -3,9 +3,12 @@
 #include "app/servicecontext.h"
 #include "data/querycursor.h"
 
+#include <QHash>
+#include <QList>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -41,6 +44,35 @@ QString markFailText();
 [[nodiscard]] bool buildStock(const ServiceContext& ctx, const std::function<void(int)>& progress, QString* error);
 // Fills one good's stock rows (after a failed full build, as each good is shown).
 [[nodiscard]] bool fillStock(const ServiceContext& ctx, const QString& goodsCode, QString* error);
+
+// Every good's stock rows in the operator's depots, held in memory: built on a
+// worker's connection (its tempGood is its own) and read on the window's thread,
+// row for row what openStock gives for each good.
+class StockRows
+{
+public:
+    // The names of a row's values, in order.
+    static QStringList fields();
+    // The good's rows (F_dept, F_amount, F_price, F_totalPrice) by depot; none
+    // when it has no stock in the operator's depots.
+    QList<QVariantList> rows(const QString& goodsCode) const;
+    int goodsCount() const { return int(m_index.size()); }
+    int rowCount() const { return int(m_rows.size()); }
+
+private:
+    friend bool buildStockRows(const ServiceContext& ctx, StockRows* out, QString* error);
+    struct Row
+    {
+        QVariant dept, amount, price, totalPrice;
+    };
+    QList<Row> m_rows; // grouped by good, in the database's order
+    QHash<QString, QPair<int, int>> m_index; // good -> first row, row count
+};
+
+// Builds every good's stock (as buildStock does, on ctx's own connection) and
+// reads it into *out. Polls the worker's cancel flag and reports its progress;
+// false with *error when it failed or was cancelled (*out is then left empty).
+[[nodiscard]] bool buildStockRows(const ServiceContext& ctx, StockRows* out, QString* error);
 
 // The goods not yet chosen and in use, matching the filter; nullptr with *error
 // on failure (a field name that is not a plain column name is refused).

@@ -2,6 +2,7 @@
 
 #include "app/appcontext.h"
 #include "app/messenger.h"
+#include "app/taskrunner.h"
 #include "data/datagrid.h"
 #include "data/gridlayout.h"
 #include "data/gridmodel.h"
@@ -14,7 +15,6 @@
 #include "masterdata/categorytree.h"
 #include "masterdata/goodsservice.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -97,10 +97,15 @@ void TDlgGoodXz::buildUi()
     m_stockGrid->setMaximumHeight(160 + m_stockGrid->footerView()->height());
     m_progress = new QProgressBar(right);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
-    m_progress->hide();
+    m_btnCancel = new QToolButton(right);
+    m_btnCancel->setObjectName(QStringLiteral("tbCancel"));
+    m_btnCancel->setText(QStringLiteral("取消"));
+    auto* busy = new QHBoxLayout;
+    busy->addWidget(m_progress, 1);
+    busy->addWidget(m_btnCancel);
     rv->addWidget(m_goodsGrid, 1);
     rv->addWidget(m_stockGrid);
-    rv->addWidget(m_progress);
+    rv->addLayout(busy);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setSizes({180, 620});
@@ -158,6 +163,9 @@ void TDlgGoodXz::buildUi()
     connect(m_btnNewGood, &QPushButton::clicked, this, &TDlgGoodXz::newGood);
     connect(m_goodsGrid, &DataGrid::titleClicked, this, &TDlgGoodXz::sortByColumn);
     goodsView()->viewport()->installEventFilter(this);
+    // The stock build runs while the list is in use; closing the picker stops it.
+    m_runner = new TaskRunner(this, m_progress, m_btnCancel);
+    connect(this, &QDialog::finished, m_runner, &TaskRunner::cancel);
     resize(860, 560);
 }
 
@@ -251,29 +259,37 @@ void TDlgGoodXz::selectTreeNode(int categoryIndex)
         }
 }
 
-bool TDlgGoodXz::buildStockTable()
+bool TDlgGoodXz::stockBuilding() const
+{
+    return m_runner->busy();
+}
+
+void TDlgGoodXz::buildStockTable()
 {
     // Every good's stock per depot once per opening, read from the maintained
-    // stock balance; moving through the list then only reads the table.
-    m_progress->setRange(0, PickerService::stockSteps());
-    m_progress->setValue(0);
-    m_progress->show();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString error;
-    const bool ok = PickerService::buildStock(
-        AppContext::current(),
-        [this](int step) {
-            m_progress->setValue(step);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        },
-        &error);
-    m_stockComplete = ok;
+    // stock balance on a worker. Until it is here each good shown is filled on
+    // its own; moving through the list then only reads memory.
+    m_stockComplete = false;
+    m_stockRows = PickerService::StockRows();
     m_filled.clear();
-    QApplication::restoreOverrideCursor();
-    m_progress->hide();
-    if (!ok)
-        ShowMess(error, Messenger::Error);
-    return ok;
+    auto built = std::make_shared<PickerService::StockRows>();
+    auto error = std::make_shared<QString>();
+    auto ok = std::make_shared<bool>(false);
+    m_runner->start(
+        [built, error, ok](
+            TaskControl& control) { *ok = PickerService::buildStockRows(control.context(), built.get(), error.get()); },
+        [this, built, error, ok](const TaskOutcome& outcome) {
+            // Cancelled (or the picker is going): the goods go on being filled one by one.
+            if (outcome.status == TaskOutcome::Cancelled)
+                return;
+            if (outcome.status == TaskOutcome::NoConnection || !*ok) {
+                ShowMess(outcome.status == TaskOutcome::NoConnection ? outcome.error : *error, Messenger::Error);
+                return;
+            }
+            m_stockRows = std::move(*built);
+            m_stockComplete = true;
+            refreshStock();
+        });
 }
 
 PickerService::GoodsFilter TDlgGoodXz::goodsFilter() const
@@ -369,7 +385,7 @@ bool TDlgGoodXz::setCurrentGoodsCode(const QString& code)
 void TDlgGoodXz::refreshStock()
 {
     const QString code = currentGoodsCode();
-    // After a failed full build each good is filled as it is shown.
+    // Until the full build is here (or after it failed) each good is filled as it is shown.
     if (!m_stockComplete && !code.isEmpty() && !m_filled.contains(code)) {
         QString error;
         if (!PickerService::fillStock(AppContext::current(), code, &error))
@@ -392,6 +408,10 @@ void TDlgGoodXz::refreshStock()
     m_stockGrid->setColumns(cols);
     // Quantity, price and amount formats; the value columns hidden without the price right.
     GridServices::formatGrid(m_stockGrid, 1, 3);
+    if (m_stockComplete) {
+        m_stockGrid->setRows(PickerService::StockRows::fields(), m_stockRows.rows(code));
+        return;
+    }
     QString error;
     if (!m_stockGrid->openCursor(PickerService::openStock(AppContext::current(), code, &error), error))
         return;

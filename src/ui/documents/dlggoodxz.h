@@ -19,12 +19,15 @@ class QPushButton;
 class QTableView;
 class QToolButton;
 class QTreeWidget;
+class TaskRunner;
 class QTreeWidgetItem;
 
 // "货品选择": finds goods by category and filters, shows the stock of the current
 // good in every depot, and puts chosen goods on the calling window's document
-// one by one. The stock rows of a good are computed when it is first shown, into
-// this connection's own working table, so pickers on several workstations never meet.
+// one by one. Every good's stock is built once per opening on a worker (its own
+// connection, so its working table is its own) and kept in memory; until it is
+// there, or when it failed or was cancelled, a good's rows are computed when it
+// is first shown, into this connection's own working table.
 class TDlgGoodXz : public QDialog
 {
     Q_OBJECT
@@ -54,7 +57,12 @@ public:
     int goodsCount() const { return m_count; }
     QString currentGoodsCode() const;
     bool setCurrentGoodsCode(const QString& code);
+    // The build of every good's stock was started at this opening.
     bool stockTableBuilt() const { return m_stockBuilt; }
+    // The build is still running on its worker.
+    bool stockBuilding() const;
+    // Every good's stock is in memory: the rows are shown from there.
+    bool stockInMemory() const { return m_stockComplete; }
     DataGrid* goodsGrid() const { return m_goodsGrid; }
     DataGrid* stockGrid() const { return m_stockGrid; }
     GridModel* goodsModel() const;
@@ -74,7 +82,7 @@ private:
     void buildUi();
     void loadTree();
     void applyShowSettings();
-    bool buildStockTable();
+    void buildStockTable();
     void refreshStock();
     void placeSelectButton();
     void markChosen(const QString& code);
@@ -90,7 +98,9 @@ private:
     bool m_sortDesc = true;
     QStringList m_fields;
     QSet<QString> m_filled; // goods whose stock rows are in tempGood
-    bool m_stockComplete = false; // tempGood holds every good, built at this opening
+    bool m_stockComplete = false; // m_stockRows holds every good, built at this opening
+    PickerService::StockRows m_stockRows;
+    TaskRunner* m_runner = nullptr;
     std::unique_ptr<CategoryTree> m_tree;
 
     QLineEdit* edtCode = nullptr;
@@ -102,6 +112,7 @@ private:
     DataGrid* m_goodsGrid = nullptr;
     DataGrid* m_stockGrid = nullptr;
     QProgressBar* m_progress = nullptr;
+    QToolButton* m_btnCancel = nullptr;
     QLabel* m_lblCount = nullptr;
     QPushButton* m_btnNewGood = nullptr;
     QPushButton* m_btnOk = nullptr;

@@ -1,24 +1,29 @@
 #include "reportpreview.h"
 
 #include "app/messenger.h"
+#include "app/taskrunner.h"
 #include "pagesetupedit.h"
 #include "print/reportrenderer.h"
 #include "printfiledialogs.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 // Draws the current page at the preview's zoom.
 class PreviewPageWidget : public QWidget
@@ -48,6 +53,8 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
         const auto& r = m_preview->prepared();
+        if (m_preview->currentPage() >= r.pageCount())
+            return; // still being laid out
         const QRectF pageRect(kGap, kGap, r.page.width() * pxPerMm(), r.page.height() * pxPerMm());
         p.fillRect(pageRect.translated(3, 3), QColor(0x50, 0x50, 0x50));
         p.setRenderHint(QPainter::Antialiasing);
@@ -150,21 +157,84 @@ ReportPreview::ReportPreview(const ReportEngine& engine, QWidget* parent)
     m_scroll->setWidget(m_view);
     layout->addWidget(m_scroll, 1);
 
+    auto* busy = new QHBoxLayout;
+    busy->setContentsMargins(4, 2, 4, 2);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("ProgressBar1"));
+    m_cancel = new QToolButton(this);
+    m_cancel->setObjectName(QStringLiteral("tbCancel"));
+    m_cancel->setText(QStringLiteral("取消"));
+    busy->addWidget(m_bar, 1);
+    busy->addWidget(m_cancel);
+    layout->addLayout(busy);
+    m_runner = new TaskRunner(this, m_bar, m_cancel);
+    // Close, Esc and 关闭 all end here; the layout stops with the window.
+    connect(this, &QDialog::finished, m_runner, &TaskRunner::cancel);
+    connect(m_runner, &TaskRunner::busyChanged, this, &ReportPreview::enableActions);
+
+    // Until the layout is done the window shows the page setup's size and no page.
+    m_prepared.name = engine.reportTemplate().name;
+    m_prepared.page = engine.reportTemplate().page;
     resize(1000, 760);
-    refresh();
+    applyZoomChoice();
+    enableActions();
 }
 
 ReportPreview::~ReportPreview() = default;
 
-void ReportPreview::refresh()
+bool ReportPreview::isPreparing() const
 {
-    m_prepared = m_engine.prepare();
+    return m_runner->busy();
+}
+
+void ReportPreview::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    if (!visible || m_ready || isPreparing())
+        return;
+    // Laid out while the window shows its progress; show() (and open()) return
+    // with the pages there. Cancelled or closed: nothing is shown, the window goes.
+    QPointer<ReportPreview> self(this);
+    if (!refresh() && self && !m_ready && isVisible())
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+}
+
+bool ReportPreview::refresh()
+{
+    // The worker lays out its own copy: the data sets and the template are plain
+    // values, and the value sources hold copies or read only program-wide settings.
+    const ReportEngine engine = m_engine;
+    auto out = std::make_shared<PreparedReport>();
+    auto stopped = std::make_shared<bool>(false);
+    QPointer<ReportPreview> self(this);
+    const TaskOutcome outcome
+        = m_runner->runLocal([engine, out, stopped](TaskControl&) { *out = engine.prepare(stopped.get()); });
+    if (!self)
+        return false;
+    if (outcome.status != TaskOutcome::Finished || *stopped) {
+        enableActions();
+        return false;
+    }
+    m_prepared = std::move(*out);
+    m_ready = true;
     if (m_prepared.pages.isEmpty())
         m_prepared.pages.append(PreparedPage());
     if (!m_prepared.name.isEmpty())
         setWindowTitle(QStringLiteral("打印预览 - ") + m_prepared.name);
     m_page = qBound(0, m_page, m_prepared.pageCount() - 1);
     applyZoomChoice();
+    enableActions();
+    return true;
+}
+
+void ReportPreview::enableActions()
+{
+    // Nothing is printed or exported from pages being laid out or never laid out.
+    const bool usable = m_ready && !m_runner->busy();
+    for (const char* name : {"btnPrint", "btnSave", "btnExport", "btnPageSetup"})
+        if (auto* b = findChild<QToolButton*>(QString::fromLatin1(name)))
+            b->setEnabled(usable);
+    updateView();
 }
 
 void ReportPreview::applyZoomChoice()
@@ -194,17 +264,20 @@ void ReportPreview::setZoom(double zoom)
 void ReportPreview::updateView()
 {
     m_view->updateSize();
-    m_pageLabel->setText(QStringLiteral("第 %1 / %2 页").arg(m_page + 1).arg(m_prepared.pageCount()));
+    m_pageLabel->setText(
+        m_ready ? QStringLiteral("第 %1 / %2 页").arg(m_page + 1).arg(m_prepared.pageCount()) : QString());
     for (const char* name : {"btnFirst", "btnPrior"})
         if (auto* b = findChild<QToolButton*>(QString::fromLatin1(name)))
-            b->setEnabled(m_page > 0);
+            b->setEnabled(m_ready && m_page > 0);
     for (const char* name : {"btnNext", "btnLast"})
         if (auto* b = findChild<QToolButton*>(QString::fromLatin1(name)))
-            b->setEnabled(m_page < m_prepared.pageCount() - 1);
+            b->setEnabled(m_ready && m_page < m_prepared.pageCount() - 1);
 }
 
 void ReportPreview::setPage(int page)
 {
+    if (!m_ready)
+        return;
     m_page = qBound(0, page, m_prepared.pageCount() - 1);
     m_scroll->verticalScrollBar()->setValue(0);
     updateView();
@@ -232,6 +305,8 @@ void ReportPreview::lastPage()
 
 void ReportPreview::printReport()
 {
+    if (!m_ready || isPreparing())
+        return;
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) {
         ShowMess(QStringLiteral("没有找到默认打印机，请先安装打印机！"), Messenger::Warning);
@@ -261,7 +336,7 @@ bool ReportPreview::exportAs(const QString& kind)
     for (const auto& k : kinds)
         if (kind == QLatin1String(k.key))
             filter = QString::fromUtf8(k.filter);
-    if (filter.isEmpty())
+    if (filter.isEmpty() || !m_ready || isPreparing())
         return false;
     const QString base = m_prepared.name.isEmpty() ? QStringLiteral("report") : m_prepared.name;
     QString file = PrintFileDialogs::saveFileName(
@@ -289,8 +364,15 @@ bool ReportPreview::exportAs(const QString& kind)
 
 void ReportPreview::pageSetup()
 {
-    if (PageSetupEdit::edit(this, m_engine.reportTemplate().page))
-        refresh();
+    if (!m_ready || isPreparing())
+        return;
+    const ReportPageSetup before = m_engine.reportTemplate().page;
+    if (!PageSetupEdit::edit(this, m_engine.reportTemplate().page))
+        return;
+    QPointer<ReportPreview> self(this);
+    // Cancelled: the pages shown stay, and so does the page setup they were laid out for.
+    if (!refresh() && self)
+        m_engine.reportTemplate().page = before;
 }
 
 void ReportPreview::keyPressEvent(QKeyEvent* e)
