@@ -1,11 +1,13 @@
 #include "restoreengine.h"
 
+#include "app/backgroundtask.h"
 #include "backupengine.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "data/pgswap.h"
 #include "data/runmark.h"
 #include "data/schema.h"
+#include "maintpause.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +31,13 @@ bool rsVersionRefused(int version, RestoreEngine::Result& r)
         return false;
     r = rsResult(RestoreEngine::Outcome::NewerSchema, Schema::newerDatabaseText(version));
     return true;
+}
+
+RestoreEngine::Result rsCancelled(DataModule& data)
+{
+    RestoreEngine::Result r = rsResult(RestoreEngine::Outcome::Cancelled, QString());
+    r.connected = data.connected();
+    return r;
 }
 
 // Connects the data module again; the result says whether it is.
@@ -60,7 +69,7 @@ RestoreEngine::Result rsSqlite(DataModule& data, const ConnectionSettings& setti
         return rsResult(RestoreEngine::Outcome::InvalidFile, QStringLiteral("not a Kelmora database file"));
     QString error;
     if (!BackupEngine::privateCopy(file, copy, &error))
-        return rsResult(RestoreEngine::Outcome::Failed, error);
+        return TaskControl::cancelRequested() ? rsCancelled(data) : rsResult(RestoreEngine::Outcome::Failed, error);
     RunMark::crashPoint("restore:copied");
     int version = 0;
     if (!BackupEngine::checkSqliteFile(copy, true, &version, &error))
@@ -71,6 +80,10 @@ RestoreEngine::Result rsSqlite(DataModule& data, const ConnectionSettings& setti
         return r;
     }
     RunMark::crashPoint("restore:checked");
+    MaintPause::at("restore");
+    // From here the restore finishes whatever a cancel says.
+    if (!TaskControl::mayCommit())
+        return rsCancelled(data);
     // Our own connection lets go, so that its statements hold no lock.
     data.disconnect();
     // The copy goes into the live file in one write transaction rather than by
@@ -84,6 +97,7 @@ RestoreEngine::Result rsSqlite(DataModule& data, const ConnectionSettings& setti
         r = rsResult(RestoreEngine::Outcome::InUse, error);
         break;
     case BackupEngine::CopyError:
+    case BackupEngine::CopyCancelled: // a single step into the live file is never cancelled
         r = rsResult(RestoreEngine::Outcome::Failed, error);
         break;
     }
@@ -134,7 +148,8 @@ RestoreEngine::Result rsPostgres(DataModule& data, const ConnectionSettings& set
             QStringLiteral("database name %1: use letters, digits and _ only").arg(name));
     QString error;
     if (!BackupEngine::checkPgDump(settings, file, &error))
-        return rsResult(RestoreEngine::Outcome::InvalidFile, error);
+        return TaskControl::cancelRequested() ? rsCancelled(data)
+                                              : rsResult(RestoreEngine::Outcome::InvalidFile, error);
 
     // The session stays open to the end: while it is there, other runs know
     // this restore is alive and leave its databases alone.
@@ -161,6 +176,8 @@ RestoreEngine::Result rsPostgres(DataModule& data, const ConnectionSettings& set
                 QStringLiteral("--single-transaction"), QStringLiteral("--dbname=") + fresh, file},
             nullptr, &error)) {
         server.drop(fresh);
+        if (TaskControl::cancelRequested())
+            return rsCancelled(data);
         return rsResult(RestoreEngine::Outcome::InvalidFile, error);
     }
     ConnectionSettings freshSettings = settings;
@@ -184,6 +201,12 @@ RestoreEngine::Result rsPostgres(DataModule& data, const ConnectionSettings& set
         return f;
     }
     RunMark::crashPoint("restore:marked");
+    MaintPause::at("restore");
+    // A cancel stops the restore up to here; from the swap on it finishes.
+    if (!TaskControl::mayCommit()) {
+        server.drop(fresh);
+        return rsCancelled(data);
+    }
 
     // 2. Only now are the other sessions ended, and none may come back before
     //    the swap.
