@@ -70,6 +70,16 @@ int lmCount(const QString& table)
     return int(dm().GetSqlInt(QStringLiteral("select count(*) from ") + table));
 }
 
+// Screenshots for a person to look at, when asked for.
+void lmShot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("KELMORA_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
 // Every file of a folder, hidden ones too, with its size and time.
 QStringList lmFolder(const QString& path)
 {
@@ -234,8 +244,10 @@ void TestLongMaint::backup()
     messenger.setDefaultAnswer(Messenger::Yes); // replace the earlier file
     lmHold(stop, "backup");
     bool buttonsOff = false;
-    Watch watch(
-        &w, Stop(stop), [&] { buttonsOff = !w.findChild<QPushButton*>(QStringLiteral("BackData"))->isEnabled(); });
+    Watch watch(&w, Stop(stop), [&] {
+        buttonsOff = !w.findChild<QPushButton*>(QStringLiteral("BackData"))->isEnabled();
+        lmShot(&w, QStringLiteral("frmdataback-backingup"));
+    });
     w.findChild<QPushButton*>(QStringLiteral("BackData"))->click();
     BackgroundTask::waitForAll();
 
@@ -304,6 +316,7 @@ void TestLongMaint::restore()
             noteShown = note->isVisible() && note->text() == TFrmDataBack::restoringNoteText();
             // The main window's menus cannot reach past the modal window.
             modal = QApplication::activeModalWidget() == w;
+            lmShot(w, QStringLiteral("frmdataback-restoring-worker"));
         });
         w->findChild<QPushButton*>(QStringLiteral("RecoverData"))->click();
         ticks = watch.ticks;
@@ -356,8 +369,10 @@ void TestLongMaint::clearing()
     messenger.setNextAnswer(Messenger::Yes);
     lmHold(stop, "clearing");
     bool barShown = false;
-    Watch watch(
-        &w, Stop(stop), [&] { barShown = w.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->isVisible(); });
+    Watch watch(&w, Stop(stop), [&] {
+        barShown = w.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->isVisible();
+        lmShot(&w, QStringLiteral("frmdataclear-clearing"));
+    });
     w.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     BackgroundTask::waitForAll();
 
@@ -395,6 +410,7 @@ void TestLongMaint::zeroing()
     Watch watch(&w, Stop(stop), [&] {
         auto* bar = w.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
         barMaximum = bar->isVisible() ? bar->maximum() : -1;
+        lmShot(&w, QStringLiteral("frmdataclear-zeroing"));
     });
     w.findChild<QPushButton*>(QStringLiteral("btnQL"))->click();
     BackgroundTask::waitForAll();
@@ -430,8 +446,10 @@ void TestLongMaint::carryForward()
     messenger.setNextAnswer(Messenger::Yes);
     lmHold(stop, "carry-forward");
     bool firstTickOnly = false;
-    Watch watch(&w, Stop(stop),
-        [&] { firstTickOnly = w.tick(1)->isVisible() && !w.tick(2)->isVisible() && !w.tick(4)->isVisible(); });
+    Watch watch(&w, Stop(stop), [&] {
+        firstTickOnly = w.tick(1)->isVisible() && !w.tick(2)->isVisible() && !w.tick(4)->isVisible();
+        lmShot(&w, QStringLiteral("frmaccountbeg-running"));
+    });
     auto* ok = w.findChild<QPushButton*>(QStringLiteral("btnOK"));
     ok->click();
     BackgroundTask::waitForAll();
