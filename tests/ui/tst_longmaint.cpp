@@ -211,6 +211,7 @@ void TestLongMaint::backup_data()
 {
     QTest::addColumn<int>("stop");
     QTest::addColumn<bool>("earlier"); // the day's file is there before
+    QTest::addColumn<bool>("committing"); // stopped once the file is being put in place
     const struct
     {
         const char* name;
@@ -220,13 +221,17 @@ void TestLongMaint::backup_data()
         for (const auto& s : stops)
             QTest::newRow(
                 qPrintable(QString::fromUtf8(s.name) + (earlier ? QStringLiteral(", earlier file") : QString())))
-                << int(s.stop) << earlier;
+                << int(s.stop) << earlier << false;
+    // From the rename on the backup finishes, and the window waits for it.
+    QTest::newRow("取消 while committing") << int(CancelButton) << true << true;
+    QTest::newRow("window closed while committing") << int(CloseWindow) << true << true;
 }
 
 void TestLongMaint::backup()
 {
     QFETCH(int, stop);
     QFETCH(bool, earlier);
+    QFETCH(bool, committing);
     const QString file = QDir(m_folder).filePath(QStringLiteral("dp20240401.back"));
     QByteArray before;
     if (earlier) {
@@ -242,7 +247,10 @@ void TestLongMaint::backup()
     w.show();
     ScriptedMessenger messenger;
     messenger.setDefaultAnswer(Messenger::Yes); // replace the earlier file
-    lmHold(stop, "backup");
+    if (committing)
+        MaintPause::set(300, "backup-commit");
+    else
+        lmHold(stop, "backup");
     bool buttonsOff = false;
     Watch watch(&w, Stop(stop), [&] {
         buttonsOff = !w.findChild<QPushButton*>(QStringLiteral("BackData"))->isEnabled();
@@ -257,8 +265,9 @@ void TestLongMaint::backup()
     QVERIFY(buttonsOff);
     QVERIFY(!w.findChild<QPushButton*>(QStringLiteral("btnCancel"))->isVisible());
     const QStringList asked = earlier ? QStringList {BackupService::overwriteText()} : QStringList {};
-    if (stop == RunsToEnd) {
+    if (stop == RunsToEnd || committing) {
         QCOMPARE(messenger.texts(), asked + QStringList {BackupService::doneText()});
+        QVERIFY(w.isVisible());
         QVERIFY(lmRead(file) != before);
         QVERIFY(BackupEngine::isSqliteFile(file) || BackupEngine::isPgDump(file));
         QCOMPARE(lmFolder(m_folder).size(), 1);

@@ -473,6 +473,8 @@ bool write(const ConnectionSettings& settings, const QString& target, QString* e
         ok = false;
     }
     if (ok)
+        MaintPause::at("backup-commit");
+    if (ok)
         ok = bkReplace(temp, target, error);
     if (!ok)
         removeSqliteFiles(temp);

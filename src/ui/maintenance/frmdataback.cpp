@@ -80,7 +80,7 @@ TFrmDataBack::TFrmDataBack(QWidget* parent)
     }
     layout->addWidget(RadioGroup1);
 
-    // Shown while a backup or a restore runs.
+    // The restore's note, and the bar and 取消 of either work, shown while it runs.
     lblRestoring = new QLabel(restoringNoteText(), this);
     lblRestoring->setObjectName(QStringLiteral("lblRestoring"));
     lblRestoring->setWordWrap(true);
