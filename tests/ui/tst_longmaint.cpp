@@ -103,19 +103,23 @@ QByteArray lmRead(const QString& path)
 }
 
 // Watches a window while its work runs: a 10 ms timer counts the turns of the
-// event loop, and once the work holds at its point `seen` looks at the window
-// and the row's stop is applied.
+// event loop while the work holds at its point; once it has turned there,
+// `seen` looks at the window and the row's stop is applied.
 class Watch
 {
 public:
     Watch(QWidget* window, Stop stop, std::function<void()> seen = {})
     {
         m_ticker.setInterval(10);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] { ++ticks; });
+        // Counted while the worker holds: the window's loop turns as it works.
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            if (MaintPause::holding())
+                ++ticks;
+        });
         m_ticker.start();
         m_probe.setInterval(5);
         QObject::connect(&m_probe, &QTimer::timeout, [this, window, stop, seen] {
-            if (held || !MaintPause::holding())
+            if (held || !MaintPause::holding() || ticks < 1)
                 return;
             held = true;
             auto* cancel = window->findChild<QPushButton*>(QStringLiteral("btnCancel"));
@@ -211,7 +215,7 @@ void TestLongMaint::backup_data()
 {
     QTest::addColumn<int>("stop");
     QTest::addColumn<bool>("earlier"); // the day's file is there before
-    QTest::addColumn<bool>("committing"); // stopped once the file is being put in place
+    QTest::addColumn<QByteArray>("point"); // where the work is stopped
     const struct
     {
         const char* name;
@@ -221,17 +225,21 @@ void TestLongMaint::backup_data()
         for (const auto& s : stops)
             QTest::newRow(
                 qPrintable(QString::fromUtf8(s.name) + (earlier ? QStringLiteral(", earlier file") : QString())))
-                << int(s.stop) << earlier << false;
+                << int(s.stop) << earlier << QByteArray("backup");
+    // While the database is read (the copy's steps, or pg_dump).
+    QTest::newRow("取消 during the copy") << int(CancelButton) << true << QByteArray("backup-copy");
+    QTest::newRow("window closed during the copy") << int(CloseWindow) << false << QByteArray("backup-copy");
     // From the rename on the backup finishes, and the window waits for it.
-    QTest::newRow("取消 while committing") << int(CancelButton) << true << true;
-    QTest::newRow("window closed while committing") << int(CloseWindow) << true << true;
+    QTest::newRow("取消 while committing") << int(CancelButton) << true << QByteArray("backup-commit");
+    QTest::newRow("window closed while committing") << int(CloseWindow) << true << QByteArray("backup-commit");
 }
 
 void TestLongMaint::backup()
 {
     QFETCH(int, stop);
     QFETCH(bool, earlier);
-    QFETCH(bool, committing);
+    QFETCH(QByteArray, point);
+    const bool committing = point == "backup-commit";
     const QString file = QDir(m_folder).filePath(QStringLiteral("dp20240401.back"));
     QByteArray before;
     if (earlier) {
@@ -248,9 +256,9 @@ void TestLongMaint::backup()
     ScriptedMessenger messenger;
     messenger.setDefaultAnswer(Messenger::Yes); // replace the earlier file
     if (committing)
-        MaintPause::set(300, "backup-commit");
+        MaintPause::set(300, point);
     else
-        lmHold(stop, "backup");
+        lmHold(stop, point);
     bool buttonsOff = false;
     Watch watch(&w, Stop(stop), [&] {
         buttonsOff = !w.findChild<QPushButton*>(QStringLiteral("BackData"))->isEnabled();

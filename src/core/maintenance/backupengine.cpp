@@ -233,6 +233,8 @@ bool runPgTool(const ConnectionSettings& settings, const QString& tool, const QS
     // the tool at once (its file is removed by the caller).
     QElapsedTimer waited;
     waited.start();
+    if (tool == QLatin1String("pg_dump"))
+        MaintPause::at("backup-copy");
     while (p.state() != QProcess::NotRunning && !p.waitForFinished(50)) {
         const bool cancelled = TaskControl::cancelRequested();
         if (!cancelled && (timeoutMs < 0 || waited.elapsed() < timeoutMs))
@@ -240,6 +242,10 @@ bool runPgTool(const ConnectionSettings& settings, const QString& tool, const QS
         p.kill();
         p.waitForFinished();
         *error = cancelled ? cancelledText() : QStringLiteral("%1 did not finish").arg(tool);
+        return false;
+    }
+    if (TaskControl::cancelRequested()) {
+        *error = cancelledText();
         return false;
     }
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
@@ -326,6 +332,8 @@ CopyResult sqliteCopy(const QString& from, const QString& into, bool standalone,
     }
     bool cancelled = false;
     for (int attempt = 0; attempt < 50;) {
+        if (stepped)
+            MaintPause::at("backup-copy");
         if (stepped && (cancelled = TaskControl::cancelRequested()))
             break;
         rc = api.backupStep(b, stepped ? 256 : -1);
