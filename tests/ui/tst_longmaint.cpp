@@ -320,6 +320,7 @@ void TestLongMaint::restore()
     messenger.setNextAnswer(Messenger::No); // no restart
     lmHold(stop, "restore");
     bool opened = false, noteShown = false, modal = false, noteHiddenAfter = false;
+    int barSteps = 0;
     int ticks = 0;
     bool held = false, cancelShown = false;
     QTimer::singleShot(0, this, [&] {
@@ -333,6 +334,8 @@ void TestLongMaint::restore()
             noteShown = note->isVisible() && note->text() == TFrmDataBack::restoringNoteText();
             // The main window's menus cannot reach past the modal window.
             modal = QApplication::activeModalWidget() == w;
+            auto* bar = w->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+            barSteps = bar && bar->isVisible() ? bar->maximum() : -1;
             lmShot(w, QStringLiteral("frmdataback-restoring-worker"));
         });
         w->findChild<QPushButton*>(QStringLiteral("RecoverData"))->click();
@@ -352,6 +355,8 @@ void TestLongMaint::restore()
     QVERIFY(cancelShown);
     QVERIFY(noteShown);
     QVERIFY(modal);
+    // The file read and checked, of four steps, by the time it may be put in place.
+    QCOMPARE(barSteps, 4);
     QVERIFY(noteHiddenAfter);
     QVERIFY(!ended);
     // This thread's module works on the database, restored or not.

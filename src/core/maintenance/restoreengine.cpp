@@ -71,6 +71,7 @@ RestoreEngine::Result rsSqlite(DataModule& data, const ConnectionSettings& setti
     if (!BackupEngine::privateCopy(file, copy, &error))
         return TaskControl::cancelRequested() ? rsCancelled(data) : rsResult(RestoreEngine::Outcome::Failed, error);
     RunMark::crashPoint("restore:copied");
+    TaskControl::progress(1, 4);
     int version = 0;
     if (!BackupEngine::checkSqliteFile(copy, true, &version, &error))
         return rsResult(RestoreEngine::Outcome::InvalidFile, error);
@@ -80,6 +81,7 @@ RestoreEngine::Result rsSqlite(DataModule& data, const ConnectionSettings& setti
         return r;
     }
     RunMark::crashPoint("restore:checked");
+    TaskControl::progress(2, 4);
     MaintPause::at("restore");
     // From here the restore finishes whatever a cancel says.
     if (!TaskControl::mayCommit())
@@ -102,6 +104,7 @@ RestoreEngine::Result rsSqlite(DataModule& data, const ConnectionSettings& setti
         break;
     }
     RunMark::crashPoint("restore:replaced");
+    TaskControl::progress(3, 4);
     rsReconnect(data, settings, r);
     return r;
 }
@@ -171,6 +174,7 @@ RestoreEngine::Result rsPostgres(DataModule& data, const ConnectionSettings& set
         return f;
     }
     RunMark::crashPoint("restore:created");
+    TaskControl::progress(1, 4);
     if (!BackupEngine::runPgTool(settings, QStringLiteral("pg_restore"),
             {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--exit-on-error"),
                 QStringLiteral("--single-transaction"), QStringLiteral("--dbname=") + fresh, file},
@@ -194,6 +198,7 @@ RestoreEngine::Result rsPostgres(DataModule& data, const ConnectionSettings& set
         return r;
     }
     RunMark::crashPoint("restore:filled");
+    TaskControl::progress(2, 4);
     // Only a copy recorded complete is ever put in the live database's place.
     if (!server.mark(fresh, PgSwap::restoreCopy(), QStringLiteral("complete"), name)) {
         RestoreEngine::Result f = failed(RestoreEngine::Outcome::Failed);
@@ -268,6 +273,7 @@ RestoreEngine::Result rsPostgres(DataModule& data, const ConnectionSettings& set
         return giveUp(RestoreEngine::Outcome::Failed, reopened(name, marked));
     }
     RunMark::crashPoint("restore:swapped");
+    TaskControl::progress(3, 4);
     r = rsResult(RestoreEngine::Outcome::Restored, QString());
     rsReconnect(data, settings, r);
     if (!r.connected) {
@@ -291,15 +297,16 @@ namespace RestoreEngine {
 
 Result run(DataModule& data, const QString& file)
 {
+    // A window shows four steps: the file read, checked, put in place, connected.
     const ConnectionSettings settings = data.connection().settings();
     if (!QFileInfo::exists(file))
         return rsResult(Outcome::Failed, missingFileText(file));
     // Without a database of its own the data module has nothing to restore into.
     if (settings.database.trimmed().isEmpty() || (!settings.isPostgres() && settings.sqlitePath.isEmpty()))
         return rsResult(Outcome::Failed, QStringLiteral("no database to restore into"));
-    if (settings.isPostgres())
-        return rsPostgres(data, settings, file);
-    return rsSqlite(data, settings, file);
+    const Result r = settings.isPostgres() ? rsPostgres(data, settings, file) : rsSqlite(data, settings, file);
+    TaskControl::progress(4, 4);
+    return r;
 }
 
 } // namespace RestoreEngine
