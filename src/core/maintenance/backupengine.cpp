@@ -1,10 +1,13 @@
 #include "backupengine.h"
 
+#include "app/backgroundtask.h"
 #include "data/pgswap.h"
 #include "data/runmark.h"
+#include "maintpause.h"
 #include "platform/sqlitelibrary.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -226,10 +229,23 @@ bool runPgTool(const ConnectionSettings& settings, const QString& tool, const QS
         return false;
     }
     p.closeWriteChannel();
-    if (!p.waitForFinished(timeoutMs)) {
+    // Waited for in short slices: a run on a worker that is cancelled stops
+    // the tool at once (its file is removed by the caller).
+    QElapsedTimer waited;
+    waited.start();
+    if (tool == QLatin1String("pg_dump"))
+        MaintPause::at("backup-copy");
+    while (p.state() != QProcess::NotRunning && !p.waitForFinished(50)) {
+        const bool cancelled = TaskControl::cancelRequested();
+        if (!cancelled && (timeoutMs < 0 || waited.elapsed() < timeoutMs))
+            continue;
         p.kill();
         p.waitForFinished();
-        *error = QStringLiteral("%1 did not finish").arg(tool);
+        *error = cancelled ? cancelledText() : QStringLiteral("%1 did not finish").arg(tool);
+        return false;
+    }
+    if (TaskControl::cancelRequested()) {
+        *error = cancelledText();
         return false;
     }
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
@@ -298,15 +314,45 @@ CopyResult sqliteCopy(const QString& from, const QString& into, bool standalone,
         return CopyError;
     }
     int rc = SQLITE_OK;
-    // One step copies every page under one read transaction of the source and
-    // one write transaction of the destination: a single moment, all or nothing.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        rc = api.backupStep(b, -1);
+    // A backup file is written in steps, so a cancelled run stops between two
+    // of them; the source's read transaction, held across the steps, keeps the
+    // copy one moment. Into a live database one step copies every page under
+    // one write transaction: all or nothing.
+    const bool stepped = standalone;
+    bool reading = false;
+    if (stepped) {
+        QSqlQuery begin(src.db());
+        reading
+            = begin.exec(QStringLiteral("BEGIN")) && begin.exec(QStringLiteral("select count(*) from sqlite_master"));
+        if (!reading) {
+            *error = begin.lastError().text();
+            api.backupFinish(b);
+            return CopyError;
+        }
+    }
+    bool cancelled = false;
+    for (int attempt = 0; attempt < 50;) {
+        if (stepped)
+            MaintPause::at("backup-copy");
+        if (stepped && (cancelled = TaskControl::cancelRequested()))
+            break;
+        rc = api.backupStep(b, stepped ? 256 : -1);
+        if (rc == SQLITE_OK && stepped)
+            continue;
         if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
             break;
+        ++attempt;
         QThread::msleep(100);
     }
     const int finished = api.backupFinish(b);
+    if (reading) {
+        QSqlQuery end(src.db());
+        end.exec(QStringLiteral("COMMIT")); // a read transaction: nothing to lose
+    }
+    if (cancelled) {
+        *error = cancelledText();
+        return CopyCancelled;
+    }
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
         *error = QString::fromUtf8(api.errstr(rc));
         return CopyBusy;
@@ -348,6 +394,10 @@ bool privateCopy(const QString& from, const QString& to, QString* error)
     }
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (TaskControl::cancelRequested()) {
+            *error = cancelledText();
+            return false;
+        }
         if (out.write(chunk) != chunk.size()) {
             *error = QStringLiteral("cannot write %1: %2").arg(to, out.errorString());
             return false;
@@ -423,6 +473,15 @@ bool write(const ConnectionSettings& settings, const QString& target, QString* e
     }
     if (ok)
         RunMark::crashPoint("backup:written");
+    if (ok)
+        MaintPause::at("backup");
+    // From the rename on the backup is made, whatever a cancel says.
+    if (ok && !TaskControl::mayCommit()) {
+        *error = cancelledText();
+        ok = false;
+    }
+    if (ok)
+        MaintPause::at("backup-commit");
     if (ok)
         ok = bkReplace(temp, target, error);
     if (!ok)

@@ -15,11 +15,18 @@ namespace BackupEngine {
 // The backup file of a day: <folder>/dp<yyyyMMdd>.back.
 QString dayFile(const QString& folder, const QDate& day);
 
+// What a step stopped by the cancel of its worker's run says.
+inline QString cancelledText()
+{
+    return QStringLiteral("cancelled");
+}
+
 // Writes a backup of the database to `target`: first into a new file beside
 // it, owner-only from its creation, which is checked (readable, sound, a
 // Kelmora database) and only then renamed over the target. On failure false
 // with *error; the target, if it existed, is as it was, and no partial file is
-// left behind. What killed runs left is removed first (removeLeftovers).
+// left behind. What killed runs left is removed first (removeLeftovers). On a
+// worker a cancel stops it until the rename (false, cancelledText()).
 bool write(const ConnectionSettings& settings, const QString& target, QString* error);
 
 // What a backup file holds, read without touching any database.
@@ -42,7 +49,8 @@ bool checkPgDump(const ConnectionSettings& settings, const QString& path, QStrin
 // transaction on each side. standalone: the result is made a plain file (no
 // WAL), as a backup file must be. Busy: the destination stayed locked by
 // another connection; nothing was changed.
-enum CopyResult { Copied, CopyBusy, CopyError };
+// CopyCancelled: a backup file's copy was cancelled on its worker.
+enum CopyResult { Copied, CopyBusy, CopyError, CopyCancelled };
 CopyResult sqliteCopy(const QString& from, const QString& into, bool standalone, QString* error);
 // A new, unused file name in the folder of target, hidden, marked with this
 // run's host and process (RunMark) so that a later run can remove it once this

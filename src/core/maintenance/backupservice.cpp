@@ -1,5 +1,6 @@
 #include "backupservice.h"
 
+#include "app/backgroundtask.h"
 #include "app/clock.h"
 #include "app/inifile.h"
 #include "app/messenger.h"
@@ -93,8 +94,7 @@ QString backupFolder(const ServiceContext& ctx)
     return ctx.data().GetSqlStr(QStringLiteral("Select F_BakPath from SysInfo"));
 }
 
-ServiceResult backupNow(
-    const ServiceContext& ctx, const QString& folder, QString* written, QString* detail, const Busy& busy)
+ServiceResult prepareBackup(const ServiceContext& ctx, const QString& folder, QString* file)
 {
     const ServiceResult allowed = bsMayBackUp(ctx);
     if (allowed != ServiceResult::Done)
@@ -102,20 +102,39 @@ ServiceResult backupNow(
     const ServiceResult made = bsEnsureFolder(folder, true);
     if (made != ServiceResult::Done)
         return made;
-    const QString file = BackupEngine::dayFile(folder, Clock::today());
-    if (QFileInfo::exists(file) && ShowMess(overwriteText(), Messenger::Question) != Messenger::Yes)
+    const QString day = BackupEngine::dayFile(folder, Clock::today());
+    if (QFileInfo::exists(day) && ShowMess(overwriteText(), Messenger::Question) != Messenger::Yes)
         return ServiceResult::Refused;
+    *file = day;
+    return ServiceResult::Done;
+}
+
+ServiceResult writeBackup(const ServiceContext& ctx, const QString& file, QString* detail, const Busy& busy)
+{
     QString error;
     if (!bsWrite(ctx, file, &error, busy, QStringLiteral("数据备份"))) {
         if (detail)
             *detail = error;
+        if (TaskControl::cancelRequested())
+            return ServiceResult::Refused;
         ShowMess(failedText(), Messenger::Error);
         return ServiceResult::Failed;
     }
-    if (written)
-        *written = file;
     ShowMess(doneText(), Messenger::Information);
     return ServiceResult::Done;
+}
+
+ServiceResult backupNow(
+    const ServiceContext& ctx, const QString& folder, QString* written, QString* detail, const Busy& busy)
+{
+    QString file;
+    const ServiceResult asked = prepareBackup(ctx, folder, &file);
+    if (asked != ServiceResult::Done)
+        return asked;
+    const ServiceResult r = writeBackup(ctx, file, detail, busy);
+    if (r == ServiceResult::Done && written)
+        *written = file;
+    return r;
 }
 
 ServiceResult saveSettings(const ServiceContext& ctx, const QString& folder, int schedule)
@@ -201,6 +220,34 @@ ServiceResult restore(const ServiceContext& ctx, const QString& file, RestoreEng
     return r.outcome == RestoreEngine::Outcome::Restored ? ServiceResult::Done : ServiceResult::Failed;
 }
 
+ConnectionSettings connectionSettings(const ServiceContext& ctx)
+{
+    return ctx.data().connection().settings();
+}
+
+bool connected(const ServiceContext& ctx)
+{
+    return ctx.data().connected();
+}
+
+void reconnectAfterRestore(const ServiceContext& ctx, const ConnectionSettings& settings, RestoreEngine::Result& r)
+{
+    using RestoreEngine::Outcome;
+    DataModule& data = ctx.data();
+    if (r.outcome == Outcome::InvalidFile || r.outcome == Outcome::NewerSchema || r.outcome == Outcome::Cancelled) {
+        r.connected = data.connected();
+        return;
+    }
+    r.connected = data.connect(settings);
+    if (r.connected)
+        return;
+    const QString why = QStringLiteral("cannot connect again: ") + data.errorString();
+    r.error = r.error.isEmpty() ? why : r.error + QStringLiteral("; ") + why;
+    // Restored, but this program cannot work on it until it starts again.
+    if (r.outcome == Outcome::Restored)
+        ShowMess(r.error, Messenger::Error);
+}
+
 void reportRestore(const RestoreEngine::Result& result)
 {
     using RestoreEngine::Outcome;
@@ -212,6 +259,9 @@ void reportRestore(const RestoreEngine::Result& result)
         return;
     case Outcome::NewerSchema:
         ShowMess(result.error, Messenger::Error);
+        return;
+    case Outcome::Cancelled:
+        ShowMess(restoreCancelledText(), Messenger::Information);
         return;
     case Outcome::InUse:
         ShowMess(inUseText(), Messenger::Warning);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/servicecontext.h"
+#include "data/connectionsettings.h"
 #include "restoreengine.h"
 
 #include <QString>
@@ -27,6 +28,16 @@ using Busy = std::function<void(bool)>;
 ServiceResult backupNow(const ServiceContext& ctx, const QString& folder, QString* written = nullptr,
     QString* detail = nullptr, const Busy& busy = {});
 
+// backupNow in two parts, for a window that writes on a worker thread: the
+// refusal and the questions on the window's thread (Done with *file, the day's
+// file, when the backup may go ahead), then the writing with its log entry and
+// its message. writeBackup answers Refused, silently, when its worker's run was
+// cancelled before the file was complete: no file is left, a file that was
+// there before is as it was.
+ServiceResult prepareBackup(const ServiceContext& ctx, const QString& folder, QString* file);
+ServiceResult writeBackup(
+    const ServiceContext& ctx, const QString& file, QString* detail = nullptr, const Busy& busy = {});
+
 // "确定" (action 104): the folder (offered for creation), the schedule into
 // Config.ini and the program's options, the folder into SysInfo.
 ServiceResult saveSettings(const ServiceContext& ctx, const QString& folder, int schedule);
@@ -43,6 +54,17 @@ ServiceResult exitBackup(const ServiceContext& ctx = ServiceContext(), const Bus
 // with AdminConfirm): *result is the engine's answer, and the answer Done when
 // restored, Failed otherwise. Forbidden: the refusal shown, nothing touched.
 ServiceResult restore(const ServiceContext& ctx, const QString& file, RestoreEngine::Result* result = nullptr);
+
+// The settings the context's data module is connected with, taken before a
+// restore on a worker: the server may end this thread's session meanwhile.
+ConnectionSettings connectionSettings(const ServiceContext& ctx);
+bool connected(const ServiceContext& ctx);
+// After a restore on a worker: the context's own data module (the window's
+// thread's) is connected to the restored database again, its working tables
+// made anew. A refused file touched nothing and nothing is done. r.connected
+// says whether the module is connected; a failure is added to r.error and, for
+// a restored database, shown.
+void reconnectAfterRestore(const ServiceContext& ctx, const ConnectionSettings& settings, RestoreEngine::Result& r);
 
 // Shows what a restore came to: nothing for success (the caller asks about
 // restarting), otherwise the reason and "恢复失败！".
@@ -90,6 +112,10 @@ inline QString inUseText()
 inline QString restoreNotLoggedText(const QString& reason)
 {
     return QStringLiteral("数据已恢复，但操作日志未能记录此次恢复：") + reason;
+}
+inline QString restoreCancelledText()
+{
+    return QStringLiteral("恢复已取消，数据未作任何改动。");
 }
 inline QString restoreFailedText()
 {

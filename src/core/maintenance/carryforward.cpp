@@ -1,5 +1,6 @@
 #include "carryforward.h"
 
+#include "app/backgroundtask.h"
 #include "app/messenger.h"
 #include "app/rights.h"
 #include "app/sysoptions.h"
@@ -8,6 +9,7 @@
 #include "data/dates.h"
 #include "data/transaction.h"
 #include "log/operationlog.h"
+#include "maintpause.h"
 #include "reports/worktables.h"
 #include "stock/stockbalance.h"
 
@@ -61,7 +63,8 @@ ServiceResult CarryForward::run(const QDate& date, const std::function<void(int)
     };
     bool cancelled = false;
     auto goOn = [&] {
-        cancelled = m_cancelled && m_cancelled();
+        MaintPause::at("carry-forward");
+        cancelled = m_cancelled ? m_cancelled() : TaskControl::cancelRequested();
         if (cancelled)
             m_error = cancelledText();
         return !cancelled;
@@ -173,8 +176,11 @@ ServiceResult CarryForward::run(const QDate& date, const std::function<void(int)
     if (!ok || !StockBalance::releaseAndRebuild(c, &m_error))
         return ServiceResult::Failed;
     step(3);
-    if (!goOn())
+    // From the commit on a cancel no longer stops the run.
+    if (!goOn() || !TaskControl::mayCommit()) {
+        m_error = cancelledText();
         return ServiceResult::Refused;
+    }
     if (!tx.commit()) {
         m_error = tx.errorString();
         return ServiceResult::Failed;
@@ -183,7 +189,7 @@ ServiceResult CarryForward::run(const QDate& date, const std::function<void(int)
     return ServiceResult::Done;
 }
 
-ServiceResult CarryForward::execute(const QDate& date, const std::function<void(int)>& progress)
+ServiceResult CarryForward::ask()
 {
     // Refused before the question: nobody is asked to confirm what he may not do.
     bool failed = false;
@@ -191,6 +197,14 @@ ServiceResult CarryForward::execute(const QDate& date, const std::function<void(
         return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
     if (ShowMess(confirmText(), Messenger::Question) != Messenger::Yes)
         return ServiceResult::Refused;
+    return ServiceResult::Done;
+}
+
+ServiceResult CarryForward::execute(const QDate& date, const std::function<void(int)>& progress)
+{
+    const ServiceResult asked = ask();
+    if (asked != ServiceResult::Done)
+        return asked;
     const ServiceResult r = run(date, progress);
     if (r == ServiceResult::Refused)
         ShowMess(m_error, Messenger::Information);

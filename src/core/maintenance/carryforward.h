@@ -37,11 +37,15 @@ public:
     // database's message (kind 3). Refused when the question was answered no;
     // Forbidden (refusal shown) without action 108, before the question.
     ServiceResult execute(const QDate& date, const std::function<void(int)>& progress = {});
+    // execute()'s refusal and question alone, for a window that runs on a
+    // worker thread (which cannot ask): Done when the run may go ahead.
+    ServiceResult ask();
 
     QString errorString() const { return m_error; }
     // Asked between the steps while nothing is committed (a run on a worker
     // thread): true rolls everything back; run() then answers Refused with
-    // cancelledText().
+    // cancelledText(). Without one a run on a worker asks its own run; a
+    // worker's cancel always counts until the commit.
     void setCancelCheck(const std::function<bool()>& cancelled) { m_cancelled = cancelled; }
     static QString cancelledText() { return QStringLiteral("数据结转已取消，数据未作任何改动。"); }
 

@@ -1,6 +1,7 @@
 #include "clearing.h"
 
 #include "adminconfirm.h"
+#include "app/backgroundtask.h"
 #include "app/messenger.h"
 #include "app/rights.h"
 #include "app/session.h"
@@ -12,6 +13,7 @@
 #include "documents/documentstore.h"
 #include "log/documentsnapshot.h"
 #include "log/operationlog.h"
+#include "maintpause.h"
 #include "stock/stockbalance.h"
 
 #include <QSqlError>
@@ -109,7 +111,19 @@ bool DataClearing::run(const QString& sql, const QVariantMap& params, int* rows)
 
 bool DataClearing::goOn()
 {
-    if (!m_cancelled || !m_cancelled())
+    if (m_cancelled ? !m_cancelled() : !TaskControl::cancelRequested())
+        return true;
+    m_wasCancelled = true;
+    m_error = cancelledText();
+    return false;
+}
+
+bool DataClearing::mayCommit()
+{
+    MaintPause::at("clearing");
+    if (!goOn())
+        return false;
+    if (TaskControl::mayCommit())
         return true;
     m_wasCancelled = true;
     m_error = cancelledText();
@@ -159,13 +173,29 @@ bool DataClearing::logDocuments(const QString& which, const QVariantMap& params,
 
 ServiceResult DataClearing::clear(const QList<int>& ticked, const QDate& before)
 {
+    const ServiceResult asked = askClear();
+    return asked == ServiceResult::Done ? clearAsked(ticked, before) : asked;
+}
+
+ServiceResult DataClearing::askClear()
+{
     m_error.clear();
-    m_wasCancelled = false;
     bool failed = false;
     if (!Rights::requireAction(m_ctx, 105, &failed))
         return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
     if (ShowMess(confirmText(), Messenger::Question) != Messenger::Yes)
         return ServiceResult::Refused;
+    return ServiceResult::Done;
+}
+
+ServiceResult DataClearing::clearAsked(const QList<int>& ticked, const QDate& before)
+{
+    m_error.clear();
+    m_wasCancelled = false;
+    // Asked again without a question: the run part may be called on its own.
+    bool failed = false;
+    if (!Rights::requireAction(m_ctx, 105, &failed))
+        return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
     const QList<Box>& all = boxes();
     bool ok = true;
     bool documents = false;
@@ -232,7 +262,7 @@ ServiceResult DataClearing::clear(const QList<int>& ticked, const QDate& before)
         if (ok)
             ok = StockBalance::releaseAndRebuild(m_ctx.data().connection(), &m_error);
         if (ok)
-            ok = goOn();
+            ok = mayCommit();
         if (ok && !tx.commit()) {
             ok = false;
             m_error = tx.errorString();
@@ -252,8 +282,13 @@ ServiceResult DataClearing::clear(const QList<int>& ticked, const QDate& before)
 
 ServiceResult DataClearing::zeroStock(const QString& password, const std::function<void(int)>& progress)
 {
+    const ServiceResult asked = askZeroStock(password);
+    return asked == ServiceResult::Done ? zeroStockAsked(progress) : asked;
+}
+
+ServiceResult DataClearing::askZeroStock(const QString& password)
+{
     m_error.clear();
-    m_wasCancelled = false;
     bool failed = false;
     if (!Rights::requireAction(m_ctx, 105, &failed))
         return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
@@ -267,6 +302,16 @@ ServiceResult DataClearing::zeroStock(const QString& password, const std::functi
     }
     if (ShowMess(zeroConfirmText(), Messenger::Question) != Messenger::Yes)
         return ServiceResult::Refused;
+    return ServiceResult::Done;
+}
+
+ServiceResult DataClearing::zeroStockAsked(const std::function<void(int)>& progress)
+{
+    m_error.clear();
+    m_wasCancelled = false;
+    bool failed = false;
+    if (!Rights::requireAction(m_ctx, 105, &failed))
+        return failed ? ServiceResult::Failed : ServiceResult::Forbidden;
     auto step = [&](int position) {
         if (progress)
             progress(position);
@@ -308,7 +353,7 @@ ServiceResult DataClearing::zeroStock(const QString& password, const std::functi
         if (ok)
             ok = StockBalance::releaseAndRebuild(m_ctx.data().connection(), &m_error);
         if (ok)
-            ok = goOn();
+            ok = mayCommit();
         if (ok && !tx.commit()) {
             ok = false;
             m_error = tx.errorString();

@@ -38,6 +38,11 @@ public:
     // (rolled back, failText() shown with the database's reason under it),
     // Forbidden (no right to action 105, refusal shown; nothing asked).
     ServiceResult clear(const QList<int>& ticked, const QDate& before = QDate());
+    // clear() in two parts, for a window that clears on a worker thread (which
+    // cannot ask): the right and the question on the window's thread (Done: go
+    // ahead; otherwise as clear() answers), then the deletion, unasked.
+    ServiceResult askClear();
+    ServiceResult clearAsked(const QList<int>& ticked, const QDate& before = QDate());
 
     // "一键库存清零" (action 105): checks the operator's password (AdminConfirm), asks, then
     // deletes every opening stock and document and sets every good's opening
@@ -46,6 +51,10 @@ public:
     // 105: refusal shown), Refused (wrong password: refusal shown; or the
     // question answered no), Failed (rolled back, the database's message shown).
     ServiceResult zeroStock(const QString& password, const std::function<void(int)>& progress = {});
+    // zeroStock() in two parts, as clear(): the right, the password and the
+    // question first (Done: go ahead), then the zeroing, unasked.
+    ServiceResult askZeroStock(const QString& password);
+    ServiceResult zeroStockAsked(const std::function<void(int)>& progress = {});
 
     // Action 111: VACUUM. Done ("数据压缩成功！") or Failed ("数据压缩失败！" with
     // the database's reason under it); Forbidden without the right to action 111.
@@ -54,7 +63,8 @@ public:
     QString errorString() const { return m_error; }
     // Asked between the steps of clear() and zeroStock() while nothing is
     // committed (a run on a worker thread): true rolls everything back, and the
-    // answer is Refused with cancelledText().
+    // answer is Refused with cancelledText(). Without one a run on a worker
+    // asks its own run; a worker's cancel always counts until the commit.
     void setCancelCheck(const std::function<bool()>& cancelled) { m_cancelled = cancelled; }
     static QString cancelledText() { return QStringLiteral("操作已取消，数据未作任何改动。"); }
 
@@ -82,6 +92,9 @@ private:
 
     // False (and the run marked cancelled) once the cancel check says so.
     bool goOn();
+    // The last goOn() before the commit: on a worker, from here a cancel no
+    // longer stops the run.
+    bool mayCommit();
 
     ServiceContext m_ctx;
     QString m_error;

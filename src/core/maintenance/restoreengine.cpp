@@ -1,11 +1,13 @@
 #include "restoreengine.h"
 
+#include "app/backgroundtask.h"
 #include "backupengine.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "data/pgswap.h"
 #include "data/runmark.h"
 #include "data/schema.h"
+#include "maintpause.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +31,13 @@ bool rsVersionRefused(int version, RestoreEngine::Result& r)
         return false;
     r = rsResult(RestoreEngine::Outcome::NewerSchema, Schema::newerDatabaseText(version));
     return true;
+}
+
+RestoreEngine::Result rsCancelled(DataModule& data)
+{
+    RestoreEngine::Result r = rsResult(RestoreEngine::Outcome::Cancelled, QString());
+    r.connected = data.connected();
+    return r;
 }
 
 // Connects the data module again; the result says whether it is.
@@ -60,8 +69,9 @@ RestoreEngine::Result rsSqlite(DataModule& data, const ConnectionSettings& setti
         return rsResult(RestoreEngine::Outcome::InvalidFile, QStringLiteral("not a Kelmora database file"));
     QString error;
     if (!BackupEngine::privateCopy(file, copy, &error))
-        return rsResult(RestoreEngine::Outcome::Failed, error);
+        return TaskControl::cancelRequested() ? rsCancelled(data) : rsResult(RestoreEngine::Outcome::Failed, error);
     RunMark::crashPoint("restore:copied");
+    TaskControl::progress(1, 4);
     int version = 0;
     if (!BackupEngine::checkSqliteFile(copy, true, &version, &error))
         return rsResult(RestoreEngine::Outcome::InvalidFile, error);
@@ -71,6 +81,11 @@ RestoreEngine::Result rsSqlite(DataModule& data, const ConnectionSettings& setti
         return r;
     }
     RunMark::crashPoint("restore:checked");
+    TaskControl::progress(2, 4);
+    MaintPause::at("restore");
+    // From here the restore finishes whatever a cancel says.
+    if (!TaskControl::mayCommit())
+        return rsCancelled(data);
     // Our own connection lets go, so that its statements hold no lock.
     data.disconnect();
     // The copy goes into the live file in one write transaction rather than by
@@ -84,10 +99,12 @@ RestoreEngine::Result rsSqlite(DataModule& data, const ConnectionSettings& setti
         r = rsResult(RestoreEngine::Outcome::InUse, error);
         break;
     case BackupEngine::CopyError:
+    case BackupEngine::CopyCancelled: // a single step into the live file is never cancelled
         r = rsResult(RestoreEngine::Outcome::Failed, error);
         break;
     }
     RunMark::crashPoint("restore:replaced");
+    TaskControl::progress(3, 4);
     rsReconnect(data, settings, r);
     return r;
 }
@@ -134,7 +151,8 @@ RestoreEngine::Result rsPostgres(DataModule& data, const ConnectionSettings& set
             QStringLiteral("database name %1: use letters, digits and _ only").arg(name));
     QString error;
     if (!BackupEngine::checkPgDump(settings, file, &error))
-        return rsResult(RestoreEngine::Outcome::InvalidFile, error);
+        return TaskControl::cancelRequested() ? rsCancelled(data)
+                                              : rsResult(RestoreEngine::Outcome::InvalidFile, error);
 
     // The session stays open to the end: while it is there, other runs know
     // this restore is alive and leave its databases alone.
@@ -156,11 +174,14 @@ RestoreEngine::Result rsPostgres(DataModule& data, const ConnectionSettings& set
         return f;
     }
     RunMark::crashPoint("restore:created");
+    TaskControl::progress(1, 4);
     if (!BackupEngine::runPgTool(settings, QStringLiteral("pg_restore"),
             {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--exit-on-error"),
                 QStringLiteral("--single-transaction"), QStringLiteral("--dbname=") + fresh, file},
             nullptr, &error)) {
         server.drop(fresh);
+        if (TaskControl::cancelRequested())
+            return rsCancelled(data);
         return rsResult(RestoreEngine::Outcome::InvalidFile, error);
     }
     ConnectionSettings freshSettings = settings;
@@ -177,6 +198,7 @@ RestoreEngine::Result rsPostgres(DataModule& data, const ConnectionSettings& set
         return r;
     }
     RunMark::crashPoint("restore:filled");
+    TaskControl::progress(2, 4);
     // Only a copy recorded complete is ever put in the live database's place.
     if (!server.mark(fresh, PgSwap::restoreCopy(), QStringLiteral("complete"), name)) {
         RestoreEngine::Result f = failed(RestoreEngine::Outcome::Failed);
@@ -184,6 +206,12 @@ RestoreEngine::Result rsPostgres(DataModule& data, const ConnectionSettings& set
         return f;
     }
     RunMark::crashPoint("restore:marked");
+    MaintPause::at("restore");
+    // A cancel stops the restore up to here; from the swap on it finishes.
+    if (!TaskControl::mayCommit()) {
+        server.drop(fresh);
+        return rsCancelled(data);
+    }
 
     // 2. Only now are the other sessions ended, and none may come back before
     //    the swap.
@@ -245,6 +273,7 @@ RestoreEngine::Result rsPostgres(DataModule& data, const ConnectionSettings& set
         return giveUp(RestoreEngine::Outcome::Failed, reopened(name, marked));
     }
     RunMark::crashPoint("restore:swapped");
+    TaskControl::progress(3, 4);
     r = rsResult(RestoreEngine::Outcome::Restored, QString());
     rsReconnect(data, settings, r);
     if (!r.connected) {
@@ -268,15 +297,16 @@ namespace RestoreEngine {
 
 Result run(DataModule& data, const QString& file)
 {
+    // A window shows four steps: the file read, checked, put in place, connected.
     const ConnectionSettings settings = data.connection().settings();
     if (!QFileInfo::exists(file))
         return rsResult(Outcome::Failed, missingFileText(file));
     // Without a database of its own the data module has nothing to restore into.
     if (settings.database.trimmed().isEmpty() || (!settings.isPostgres() && settings.sqlitePath.isEmpty()))
         return rsResult(Outcome::Failed, QStringLiteral("no database to restore into"));
-    if (settings.isPostgres())
-        return rsPostgres(data, settings, file);
-    return rsSqlite(data, settings, file);
+    const Result r = settings.isPostgres() ? rsPostgres(data, settings, file) : rsSqlite(data, settings, file);
+    TaskControl::progress(4, 4);
+    return r;
 }
 
 } // namespace RestoreEngine

@@ -25,6 +25,7 @@ enum class Outcome {
     NewerSchema, // made by a later release: nothing touched
     InUse, // the database could not be taken over: nothing changed
     Failed, // anything else; error says what and whether the old data is kept aside
+    Cancelled, // its worker's run was cancelled before the swap: nothing changed
 };
 
 struct Result
@@ -36,6 +37,9 @@ struct Result
     bool connected = false;
 };
 
+// On a worker thread, data is the worker's own module; a cancel stops the
+// run until the live database is about to be replaced, from there it finishes.
+// The window thread's module is connected again by its owner afterwards.
 Result run(DataModule& data, const QString& file);
 
 // A file that is not there is no invalid backup: nothing is touched (Failed).

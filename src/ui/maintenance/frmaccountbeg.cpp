@@ -3,18 +3,19 @@
 #include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/messenger.h"
+#include "app/taskrunner.h"
 #include "app/uiservices.h"
 #include "maintenance/carryforward.h"
 
-#include <QApplication>
 #include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QThread>
 #include <QVBoxLayout>
+#include <memory>
 
 TFrmAccountBeg::TFrmAccountBeg(QWidget* parent)
     : QDialog(parent)
@@ -71,8 +72,16 @@ TFrmAccountBeg::TFrmAccountBeg(QWidget* parent)
     note->setMinimumWidth(360);
     layout->addWidget(note);
 
-    layout->addLayout(UiServices::workButtonRow(this, &btnOK));
+    QHBoxLayout* buttons = UiServices::workButtonRow(this, &btnOK);
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    buttons->insertWidget(1, btnCancel);
+    layout->addLayout(buttons);
     connect(btnOK, &QPushButton::clicked, this, &TFrmAccountBeg::btnOKClick);
+    // 取消 shows only while the carry-forward runs; its steps come as progress.
+    m_runner = new TaskRunner(this, nullptr, btnCancel);
+    connect(m_runner, &TaskRunner::progressed, this, [this](qint64 done, qint64) { showSteps(done); });
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -83,28 +92,60 @@ void TFrmAccountBeg::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+bool TFrmAccountBeg::busy() const
+{
+    return m_runner->busy();
+}
+
+void TFrmAccountBeg::reject()
+{
+    // A cancel before the commit ends the run at once; a commit in progress
+    // finishes first and the window stays until it has.
+    if (m_runner->busy()) {
+        m_runner->cancel();
+        if (m_runner->busy())
+            return;
+    }
+    QDialog::reject();
+}
+
+void TFrmAccountBeg::showSteps(qint64 done)
+{
+    for (int i = 0; i < 4; ++i)
+        m_ticks[i]->setVisible(i < done);
+}
+
 void TFrmAccountBeg::btnOKClick()
 {
-    if (ShowMess(CarryForward::confirmText(), Messenger::Question) != Messenger::Yes)
+    if (m_runner->busy())
+        return;
+    // The refusal and the question here; the work on a worker, which cannot ask.
+    if (CarryForward(AppContext::current()).ask() != ServiceResult::Done)
         return;
     btnOK->setEnabled(false); // stays so until the window is closed
     const QDate date = dtpDate->date();
-    CarryForward cf(AppContext::current());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ServiceResult r = cf.run(date, [this](int step) {
-        if (step == 4)
-            QThread::msleep(110); // after the commit: nobody waits on this pause
-        m_ticks[step - 1]->setVisible(true);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    auto result = std::make_shared<ServiceResult>(ServiceResult::Failed);
+    QPointer<TFrmAccountBeg> self(this);
+    const TaskOutcome outcome = m_runner->run([date, result](TaskControl& control) {
+        CarryForward cf(control.context());
+        *result = cf.run(date, [&control](int step) { control.setProgress(step, 4); });
+        // Shown by the window once the run is over.
+        if (*result == ServiceResult::Done)
+            ShowMess(CarryForward::doneText(), Messenger::Information);
+        else if (*result == ServiceResult::Failed && !cf.errorString().isEmpty())
+            ShowMess(cf.errorString(), Messenger::Error);
     });
-    QApplication::restoreOverrideCursor();
-    if (r == ServiceResult::Done) {
-        ShowMess(CarryForward::doneText(), Messenger::Information);
+    if (!self)
+        return;
+    if (outcome.status == TaskOutcome::NoConnection)
+        ShowMess(outcome.error, Messenger::Error);
+    if (outcome.status == TaskOutcome::Finished && *result == ServiceResult::Done) {
+        showSteps(4);
         return;
     }
-    // Rolled back: no step is done.
-    for (QLabel* t : m_ticks)
-        t->setVisible(false);
-    if (r == ServiceResult::Failed && !cf.errorString().isEmpty())
-        ShowMess(cf.errorString(), Messenger::Error);
+    // Rolled back or cancelled: no step is done. Only a cancelled run may be
+    // started again from this window.
+    showSteps(0);
+    if (outcome.status == TaskOutcome::Cancelled)
+        btnOK->setEnabled(true);
 }

@@ -5,6 +5,7 @@
 class QDateTimeEdit;
 class QLabel;
 class QPushButton;
+class TaskRunner;
 
 // The period-end carry-forward window (action 108): the date, the four steps
 // with their tick marks, "确定" and "关闭". The work itself is CarryForward's.
@@ -19,12 +20,22 @@ public:
 
 public slots:
     void btnOKClick();
+    // While the carry-forward runs: cancels it (until its commit) and the window stays.
+    void reject() override;
+
+public:
+    bool busy() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The steps done so far get their mark.
+    void showSteps(qint64 done);
+
     QDateTimeEdit* dtpDate = nullptr;
     QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+    TaskRunner* m_runner = nullptr;
     QLabel* m_ticks[4] = {};
 };

@@ -5,6 +5,7 @@
 #include "app/messenger.h"
 #include "app/sysoptions.h"
 #include "app/sysoptionsservice.h"
+#include "app/taskrunner.h"
 #include "dlgselectpath.h"
 #include "maintenance/adminconfirm.h"
 #include "maintenance/backupservice.h"
@@ -19,20 +20,24 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 TFrmDataBack::OpenHook g_openHook;
 TFrmDataBack::EndProgram g_endProgram;
 
-// The hourglass for as long as it lives.
-struct DbWaitCursor
+// What the restore on its worker came to; shared, because a cancelled run may
+// still be ending after the window has stopped waiting for it.
+struct DbRestoreRun
 {
-    DbWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~DbWaitCursor() { QApplication::restoreOverrideCursor(); }
+    RestoreEngine::Result result;
+    ServiceResult done = ServiceResult::Failed;
 };
 } // namespace
 
@@ -50,11 +55,11 @@ TFrmDataBack::TFrmDataBack(QWidget* parent)
     auto* pathRow = new QHBoxLayout;
     edtBackPath = new QLineEdit(pathBox);
     edtBackPath->setObjectName(QStringLiteral("edtBackPath"));
-    auto* folderButton = new QToolButton(pathBox);
-    folderButton->setObjectName(QStringLiteral("SpeedButton1"));
-    folderButton->setText(QStringLiteral("..."));
+    SpeedButton1 = new QToolButton(pathBox);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("..."));
     pathRow->addWidget(edtBackPath, 1);
-    pathRow->addWidget(folderButton);
+    pathRow->addWidget(SpeedButton1);
     pathLayout->addLayout(pathRow);
     auto* note = new QLabel(noteText(), pathBox);
     note->setObjectName(QStringLiteral("Label1"));
@@ -75,24 +80,41 @@ TFrmDataBack::TFrmDataBack(QWidget* parent)
     }
     layout->addWidget(RadioGroup1);
 
+    // The restore's note, and the bar and 取消 of either work, shown while it runs.
+    lblRestoring = new QLabel(restoringNoteText(), this);
+    lblRestoring->setObjectName(QStringLiteral("lblRestoring"));
+    lblRestoring->setWordWrap(true);
+    lblRestoring->setVisible(false);
+    layout->addWidget(lblRestoring);
+    auto* busyRow = new QHBoxLayout;
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    busyRow->addWidget(ProgressBar1, 1);
+    busyRow->addWidget(btnCancel);
+    layout->addLayout(busyRow);
+    m_runner = new TaskRunner(this, ProgressBar1, btnCancel);
+
     auto* buttons = new QHBoxLayout;
     BackData = new QPushButton(QStringLiteral("备份"), this);
     BackData->setObjectName(QStringLiteral("BackData"));
     RecoverData = new QPushButton(QStringLiteral("恢复"), this);
     RecoverData->setObjectName(QStringLiteral("RecoverData"));
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
+    btnOk = new QPushButton(QStringLiteral("确定"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
     close->setObjectName(QStringLiteral("btnClose"));
-    for (QPushButton* b : {BackData, RecoverData, ok, close}) {
+    for (QPushButton* b : {BackData, RecoverData, btnOk, close}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);
-    connect(folderButton, &QToolButton::clicked, this, &TFrmDataBack::SpeedButton1Click);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TFrmDataBack::SpeedButton1Click);
     connect(BackData, &QPushButton::clicked, this, &TFrmDataBack::BackDataClick);
     connect(RecoverData, &QPushButton::clicked, this, &TFrmDataBack::RecoverDataClick);
-    connect(ok, &QPushButton::clicked, this, &TFrmDataBack::btnOkClick);
+    connect(btnOk, &QPushButton::clicked, this, &TFrmDataBack::btnOkClick);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     setMinimumWidth(420);
 }
@@ -144,9 +166,42 @@ void TFrmDataBack::SpeedButton1Click()
         edtBackPath->setText(*chosen);
 }
 
+bool TFrmDataBack::busy() const
+{
+    return m_runner->busy();
+}
+
+void TFrmDataBack::reject()
+{
+    // A cancel before the commit ends the run at once; a commit in progress
+    // finishes first and the window stays until it has.
+    if (m_runner->busy()) {
+        m_runner->cancel();
+        if (m_runner->busy())
+            return;
+    }
+    QDialog::reject();
+}
+
+void TFrmDataBack::setWorking(bool working)
+{
+    for (QWidget* w : std::initializer_list<QWidget*> {BackData, RecoverData, btnOk, SpeedButton1, edtBackPath})
+        w->setEnabled(!working);
+}
+
 void TFrmDataBack::BackDataClick()
 {
-    BackupService::backupNow(AppContext::current(), edtBackPath->text(), nullptr, nullptr, &TFrmDataBack::hourglass);
+    if (m_runner->busy())
+        return;
+    // The refusal and the questions here; the file is written on a worker.
+    QString file;
+    if (BackupService::prepareBackup(AppContext::current(), edtBackPath->text(), &file) != ServiceResult::Done)
+        return;
+    QPointer<TFrmDataBack> self(this);
+    setWorking(true);
+    m_runner->run([file](TaskControl& control) { BackupService::writeBackup(control.context(), file); });
+    if (self)
+        setWorking(false);
 }
 
 void TFrmDataBack::btnOkClick()
@@ -185,21 +240,40 @@ void TFrmDataBack::RecoverDataClick()
         if (main && !main->closeAllChildren()) {
             ShowMess(BackupService::windowsOpenText(), Messenger::Warning);
         } else {
-            RestoreEngine::Result r;
-            ServiceResult done;
-            {
-                DbWaitCursor wait;
-                done = BackupService::restore(AppContext::current(), file, &r);
-            }
-            if (done != ServiceResult::Forbidden)
-                BackupService::reportRestore(r);
-            restored = done == ServiceResult::Done;
-            // The restored database has its own options (costing method, decimals ...).
-            if (r.connected) {
-                const ServiceContext& ctx = AppContext::current();
-                // A failed read has been shown; the restart offered below reads them again.
-                if (!SysOptionsService::load(ctx, ctx.opts(), ctx.config()))
-                    qWarning("TFrmDataBack: the options were not read again after the restore");
+            // The worker restores with a connection of its own; this thread's
+            // module is connected to the restored database afterwards.
+            const ConnectionSettings settings = BackupService::connectionSettings(AppContext::current());
+            auto run = std::make_shared<DbRestoreRun>();
+            QPointer<TFrmDataBack> self(this);
+            setWorking(true);
+            lblRestoring->show();
+            const TaskOutcome outcome = m_runner->run([file, run](TaskControl& control) {
+                run->done = BackupService::restore(control.context(), file, &run->result);
+            });
+            if (!self)
+                return;
+            lblRestoring->hide();
+            setWorking(false);
+            if (outcome.status == TaskOutcome::NoConnection) {
+                ShowMess(outcome.error, Messenger::Error);
+                ShowMess(BackupService::restoreFailedText(), Messenger::Error);
+            } else if (outcome.status == TaskOutcome::Finished) {
+                RestoreEngine::Result r = run->result;
+                // Refused for want of the right (shown): nothing was touched.
+                if (run->done != ServiceResult::Forbidden) {
+                    BackupService::reconnectAfterRestore(AppContext::current(), settings, r);
+                    BackupService::reportRestore(r);
+                } else {
+                    r.connected = BackupService::connected(AppContext::current());
+                }
+                restored = run->done == ServiceResult::Done && r.outcome == RestoreEngine::Outcome::Restored;
+                // The restored database has its own options (costing method, decimals ...).
+                if (r.connected) {
+                    const ServiceContext& ctx = AppContext::current();
+                    // A failed read has been shown; the restart offered below reads them again.
+                    if (!SysOptionsService::load(ctx, ctx.opts(), ctx.config()))
+                        qWarning("TFrmDataBack: the options were not read again after the restore");
+                }
             }
         }
     }

@@ -5,8 +5,12 @@
 
 class QButtonGroup;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
+class QToolButton;
+class TaskRunner;
 
 // The backup window (action 104): backs up on demand, restores a chosen backup
 // and keeps the backup folder and the exit-time backup schedule.
@@ -20,6 +24,7 @@ public:
     static QString restoringCaption() { return QStringLiteral("正在恢复数据...."); }
     static QString afterRestoreCaption() { return QStringLiteral("数据备份及恢复"); }
     static QString noteText() { return QStringLiteral("注意：路径指的是数据库所在机器上的目录"); }
+    static QString restoringNoteText() { return QStringLiteral("正在恢复数据，其他窗口须等待恢复完成……"); }
 
     // The schedule chosen in "自动备份" (0 to 3).
     int scheduleIndex() const;
@@ -36,20 +41,34 @@ public:
     // The hourglass cursor on and off, around a backup.
     static void hourglass(bool on);
 
+    // A backup or a restore is running on its worker.
+    bool busy() const;
+
 public slots:
     void SpeedButton1Click(); // the folder button
     void BackDataClick();
     void RecoverDataClick();
     void btnOkClick();
+    // While work runs: cancels it (until its commit) and the window stays.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The buttons that start work are off while work runs.
+    void setWorking(bool working);
+
     QLineEdit* edtBackPath;
     QGroupBox* RadioGroup1;
     QButtonGroup* m_schedule;
     QPushButton* BackData;
     QPushButton* RecoverData;
+    QPushButton* btnOk;
+    QToolButton* SpeedButton1;
+    QProgressBar* ProgressBar1;
+    QPushButton* btnCancel;
+    QLabel* lblRestoring;
+    TaskRunner* m_runner;
     bool m_loaded = false;
 };

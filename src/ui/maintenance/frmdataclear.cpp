@@ -2,10 +2,10 @@
 
 #include "app/appcontext.h"
 #include "app/session.h"
+#include "app/taskrunner.h"
 #include "app/uiservices.h"
 #include "maintenance/clearing.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,6 +13,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -89,9 +90,9 @@ TFrmDataClear::TFrmDataClear(QWidget* parent)
     layout->addWidget(master);
 
     auto* selectRow = new QHBoxLayout;
-    auto* btnAll = new QPushButton(QStringLiteral("全选"), this);
+    btnAll = new QPushButton(QStringLiteral("全选"), this);
     btnAll->setObjectName(QStringLiteral("btnAll"));
-    auto* btnNone = new QPushButton(QStringLiteral("不选"), this);
+    btnNone = new QPushButton(QStringLiteral("不选"), this);
     btnNone->setObjectName(QStringLiteral("btnNone"));
     for (QPushButton* b : {btnAll, btnNone}) {
         b->setAutoDefault(false);
@@ -102,15 +103,21 @@ TFrmDataClear::TFrmDataClear(QWidget* parent)
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setVisible(false);
-    layout->addWidget(ProgressBar1);
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    auto* busyRow = new QHBoxLayout;
+    busyRow->addWidget(ProgressBar1, 1);
+    busyRow->addWidget(btnCancel);
+    layout->addLayout(busyRow);
+    // Hides the bar and 取消 until work runs.
+    m_runner = new TaskRunner(this, ProgressBar1, btnCancel);
 
     auto* note = new QLabel(DataClearing::note(), this);
     note->setObjectName(QStringLiteral("lblNote"));
     note->setWordWrap(true);
     layout->addWidget(note);
 
-    QPushButton* btnOK = nullptr;
     layout->addLayout(UiServices::workButtonRow(this, &btnOK));
 
     connect(btnOK, &QPushButton::clicked, this, &TFrmDataClear::btnOKClick);
@@ -132,36 +139,65 @@ void TFrmDataClear::btnNoneClick()
         b->setChecked(false);
 }
 
+bool TFrmDataClear::busy() const
+{
+    return m_runner->busy();
+}
+
+void TFrmDataClear::reject()
+{
+    // A cancel before the commit ends the run at once; a commit in progress
+    // finishes first and the window stays until it has.
+    if (m_runner->busy()) {
+        m_runner->cancel();
+        if (m_runner->busy())
+            return;
+    }
+    QDialog::reject();
+}
+
+void TFrmDataClear::setWorking(bool working)
+{
+    for (QWidget* w : std::initializer_list<QWidget*> {btnOK, btnQL, btnAll, btnNone})
+        w->setEnabled(!working);
+    for (QCheckBox* b : m_boxes)
+        b->setEnabled(!working);
+}
+
 void TFrmDataClear::btnOKClick()
 {
+    if (m_runner->busy())
+        return;
     QList<int> ticked;
     for (int i = 0; i < m_boxes.size(); ++i)
         if (m_boxes[i]->isChecked())
             ticked << i;
-    DataClearing(AppContext::current()).clear(ticked);
+    // The question here; the deletion on a worker, which cannot ask.
+    if (DataClearing(AppContext::current()).askClear() != ServiceResult::Done)
+        return;
+    QPointer<TFrmDataClear> self(this);
+    setWorking(true);
+    m_runner->run([ticked](TaskControl& control) { DataClearing(control.context()).clearAsked(ticked); });
+    if (self)
+        setWorking(false);
 }
 
 void TFrmDataClear::btnQLClick()
 {
+    if (m_runner->busy())
+        return;
     const std::optional<QString> password
         = askDataClearPassword(this, DataClearing::zeroTitle(), DataClearing::zeroPrompt());
     if (!password)
         return;
-    ProgressBar1->setRange(0, 10);
-    bool shown = false;
-    auto progress = [&](int position) {
-        if (!shown) {
-            // The bar and the hourglass appear once the work starts, after the question.
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            ProgressBar1->setVisible(true);
-            shown = true;
-        }
-        ProgressBar1->setValue(position);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    DataClearing(AppContext::current()).zeroStock(*password, progress);
-    if (shown) {
-        ProgressBar1->setVisible(false);
-        QApplication::restoreOverrideCursor();
-    }
+    if (DataClearing(AppContext::current()).askZeroStock(*password) != ServiceResult::Done)
+        return;
+    QPointer<TFrmDataClear> self(this);
+    setWorking(true);
+    // The bar shows the statements done, of ten.
+    m_runner->run([](TaskControl& control) {
+        DataClearing(control.context()).zeroStockAsked([&control](int position) { control.setProgress(position, 10); });
+    });
+    if (self)
+        setWorking(false);
 }

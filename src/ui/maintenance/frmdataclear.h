@@ -8,6 +8,7 @@
 class QCheckBox;
 class QProgressBar;
 class QPushButton;
+class TaskRunner;
 
 // The data clearing window (action 105): the nineteen boxes, "确定" and, for the
 // built-in administrator, "一键库存清零". The work itself is DataClearing's.
@@ -29,9 +30,21 @@ public slots:
     void btnQLClick();
     void btnAllClick();
     void btnNoneClick();
+    // While work runs: cancels it (until its commit) and the window stays.
+    void reject() override;
+
+public:
+    bool busy() const;
 
 private:
+    void setWorking(bool working);
+
     QList<QCheckBox*> m_boxes;
     QPushButton* btnQL = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnAll = nullptr;
+    QPushButton* btnNone = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* btnCancel = nullptr;
+    TaskRunner* m_runner = nullptr;
 };
