@@ -7,8 +7,9 @@
 // again. Beside the save with negative stock refused (the shortfall checks
 // run), it is posted with negative stock allowed, and with the balance triggers
 // dropped inside a transaction that is rolled back: the three show where the
-// time goes, beside one stock look-up per line (what each pass of the
-// line-by-line checks costs). --check recomputes the balance afterwards (slow on big data).
+// time goes, beside one stock look-up per line (what a line-by-line pass of
+// the checks would cost) and the batched look-up the checks use. --check
+// recomputes the balance afterwards (slow on big data).
 #include "app/session.h"
 #include "app/sysoptions.h"
 #include "benchutil.h"
@@ -163,6 +164,18 @@ int main(int argc, char* argv[])
             for (const auto& g : goods)
                 StockLookup::GetStockAmount(c, depot, g.first, QStringLiteral("PDD-NONE"));
         });
+    // What the checks cost now: the same figures in one batched look-up.
+    QList<double> batched;
+    QStringList codes;
+    for (const auto& g : goods)
+        codes << g.first;
+    for (int i = 0; i < samples; ++i)
+        timed(batched, [&] {
+            QString error;
+            if (StockLookup::GetStockAmounts(c, depot, codes, QStringLiteral("PDD-NONE"), &error).size()
+                != codes.size())
+                out() << "batched look-up failed: " << error << Qt::endl;
+        });
     if (bench.opt.has(QStringLiteral("--check"))) {
         QList<StockBalance::Difference> diffs;
         QString error;
@@ -183,5 +196,6 @@ int main(int argc, char* argv[])
     row("posted, negative stock allowed", allowed, QStringLiteral("-"));
     row("posted without the balance triggers", bare, QStringLiteral("-"));
     row("one stock look-up per line, no posting", lookups, QStringLiteral("-"));
+    row("every line's stock in one batched look-up, no posting", batched, QStringLiteral("-"));
     return 0;
 }

@@ -2,6 +2,8 @@
 #include "app/actions.h"
 #include "app/messenger.h"
 #include "data/schema.h"
+#include "documents/stocklookup.h"
+#include "support/balancecheck.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
@@ -55,6 +57,8 @@ private slots:
     void duplicateGoodsCodesHoldTheUpgradeBack();
     void newerDatabaseRefused();
     void concurrentStartsUpgradeOnce();
+    void upgradeRenewsBalanceTriggers_data();
+    void upgradeRenewsBalanceTriggers();
 };
 
 void TestSchema::everyColumnExists()
@@ -446,6 +450,51 @@ void TestSchema::concurrentStartsUpgradeOnce()
     QCOMPARE(schemaCount(c, QStringLiteral("select count(*) from cfg_grid")), gridRows);
     QCOMPARE(schemaCount(c, QStringLiteral("select count(*) from kelmora_schema")), qint64(1));
     QVERIFY(!addGoods(c, QStringLiteral("G1")));
+}
+
+void TestSchema::upgradeRenewsBalanceTriggers_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("upgraded from 12") << 12;
+    QTest::newRow("upgraded from 13") << 13;
+}
+
+// A database of an older version whose line triggers are gone: the upgrade
+// makes them again, and they keep the balance for lines written before their
+// header, deleted after it, and mixed in one statement with lines that have one.
+void TestSchema::upgradeRenewsBalanceTriggers()
+{
+    QFETCH(int, version);
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    for (const char* e : {"ins", "del", "upd"})
+        QVERIFY2(c.exec(QStringLiteral("DROP TRIGGER tr_DepotD_balance_%1").arg(QLatin1String(e))
+                     + (tdb.isPostgres() ? QStringLiteral(" ON DepotD") : QString())),
+            qPrintable(c.errorString()));
+    QVERIFY(c.exec(QStringLiteral("update kelmora_schema set F_Version = :v"), {{QStringLiteral("v"), version}}));
+    QString error;
+    QVERIFY2(Schema::migrate(c, &error), qPrintable(error));
+    QCOMPARE(Schema::storedVersion(c), Schema::currentVersion());
+
+    const QString line = QStringLiteral("insert into DepotD(F_Code,F_GoodCode,F_Amount) values ");
+    const QStringList script {
+        QStringLiteral("insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) "
+                       "values('A','G1',10,0,0)"),
+        line + QStringLiteral("('R1','G1',5),('R1','G1',1)"), // before the header
+        QStringLiteral("insert into DepotM(F_Code,F_Depot,F_Client,F_Flag,F_OperFlag) values('R1','A','S',1,1)"),
+        line + QStringLiteral("('R1','G1',2),('X1','G1',50)"), // one with a header, one without
+        QStringLiteral("insert into DepotM(F_Code,F_Depot,F_Client,F_Flag,F_OperFlag) values('S1','A','K',-2,-1)"),
+        line + QStringLiteral("('S1','G1',4)"), QStringLiteral("delete from DepotM where F_Code = 'S1'"),
+        QStringLiteral("delete from DepotD where F_Code in ('S1','X1')"), // lines no header holds any more
+    };
+    for (const QString& sql : script)
+        QVERIFY2(c.exec(sql), qPrintable(sql + QStringLiteral(": ") + c.errorString()));
+    KELMORA_CHECK_BALANCE(c);
+    QCOMPARE(StockLookup::GetStockAmount(c, QStringLiteral("A"), QStringLiteral("G1")), 18.0);
+    QVERIFY(c.exec(QStringLiteral("delete from DepotD where F_Code = 'R1'")));
+    KELMORA_CHECK_BALANCE(c);
+    QCOMPARE(StockLookup::GetStockAmount(c, QStringLiteral("A"), QStringLiteral("G1")), 10.0);
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

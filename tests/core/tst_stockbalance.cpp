@@ -126,6 +126,16 @@ void TestStockBalance::keptByPlainWrites_data()
         << u8("update DepotM set F_CheckFlag = 1, F_Auditer = 'x' where F_Code = 'R1'") << u8("A") << u8("G1") << 12.0;
     QTest::newRow("header deleted, lines kept")
         << u8("delete from DepotM where F_Code = 'S1'") << u8("B") << u8("G1") << 3.0;
+    QTest::newRow("header deleted, then its lines")
+        << u8("delete from DepotM where F_Code = 'S1'; delete from DepotD where F_Code = 'S1'") << u8("B") << u8("G1")
+        << 3.0;
+    QTest::newRow("lines with and without a header deleted together")
+        << u8("delete from DepotM where F_Code = 'S1'; delete from DepotD where F_Code in ('S1','R1')") << u8("A")
+        << u8("G1") << 7.0;
+    QTest::newRow("lines with and without a header added together")
+        << u8("insert into DepotD(F_Code,F_GoodCode,F_GoodName,F_Amount,F_TotalPrice,F_CBprice) "
+              "values('R1','G1','甲',4,8,8),('X9','G1','甲',50,0,0)")
+        << u8("A") << u8("G1") << 16.0;
     QTest::newRow("assembly product depot changed")
         << u8("update DepotM set F_Depot = 'B' where F_Code = 'Z1'") << u8("B") << u8("P") << 1.0;
     QTest::newRow("opening edited") << u8("update t_begDept set F_Amount = 4 where F_GoodCode = 'G1'") << u8("A")
@@ -412,8 +422,7 @@ void TestStockBalance::hugeFigureLeavesSmallFiguresExact()
     ScriptedMessenger mess;
     DocumentStore store(testContext());
     QCOMPARE(store.remove(u8("H1")), DocumentStore::Done);
-    QVERIFY2(
-        sbStored(tdb, u8("A"), u8("G1")) == 51.0, qPrintable(QString::number(sbStored(tdb, u8("A"), u8("G1")))));
+    QVERIFY2(sbStored(tdb, u8("A"), u8("G1")) == 51.0, qPrintable(QString::number(sbStored(tdb, u8("A"), u8("G1")))));
     QVERIFY(StockLookup::GetStockAmount(testContext(), u8("A"), u8("G1")) == 51.0);
     KELMORA_CHECK_BALANCE(c);
     // The same written by an edit of a line, and edited back.
@@ -479,7 +488,7 @@ void TestStockBalance::cliPostRefusesHugeQuantity()
     // A depot and a supplier the post accepts, so only the quantity is refused.
     QVERIFY(sbRun(c,
         u8("insert into t_code(F_Name,F_type) values('A','depot');"
-            "insert into t_client(F_Code,F_Name,F_operFlag) values('S','S',0)")));
+           "insert into t_client(F_Code,F_Name,F_operFlag) values('S','S',0)")));
     const qint64 before = tdb.dataModule().GetSqlInt(u8("select count(*) from DepotM"));
     QFile file(QDir(tdb.dir()).filePath(u8("huge.json")));
     QVERIFY(file.open(QIODevice::WriteOnly));

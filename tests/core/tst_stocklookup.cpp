@@ -1,12 +1,15 @@
 // kelmora-test: pg
 #include "app/messenger.h"
 #include "app/sysoptions.h"
+#include "data/transaction.h"
+#include "documents/availabilitycheck.h"
 #include "documents/documentkinds.h"
 #include "documents/lineediting.h"
 #include "documents/stocklookup.h"
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -78,6 +81,9 @@ private slots:
     void stocktakingDifference();
     void leaveOutCode();
     void quotesAreValues();
+    void batchedMatchesOneByOne_data();
+    void batchedMatchesOneByOne();
+    void batchedReportsErrors();
     void costPrice_data();
     void costPrice();
     void costPriceOfDepotAndLeaveOut();
@@ -176,6 +182,200 @@ void TestStockLookup::quotesAreValues()
     opening(c, g, d, 3, 0);
     opening(c, g, QStringLiteral("A"), 100, 0);
     QCOMPARE(stockOf(d, g), 3.0);
+}
+
+namespace {
+QString goodsCode(int i)
+{
+    return QStringLiteral("G%1").arg(i, 5, 10, QLatin1Char('0'));
+}
+
+// A generated business: opening stock on some goods in some depots, and
+// documents of the kinds whose lines count in different ways (receipts,
+// issues, transfers, stocktaking, assembly and dismantling with their product
+// line), fractional amounts. Goods from `goods` on never appear anywhere.
+// Returns the documents' codes by kind.
+// Statements kept prepared: SQLite compiles the balance triggers into every
+// statement it prepares, which would make the data the slow part of the test.
+bool insertRow(Connection& c, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery* q = c.prepared(sql);
+    if (!q)
+        return false;
+    for (int i = 0; i < values.size(); ++i)
+        q->bindValue(i, values[i]);
+    const bool ok = q->exec();
+    if (!ok)
+        qWarning() << q->lastError().text();
+    q->finish();
+    return ok;
+}
+
+QHash<int, QString> generatedBusiness(Connection& c, int goods, const QStringList& depots, quint32 seed)
+{
+    QRandomGenerator rnd(seed);
+    QHash<int, QString> codes;
+    Transaction tx(c);
+    bool ok = true;
+    for (int g = 0; g < goods; ++g)
+        for (const QString& d : depots)
+            if (rnd.bounded(3) == 0)
+                ok = ok
+                    && insertRow(c,
+                        QStringLiteral("insert into t_begDept(F_Depot,F_GoodCode,F_Amount,F_Price,F_totalPrice) "
+                                       "values(?,?,?,0,0)"),
+                        {d, goodsCode(g), rnd.bounded(1, 400) / 4.0});
+    const int kinds[] = {1, -2, 10, 11, 12, 13, -3, 5};
+    const int documents = qMax(16, goods / 5);
+    for (int n = 0; n < documents; ++n) {
+        const int kind = kinds[n % std::size(kinds)];
+        const QString depot = depots[rnd.bounded(int(depots.size()))];
+        // Transfers, assembly and dismantling name another depot as their counterpart.
+        const qsizetype at = depots.indexOf(depot);
+        QString client = depots[(at + 1 + rnd.bounded(int(depots.size()) - 1)) % depots.size()];
+        if (kind == 1 || kind == -2 || kind == 11 || kind == -3 || kind == 5)
+            client = QStringLiteral("K%1").arg(n);
+        const QString code
+            = DocumentKinds::find(kind)->prefix + QStringLiteral("2024%1").arg(n, 7, 10, QLatin1Char('0'));
+        ok = ok
+            && insertRow(c,
+                QStringLiteral("insert into DepotM(F_Code,F_Flag,F_OperFlag,F_Depot,F_Client) values(?,?,?,?,?)"),
+                {code, kind, DocumentKinds::find(kind)->operFlag, depot, client});
+        const QString lineSql = QStringLiteral("insert into DepotD(F_Code,F_GoodCode,F_Amount,F_flag) values(?,?,?,?)");
+        const int count = rnd.bounded(1, 20);
+        for (int i = 0; i < count; ++i) {
+            const double amount = rnd.bounded(-40, 400) / 8.0;
+            ok = ok
+                && insertRow(c, lineSql,
+                    {code, goodsCode(rnd.bounded(goods)), kind == 11 ? amount - 20 : amount,
+                        QVariant(QMetaType(QMetaType::Int))});
+        }
+        if (kind == 12 || kind == 13) // the product line
+            ok = ok && insertRow(c, lineSql, {code, goodsCode(rnd.bounded(goods)), rnd.bounded(1, 20) / 2.0, 1});
+        codes.insert(kind, code);
+    }
+    [&] {
+        QVERIFY(ok);
+        QVERIFY2(tx.commit(), qPrintable(tx.errorString()));
+    }();
+    return codes;
+}
+} // namespace
+
+void TestStockLookup::batchedMatchesOneByOne_data()
+{
+    QTest::addColumn<int>("goods"); // codes asked for
+    QTest::addColumn<int>("stocked"); // of them, the goods that have opening stock or lines
+    QTest::addColumn<int>("depots");
+    QTest::addColumn<int>("leaveOutKind"); // 0: nothing left out, 99: a code no document has
+    QTest::addColumn<quint32>("seed");
+    // Over 512 codes the look-up sends them in several chunks, the last one padded.
+    QTest::newRow("few goods, nothing left out") << 6 << 5 << 2 << 0 << 11u;
+    QTest::newRow("many goods in chunks, nothing left out") << 1300 << 200 << 4 << 0 << 12u;
+    QTest::newRow("transfer left out") << 600 << 120 << 3 << 10 << 13u;
+    QTest::newRow("assembly left out") << 600 << 120 << 3 << 12 << 14u;
+    QTest::newRow("dismantling left out") << 600 << 120 << 3 << 13 << 15u;
+    QTest::newRow("stocktaking left out") << 600 << 120 << 3 << 11 << 16u;
+    QTest::newRow("sale left out") << 100 << 80 << 2 << -2 << 17u;
+    QTest::newRow("unknown document left out") << 100 << 80 << 2 << 99 << 18u;
+}
+
+// The batched look-up gives every good the figure of the one-by-one look-up.
+void TestStockLookup::batchedMatchesOneByOne()
+{
+    QFETCH(int, goods);
+    QFETCH(int, stocked);
+    QFETCH(int, depots);
+    QFETCH(int, leaveOutKind);
+    QFETCH(quint32, seed);
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    QStringList depotNames;
+    for (int i = 0; i < depots; ++i)
+        depotNames << QStringLiteral("库%1").arg(i);
+    const QHash<int, QString> docs = generatedBusiness(c, stocked, depotNames, seed);
+    if (QTest::currentTestFailed())
+        return;
+    QString leaveOut;
+    if (leaveOutKind == 99)
+        leaveOut = QStringLiteral("PDD-NONE");
+    else if (leaveOutKind != 0)
+        leaveOut = docs.value(leaveOutKind);
+    QVERIFY(leaveOutKind == 0 || !leaveOut.isEmpty());
+
+    // Codes asked for: every good, a repeat, unknown codes, a code with a
+    // trailing space, the empty code.
+    QStringList codes;
+    for (int g = goods - 1; g >= 0; --g)
+        codes << goodsCode(g);
+    codes << goodsCode(0) << QStringLiteral("NOPE") << goodsCode(1) + QLatin1Char(' ') << QString(QStringLiteral(""));
+    const qsizetype distinct = QSet<QString>(codes.cbegin(), codes.cend()).size();
+
+    int nonZero = 0, changedByLeaveOut = 0;
+    for (const QString& depot : depotNames + QStringList {QStringLiteral("无此仓库")}) {
+        QString err = QStringLiteral("stale");
+        const QHash<QString, double> batched = StockLookup::GetStockAmounts(c, depot, codes, leaveOut, &err);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QCOMPARE(batched.size(), distinct);
+        const QHash<QString, double> whole = StockLookup::GetStockAmounts(c, depot, codes, QString(), &err);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        for (const QString& g : codes) {
+            QVERIFY2(batched.contains(g), qPrintable(g));
+            const double one = StockLookup::GetStockAmount(c, depot, g, leaveOut, &err);
+            QVERIFY2(err.isEmpty(), qPrintable(err));
+            if (batched.value(g) != one)
+                QFAIL(qPrintable(QStringLiteral("%1 in %2: batched %3, one by one %4")
+                                     .arg(g, depot)
+                                     .arg(batched.value(g), 0, 'g', 17)
+                                     .arg(one, 0, 'g', 17)));
+            nonZero += one != 0;
+            changedByLeaveOut += whole.value(g) != one;
+        }
+    }
+    // The data exercise what is compared.
+    QVERIFY(nonZero > 0);
+    if (leaveOutKind == 0 || leaveOutKind == 99)
+        QCOMPARE(changedByLeaveOut, 0);
+    else
+        QVERIFY(changedByLeaveOut > 0);
+    // Nothing asked, nothing read.
+    QString err;
+    QVERIFY(StockLookup::GetStockAmounts(c, depotNames[0], {}, leaveOut, &err).isEmpty());
+    QVERIFY(err.isEmpty());
+}
+
+void TestStockLookup::batchedReportsErrors()
+{
+    TestDatabase tdb;
+    KELMORA_REQUIRE_DB(tdb);
+    Connection& c = tdb.connection();
+    opening(c, QStringLiteral("G1"), QStringLiteral("A"), 10, 0);
+    QVERIFY(c.exec(QStringLiteral("alter table StockBalance rename to StockBalanceGone")));
+    QString err;
+    const QHash<QString, double> got
+        = StockLookup::GetStockAmounts(c, QStringLiteral("A"), {QStringLiteral("G1")}, QString(), &err);
+    QVERIFY(got.isEmpty());
+    QVERIFY(!err.isEmpty());
+
+    // The checks built on it stop with the error instead of passing.
+    Document doc;
+    doc.kind = 11;
+    doc.depot = QStringLiteral("A");
+    DocumentLine l;
+    l.goodCode = QStringLiteral("G1");
+    l.amount = -2;
+    doc.lines << l;
+    err.clear();
+    QCOMPARE(
+        AvailabilityCheck::run(c, doc, QStringLiteral("PDD20240101001"), AvailabilityCheck::Silent, 2, nullptr, &err),
+        AvailabilityCheck::Failed);
+    QVERIFY(!err.isEmpty());
+    StockChange change(c);
+    change.add(11, QStringLiteral("A"), QString(), {QStringLiteral("G1")});
+    err.clear();
+    QVERIFY(!change.measureBefore(&err));
+    QVERIFY(!err.isEmpty());
 }
 
 void TestStockLookup::costPrice_data()

@@ -165,7 +165,7 @@ QList<Index> buildIndexes()
 
 int currentVersion()
 {
-    return 13;
+    return 14;
 }
 
 QStringList prefixIndexStatements(const SqlDialect& d)
@@ -568,6 +568,13 @@ bool migrate(Connection& connection, QString* error, QString* notice)
             }
         }
         reached = 13;
+    }
+    if (reached == 13) {
+        // Balance triggers that skip writes of lines without their header.
+        for (const QString& sql : StockBalance::createStatements(connection.dialect()))
+            if (!runStep(connection, sql, error))
+                return false;
+        reached = 14;
     }
     if (reached != v
         && !connection.exec(

@@ -64,15 +64,20 @@ AvailabilityCheck::Outcome AvailabilityCheck::run(Connection& connection, const 
     }
     const bool rounded = k->check != StockCheck::Components && k->check != StockCheck::Product;
     const QString depot = depotText.trimmed();
+    QStringList goods;
+    goods.reserve(items.size());
+    for (const Item& it : items)
+        goods << it.goods;
+    QString err;
+    const QHash<QString, double> stocks = StockLookup::GetStockAmounts(connection, depot, goods, code.trimmed(), &err);
+    if (!err.isEmpty()) {
+        if (error)
+            *error = err;
+        return Failed;
+    }
     QHash<QString, double> earlier; // what the document's earlier lines already took
     for (const Item& it : items) {
-        QString err;
-        double stock = StockLookup::GetStockAmount(connection, depot, it.goods, code.trimmed(), &err);
-        if (!err.isEmpty()) {
-            if (error)
-                *error = err;
-            return Failed;
-        }
+        double stock = stocks.value(it.goods);
         if (rounded)
             stock = Quantities::round(stock, decimals);
         double& taken = earlier[it.goods];
@@ -123,12 +128,15 @@ void StockChange::add(int kind, const QString& depot, const QString& client, con
 QStringList StockChange::goodsOf(const Document& doc)
 {
     QStringList out;
+    QSet<QString> seen;
     for (const DocumentLine& l : doc.lines)
-        if (!l.isEmpty() && !out.contains(l.goodCode))
+        if (!l.isEmpty() && !seen.contains(l.goodCode)) {
+            seen.insert(l.goodCode);
             out << l.goodCode;
+        }
     if (doc.isAssemblyKind() && doc.product) {
         const QString p = doc.product->goodCode.trimmed();
-        if (!out.contains(p))
+        if (!seen.contains(p))
             out << p;
     }
     return out;
@@ -136,18 +144,33 @@ QStringList StockChange::goodsOf(const Document& doc)
 
 bool StockChange::measure(QList<double>& out, QString* error) const
 {
-    out.clear();
-    out.reserve(m_pairs.size());
+    // One batched look-up per depot (a change touches one or two).
+    QStringList depots;
+    QHash<QString, QStringList> goodsByDepot;
     for (const Pair& p : m_pairs) {
+        auto it = goodsByDepot.find(p.depot);
+        if (it == goodsByDepot.end()) {
+            depots << p.depot;
+            it = goodsByDepot.insert(p.depot, {});
+        }
+        it->append(p.goods);
+    }
+    QHash<QString, QHash<QString, double>> stock;
+    for (const QString& depot : depots) {
         QString err;
-        const double v = StockLookup::GetStockAmount(m_connection, p.depot, p.goods, QString(), &err);
+        QHash<QString, double> amounts
+            = StockLookup::GetStockAmounts(m_connection, depot, goodsByDepot.value(depot), QString(), &err);
         if (!err.isEmpty()) {
             if (error)
                 *error = err;
             return false;
         }
-        out << v;
+        stock.insert(depot, std::move(amounts));
     }
+    out.clear();
+    out.reserve(m_pairs.size());
+    for (const Pair& p : m_pairs)
+        out << stock.constFind(p.depot)->value(p.goods);
     return true;
 }
 

@@ -58,6 +58,61 @@ const QString& stockAmountSql(bool leaveOut)
     static const QString without = build(false);
     return leaveOut ? with : without;
 }
+
+// The batched look-up sends its codes as a list of bound values. Lists come in
+// a few fixed lengths (the last one padded with a repeated code, which changes
+// nothing in an IN list) so that each statement is prepared once per connection.
+constexpr int kCodeChunk = 512;
+
+int codeChunkLength(qsizetype remaining)
+{
+    int n = 8;
+    while (n < remaining && n < kCodeChunk)
+        n *= 2;
+    return n;
+}
+
+QString stockAmountsSql(int codes)
+{
+    QStringList marks;
+    marks.reserve(codes);
+    for (int i = 0; i < codes; ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("select F_GoodCode, sum(F_BegAmount + F_Amount) from StockBalance where F_Depot = ? and "
+                          "F_GoodCode in (")
+        + marks.join(QLatin1Char(',')) + QStringLiteral(") group by F_GoodCode");
+}
+
+// The left-out document's share per good, by the same classes as stockAmountSql.
+const QString& leftOutAmountsSql()
+{
+    static const QString sql = QStringLiteral(
+        "select d.F_GoodCode, sum(case when m.F_Depot = ? then (case when COALESCE(d.F_flag,0) = 1 then "
+        "-m.F_OperFlag * d.F_Amount when COALESCE(m.F_Flag,0) <> 12 and COALESCE(m.F_Flag,0) <> 13 then "
+        "m.F_OperFlag * d.F_Amount else 0 end) else 0 end + case when m.F_Client = ? then (case when "
+        "COALESCE(m.F_Flag,0) = 10 then -d.F_Amount when COALESCE(d.F_flag,0) <> 1 and COALESCE(m.F_Flag,0) "
+        "in (12,13) then m.F_OperFlag * d.F_Amount else 0 end) else 0 end) from DepotD d join DepotM m on "
+        "d.F_Code = m.F_Code where m.F_Code = ? group by d.F_GoodCode");
+    return sql;
+}
+
+// Runs a prepared statement with positional values; nullptr with *error on failure.
+QSqlQuery* runPositional(Connection& c, const QString& sql, const QVariantList& values, QString* error)
+{
+    QSqlQuery* q = c.prepared(sql);
+    if (!q) {
+        *error = c.errorString();
+        return nullptr;
+    }
+    for (int i = 0; i < values.size(); ++i)
+        q->bindValue(i, values[i]);
+    if (!q->exec()) {
+        *error = Connection::errorText(q->lastError());
+        q->finish();
+        return nullptr;
+    }
+    return q;
+}
 } // namespace
 
 double StockLookup::GetStockAmount(const ServiceContext& ctx, const QString& depot, const QString& goodsCode,
@@ -86,6 +141,54 @@ double StockLookup::GetStockAmount(
     q->finish();
     clearLookupError(error);
     return total;
+}
+
+QHash<QString, double> StockLookup::GetStockAmounts(Connection& connection, const QString& depot,
+    const QStringList& goodsCodes, const QString& leaveOutCode, QString* error)
+{
+    QHash<QString, double> result;
+    QStringList codes;
+    codes.reserve(goodsCodes.size());
+    for (const QString& g : goodsCodes)
+        if (!result.contains(g)) {
+            result.insert(g, 0.0);
+            codes << g;
+        }
+    QString err;
+    auto failed = [&] {
+        if (error)
+            *error = err;
+        return QHash<QString, double>();
+    };
+    for (qsizetype start = 0; start < codes.size();) {
+        const int length = codeChunkLength(codes.size() - start);
+        QVariantList values {depot};
+        for (int i = 0; i < length; ++i)
+            values << codes[qMin(start + i, codes.size() - 1)];
+        QSqlQuery* q = runPositional(connection, stockAmountsSql(length), values, &err);
+        if (!q)
+            return failed();
+        while (q->next()) {
+            const auto it = result.find(q->value(0).toString());
+            if (it != result.end())
+                *it = q->value(1).toDouble();
+        }
+        q->finish();
+        start += length;
+    }
+    if (!leaveOutCode.isEmpty() && !codes.isEmpty()) {
+        QSqlQuery* q = runPositional(connection, leftOutAmountsSql(), {depot, depot, leaveOutCode}, &err);
+        if (!q)
+            return failed();
+        while (q->next()) {
+            const auto it = result.find(q->value(0).toString());
+            if (it != result.end())
+                *it -= q->value(1).toDouble();
+        }
+        q->finish();
+    }
+    clearLookupError(error);
+    return result;
 }
 
 double StockLookup::enterPrice(const ServiceContext& ctx, const QString& goodsCode, QString* error)

@@ -2,7 +2,9 @@
 
 #include "app/servicecontext.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 class Connection;
 
@@ -24,6 +26,13 @@ public:
     // that transaction has written so far.
     static double GetStockAmount(Connection& connection, const QString& depot, const QString& goodsCode,
         const QString& leaveOutCode = {}, QString* error = nullptr);
+    // The same figure for many goods of one depot in a few statements (codes
+    // sent in chunks of bound values): a check over a whole warehouse would
+    // otherwise wait for a round trip per good. Every code asked for is in the
+    // result, 0 when it has no stock. On a database error the result is empty
+    // and *error holds the message.
+    static QHash<QString, double> GetStockAmounts(Connection& connection, const QString& depot,
+        const QStringList& goodsCodes, const QString& leaveOutCode = {}, QString* error = nullptr);
 
     // Cost price of one unit under the costing method: in one depot, or over all
     // depots when depot is empty. Fixed unit price, or no stock at all: the good's

@@ -333,11 +333,18 @@ QStringList balPgTriggers()
     QStringList out;
     // Statement triggers with transition tables: a statement that writes many rows
     // (import, clearing, a whole document's lines) updates the balance once.
+    // insAny and delAny (when given) find whether the written rows contribute at
+    // all; when they do not, the statements that would add nothing are skipped.
     auto statementFunction = [&](const QString& fn, const QString& insRows, const QString& delRows,
-                                 const QString& updRows, const QString& updChanged) {
+                                 const QString& updRows, const QString& updChanged, const QString& insAny = {},
+                                 const QString& delAny = {}) {
+        auto skipUnless = [](const QString& any) {
+            return any.isEmpty() ? QString() : u8("IF NOT EXISTS (") + any + u8(") THEN RETURN NULL; END IF; ");
+        };
         out << u8("CREATE OR REPLACE FUNCTION ") + fn
                 + u8("() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN IF TG_OP = 'INSERT' THEN ")
-                + balPgBody(insRows) + u8("ELSIF TG_OP = 'DELETE' THEN ") + balPgBody(delRows)
+                + skipUnless(insAny) + balPgBody(insRows) + u8("ELSIF TG_OP = 'DELETE' THEN ") + skipUnless(delAny)
+                + balPgBody(delRows)
                 + u8(
                     "ELSE IF NOT EXISTS (SELECT 1 FROM old_rows o FULL JOIN new_rows n ON o.F_ID = n.F_ID WHERE o.F_ID "
                     "IS NULL OR n.F_ID IS NULL OR ")
@@ -370,17 +377,23 @@ QStringList balPgTriggers()
               "BEGIN DELETE FROM StockBalance; INSERT INTO StockBalance (")
             + balColumnList() + u8(") ") + StockBalance::recomputeSql() + u8("; RETURN NULL; END $body$");
     const QStringList lineCols = balLineColumns(), headerCols = balHeaderColumns(), begCols = balOpeningColumns();
+    // Lines count only with their header: a document's lines written before its
+    // header, or deleted after it, add nothing, and a batch of them would
+    // otherwise run every statement of the balance for nothing.
+    const auto joined = [](const char* lines, const char* headers) {
+        return QStringLiteral("SELECT 1 FROM %1 d JOIN %2 m ON d.F_Code = m.F_Code").arg(u8(lines), u8(headers));
+    };
     statementFunction(u8("kelmora_balance_depotd"), balLines(u8("new_rows"), u8("DepotM"), false),
         balLines(u8("old_rows"), u8("DepotM"), true),
         balLines(u8("old_rows"), u8("DepotM"), true) + u8(" UNION ALL ")
             + balLines(u8("new_rows"), u8("DepotM"), false),
-        balChanged(lineCols, "o", "n", true));
+        balChanged(lineCols, "o", "n", true), joined("new_rows", "DepotM"), joined("old_rows", "DepotM"));
     statementTriggers(u8("DepotD"), u8("kelmora_balance_depotd"));
     statementFunction(u8("kelmora_balance_depotm"), balLines(u8("DepotD"), u8("new_rows"), false),
         balLines(u8("DepotD"), u8("old_rows"), true),
         balLines(u8("DepotD"), u8("old_rows"), true) + u8(" UNION ALL ")
             + balLines(u8("DepotD"), u8("new_rows"), false),
-        balChanged(headerCols, "o", "n", true));
+        balChanged(headerCols, "o", "n", true), joined("DepotD", "new_rows"), joined("DepotD", "old_rows"));
     statementTriggers(u8("DepotM"), u8("kelmora_balance_depotm"));
     statementFunction(u8("kelmora_balance_begdept"), balOpeningJoined(u8("new_rows"), false),
         balOpeningJoined(u8("old_rows"), true),
