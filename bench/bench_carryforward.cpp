@@ -118,16 +118,25 @@ int main(int argc, char* argv[])
     for (const auto& p : pairs)
         before << StockLookup::GetStockAmount(Bench::context(), p.first, p.second);
 
-    CarryForward cf(Bench::context());
+    // On a worker, as the window runs it, so the window's stall is measured too.
     ServiceResult r = ServiceResult::Failed;
+    QString failure;
     const double cpu0 = Bench::cpuMs();
     QElapsedTimer phase;
     QList<double> stepAt;
+    double stall = 0;
     phase.start();
-    const double ms = Bench::msOf([&] { r = cf.run(date, [&](int) { stepAt << phase.nsecsElapsed() / 1e9; }); });
+    const double ms = Bench::msOf([&] {
+        stall = Bench::onWorker(
+            data.connection().settings(), Session::current(), SysOptions::current(), [&](TaskControl& control) {
+                CarryForward cf(control.context());
+                r = cf.run(date, [&](int) { stepAt << phase.nsecsElapsed() / 1e9; });
+                failure = cf.errorString();
+            });
+    });
     const double cpu = Bench::cpuMs() - cpu0;
     if (r != ServiceResult::Done) {
-        out() << "carry-forward failed: " << cf.errorString() << Qt::endl;
+        out() << "carry-forward failed: " << failure << Qt::endl;
         return 1;
     }
     if (stepAt.size() == 4)
@@ -140,7 +149,7 @@ int main(int argc, char* argv[])
             ++mismatches;
     const double target = pg ? 60000 : 30000;
     out() << "carry-forward: " << ms / 1000.0 << " s (processor " << cpu / 1000.0 << " s), target " << target / 1000.0
-          << " s " << (ms <= target ? "met" : "MISSED") << Qt::endl;
+          << " s " << (ms <= target ? "met" : "MISSED") << ", stall " << stall << " ms" << Qt::endl;
     out() << "left: " << data.GetSqlInt(QStringLiteral("select count(*) from DepotM")) << " documents, "
           << data.GetSqlInt(QStringLiteral("select count(*) from DepotD")) << " lines, "
           << data.GetSqlInt(QStringLiteral("select count(*) from t_begDept")) << " opening stock rows; " << pairs.size()

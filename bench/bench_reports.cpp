@@ -280,26 +280,6 @@ struct Figure
     double stall = -1; // ms; the window's longest blocked stretch, --window only
 };
 
-// Runs build on a worker as a window does and waits with the event loop turning;
-// the longest gap between two ticks of a 10 ms timer in *stall.
-void onWorker(Connection& c, const Session& session, const SysOptions& options,
-    const std::function<void(TaskControl&)>& build, double* stall)
-{
-    BackgroundTask task;
-    QEventLoop loop;
-    QObject::connect(&task, &BackgroundTask::finished, &loop, &QEventLoop::quit);
-    QTimer tick;
-    tick.setInterval(10);
-    QElapsedTimer gap;
-    qint64 worst = 0;
-    QObject::connect(&tick, &QTimer::timeout, [&] { worst = qMax(worst, gap.restart()); });
-    gap.start();
-    tick.start();
-    task.start(c.settings(), session, options, build);
-    loop.exec();
-    worst = qMax(worst, gap.elapsed());
-    *stall = double(worst);
-}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -442,7 +422,7 @@ int main(int argc, char* argv[])
                         out() << k.name << " failed: " << error << Qt::endl;
                 };
                 if (window) {
-                    onWorker(c, session, options, build, &stall);
+                    stall = Bench::onWorker(c.settings(), session, options, build);
                 } else if (!ReportRegistry::run(k.key, c, session, options, f, r, &error)) {
                     out() << k.name << " failed: " << error << Qt::endl;
                 }

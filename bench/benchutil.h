@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/backgroundtask.h"
 #include "app/messenger.h"
 #include "app/servicecontext.h"
 #include "app/session.h"
@@ -13,9 +14,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QList>
 #include <QStringList>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
 #include <ctime>
 #include <functional>
@@ -27,6 +30,27 @@ namespace Bench {
 inline ServiceContext context()
 {
     return ServiceContext {&dm(), &Session::current(), &SysOptions::current()};
+}
+
+// Runs job on a worker as a window does and waits with the event loop turning.
+// Returns the window's stall: the longest gap between two ticks of a 10 ms
+// timer, in ms.
+inline double onWorker(const ConnectionSettings& settings, const Session& session, const SysOptions& options,
+    const std::function<void(TaskControl&)>& job)
+{
+    BackgroundTask task;
+    QEventLoop loop;
+    QObject::connect(&task, &BackgroundTask::finished, &loop, &QEventLoop::quit);
+    QTimer tick;
+    tick.setInterval(10);
+    QElapsedTimer gap;
+    qint64 worst = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] { worst = qMax(worst, gap.restart()); });
+    gap.start();
+    tick.start();
+    task.start(settings, session, options, job);
+    loop.exec();
+    return double(qMax(worst, gap.elapsed()));
 }
 
 inline QTextStream& out()

@@ -9,6 +9,7 @@
 #include "cli/cliapp.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
+#include "data/privatefiles.h"
 #include "data/schema.h"
 #include "maintenance/adminconfirm.h"
 #include "maintenance/backupengine.h"
@@ -19,6 +20,7 @@
 #include "support/testsession.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -488,6 +490,12 @@ void TestBackup::backupNowAsksBeforeReplacing()
     QCOMPARE(messenger.texts().contains(BackupService::folderMissingText(folder)), !folderExists);
     if (replaced) {
         QCOMPARE(written, file);
+        // The backup and the folders made for it hold every password hash: the owner's alone.
+        QCOMPARE(QString::number(PrivateFiles::mode(file), 8), QStringLiteral("600"));
+        if (!folderExists) {
+            QCOMPARE(QString::number(PrivateFiles::mode(folder), 8), QStringLiteral("700"));
+            QCOMPARE(QString::number(PrivateFiles::mode(QFileInfo(folder).path()), 8), QStringLiteral("700"));
+        }
         int version = 0;
         QString error;
         if (m_db->isPostgres())

@@ -586,8 +586,8 @@ void TestCliReport::filtersMapToTheBoxes_data()
                               << f([](ReportFilter& r) { r.category = QStringLiteral("\\\\五金"); }) << "F_goodcode"
                               << utf8List({"G1", "G2"});
     QTest::newRow("specification, zero stock shown")
-        << "depotbegtj" << utf8List({"--spec", "ml", "--all"}) << f([](ReportFilter& r) {
-               r.spec = QStringLiteral("ml");
+        << "depotbegtj" << utf8List({"--spec", "1+", "--all"}) << f([](ReportFilter& r) {
+               r.spec = QStringLiteral("1+");
                r.all = true;
            })
         << "F_goodcode" << utf8List({"G3"});

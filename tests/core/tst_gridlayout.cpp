@@ -134,7 +134,10 @@ private slots:
         cols[1].caption = QStringLiteral("好2");
         ScriptedMessenger msg;
         QCOMPARE(GridLayout::save(testContext(), QStringLiteral("supman"), cols), 1);
-        QCOMPARE(msg.texts(), QStringList {DataModule::execFailText()});
+        // The fixed text, and under it what the database said.
+        QCOMPARE(msg.count(), 1);
+        QVERIFY2(msg.lastText().startsWith(DataModule::execFailText() + QLatin1Char('\n')), qPrintable(msg.lastText()));
+        QVERIFY2(msg.lastText().contains(QStringLiteral("refused")), qPrintable(msg.lastText()));
         QCOMPARE(msg.lastKind(), 3);
         QCOMPARE(dm().GetSqlStr(QStringLiteral("select F_Caption from cfg_grid where F_fieldname = 'F_Good'")),
             QStringLiteral("好2"));

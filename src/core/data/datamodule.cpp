@@ -135,7 +135,7 @@ bool DataModule::scalar(const QString& sql, const SqlParams& params, QVariant& o
     q.setForwardOnly(true);
     if (!Sql::exec(q, sql, params)) {
         m_lastDbError = Connection::errorText(q.lastError());
-        ShowMess(FailureText::withReason(execFailText(), m_lastDbError), Messenger::Error);
+        ShowMess(execFailText(), Messenger::Error);
         return false;
     }
     if (q.next())
@@ -189,7 +189,7 @@ bool DataModule::FillList(const QString& sql, QStringList& items, const SqlParam
     q.setForwardOnly(true);
     if (!Sql::exec(q, sql, params)) {
         m_lastDbError = Connection::errorText(q.lastError());
-        ShowMess(FailureText::withReason(execFailText(), m_lastDbError), Messenger::Error);
+        ShowMess(execFailText(), Messenger::Error);
         return false;
     }
     items.clear();
@@ -200,7 +200,7 @@ bool DataModule::FillList(const QString& sql, QStringList& items, const SqlParam
     }
     if (q.lastError().isValid()) {
         m_lastDbError = Connection::errorText(q.lastError());
-        ShowMess(FailureText::withReason(execFailText(), m_lastDbError), Messenger::Error);
+        ShowMess(execFailText(), Messenger::Error);
         return false;
     }
     return true;
