@@ -1,7 +1,12 @@
 // Grid benchmark: export 100,000 rows x 15 columns in every format, and open a
-// 100,000-row result in the grid (time until the first rows are painted).
+// 100,000-row result in the grid (time until the first rows are painted), from
+// a query and from rows in memory.
 // Run: build/bin/bench_grid [rows]   (uses an SQLite file in a temporary folder)
+#include "app/appcontext.h"
+#include "app/session.h"
+#include "app/sysoptions.h"
 #include "data/connectionsettings.h"
+#include "data/databasesetup.h"
 #include "data/datagrid.h"
 #include "data/datamodule.h"
 #include "data/export/gridexporter.h"
@@ -76,8 +81,11 @@ int main(int argc, char** argv)
     s.database = QStringLiteral("bench");
     s.sqlitePath = dir.filePath(QStringLiteral("bench.db"));
     {
-        QFile f(s.sqlitePath); // the connection opens existing files only
-        f.open(QIODevice::WriteOnly);
+        DatabaseSetup setup;
+        if (!setup.create(s, DatabaseSetup::Options())) {
+            out << "cannot create database: " << setup.errorString() << Qt::endl;
+            return 1;
+        }
     }
     DataModule dmod;
     if (!dmod.connect(s)) {
@@ -85,6 +93,19 @@ int main(int argc, char** argv)
         return 1;
     }
     DataModule::setInstance(&dmod);
+    AppContext::build(dmod, Session::current(), SysOptions::current());
+    // One row of the result: codes, names and numbers as a report's rows hold them.
+    auto rowValues = [](int i) {
+        const double amount = 1 + i % 97, price = 0.5 + (i % 1000) / 8.0;
+        return QVariantList {QStringLiteral("XSD20240101%1").arg(i % 1000, 3, 10, QLatin1Char('0')),
+            QStringLiteral("2024-%1-%2 00:00:00")
+                .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                .arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+            QStringLiteral("G%1").arg(i % 5000, 5, 10, QLatin1Char('0')), QStringLiteral("货品名称%1").arg(i % 5000),
+            QStringLiteral("%1mm").arg(i % 50), QStringLiteral("个"), QStringLiteral("仓库%1").arg(i % 5), amount,
+            price, amount * price, price * 0.8, 0.95, i * 0.5, i % 13,
+            i % 10 == 0 ? QStringLiteral("备注, \"加急\"") : QString()};
+    };
     QElapsedTimer t;
     t.start();
     {
@@ -95,15 +116,7 @@ int main(int argc, char** argv)
         dmod.db().transaction();
         q.prepare(QStringLiteral("insert into bench_rows values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
         for (int i = 0; i < rows; ++i) {
-            const double amount = 1 + i % 97, price = 0.5 + (i % 1000) / 8.0;
-            const QVariantList v {QStringLiteral("XSD20240101%1").arg(i % 1000, 3, 10, QLatin1Char('0')),
-                QStringLiteral("2024-%1-%2 00:00:00")
-                    .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                    .arg(1 + i % 28, 2, 10, QLatin1Char('0')),
-                QStringLiteral("G%1").arg(i % 5000, 5, 10, QLatin1Char('0')),
-                QStringLiteral("货品名称%1").arg(i % 5000), QStringLiteral("%1mm").arg(i % 50), QStringLiteral("个"),
-                QStringLiteral("仓库%1").arg(i % 5), amount, price, amount * price, price * 0.8, 0.95, i * 0.5, i % 13,
-                i % 10 == 0 ? QStringLiteral("备注, \"加急\"") : QString()};
+            const QVariantList v = rowValues(i);
             for (int k = 0; k < v.size(); ++k)
                 q.bindValue(k, v.at(k));
             q.exec();
@@ -156,6 +169,33 @@ int main(int argc, char** argv)
                 << " ms (cpu " << cpuMs << " ms), " << QFileInfo(file).size() / 1024 << " KiB"
                 << (ok ? QString() : QStringLiteral(" FAILED: ") + err) << Qt::endl;
         }
+    }
+    // A result built on a worker reaches the window as rows in memory (the report
+    // windows): handing them to the grid and painting the first rows is all the
+    // window's thread does, so this is the window's stall for such a result.
+    {
+        QStringList fields;
+        for (const GridColumnDef& c : benchColumns())
+            fields << c.fieldName;
+        QList<QVariantList> memoryRows;
+        memoryRows.reserve(rows);
+        for (int i = 0; i < rows; ++i)
+            memoryRows << rowValues(i);
+        DataGrid grid;
+        grid.setColumns(benchColumns());
+        grid.resize(1200, 700);
+        grid.show();
+        QApplication::processEvents();
+        PaintWatch watch;
+        grid.view()->viewport()->installEventFilter(&watch);
+        t.restart();
+        const std::clock_t cpu0 = std::clock();
+        grid.setRows(fields, memoryRows);
+        while (!watch.painted)
+            QApplication::processEvents();
+        out << "grid: " << grid.rowCount() << " rows in memory shown after " << t.elapsed() << " ms (cpu "
+            << qint64((std::clock() - cpu0) * 1000.0 / CLOCKS_PER_SEC) << " ms, amount total "
+            << QString::number(grid.footerSum(9), 'f', 2) << ")" << Qt::endl;
     }
     DataModule::setInstance(nullptr);
     return 0;
