@@ -65,6 +65,15 @@ QList<GridColumnDef> benchColumns()
     add("F_Mem", "备注", "");
     return cols;
 }
+// An empty grid with the columns, shown at a window's size, watched for its next paint.
+void showEmpty(DataGrid& grid, PaintWatch& watch)
+{
+    grid.setColumns(benchColumns());
+    grid.resize(1200, 700);
+    grid.show();
+    QApplication::processEvents();
+    grid.view()->viewport()->installEventFilter(&watch);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -128,12 +137,8 @@ int main(int argc, char** argv)
     // Opening the result: time until the first rows are painted.
     {
         DataGrid grid;
-        grid.setColumns(benchColumns());
-        grid.resize(1200, 700);
-        grid.show();
-        QApplication::processEvents();
         PaintWatch watch;
-        grid.view()->viewport()->installEventFilter(&watch);
+        showEmpty(grid, watch);
         t.restart();
         const std::clock_t cpu0 = std::clock();
         grid.openQuery(QStringLiteral("select * from bench_rows"));
@@ -182,12 +187,8 @@ int main(int argc, char** argv)
         for (int i = 0; i < rows; ++i)
             memoryRows << rowValues(i);
         DataGrid grid;
-        grid.setColumns(benchColumns());
-        grid.resize(1200, 700);
-        grid.show();
-        QApplication::processEvents();
         PaintWatch watch;
-        grid.view()->viewport()->installEventFilter(&watch);
+        showEmpty(grid, watch);
         t.restart();
         const std::clock_t cpu0 = std::clock();
         grid.setRows(fields, memoryRows);

@@ -16,6 +16,7 @@
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
+#include "support/tickcounter.h"
 #include "support/uicontext.h"
 
 #include <QElapsedTimer>
@@ -27,22 +28,6 @@
 #include <cmath>
 
 namespace {
-// Counts the ticks of a 10 ms timer on the window's thread while it lives.
-class TickCounter
-{
-public:
-    TickCounter()
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++ticks; });
-        m_timer.start();
-    }
-    int ticks = 0;
-
-private:
-    QTimer m_timer;
-};
-
 class NoTarget : public GoodPickerTarget
 {
 public:

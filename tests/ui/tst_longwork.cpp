@@ -17,6 +17,7 @@
 #include "support/scriptedmessenger.h"
 #include "support/testdatabase.h"
 #include "support/testsession.h"
+#include "support/tickcounter.h"
 #include "support/uicontext.h"
 
 #include <QDir>
@@ -34,29 +35,6 @@
 #include <QtTest>
 
 namespace {
-// Counts the ticks of a 10 ms timer on the window's thread and the longest gap
-// between two, while it lives.
-class TickCounter
-{
-public:
-    TickCounter()
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            ++ticks;
-            longest = qMax(longest, m_since.restart());
-        });
-        m_since.start();
-        m_timer.start();
-    }
-    int ticks = 0;
-    qint64 longest = 0;
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-};
-
 // Clicks the window's 取消 as soon as its event loop turns.
 void cancelSoon(QWidget* w)
 {
