@@ -19,6 +19,7 @@
 #include "documents/dlggoodxz.h"
 #include "documents/frmdeptgl.h"
 #include "support/scriptedmessenger.h"
+#include "support/testsession.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -153,11 +154,7 @@ int main(int argc, char** argv)
     }
     ScriptedMessenger msg;
     msg.setDefaultAnswer(Messenger::Yes);
-    Session ses;
-    ses.operCode = QStringLiteral("000");
-    ses.operName = QStringLiteral("系统管理员");
-    ses.rNew = ses.rEdit = ses.rDel = ses.rCheck = ses.rSet = ses.rPrice = true;
-    Session::current() = ses;
+    Session::current() = TestSession::admin();
     SysOptions::current().costingMode = 1;
     Clock::setFixedDate(QDate(2024, 1, 15));
 

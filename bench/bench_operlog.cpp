@@ -21,6 +21,7 @@
 #include "log/operationlog.h"
 #include "log/operationloglist.h"
 #include "reports/pickerstocktable.h"
+#include "support/testsession.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -183,11 +184,7 @@ int main(int argc, char* argv[])
     out() << data.GetSqlInt(QStringLiteral("select count(*) from DepotD")) << " lines, "
           << data.GetSqlInt(QStringLiteral("select count(*) from DepotM")) << " documents" << Qt::endl;
 
-    Session admin;
-    admin.operCode = QStringLiteral("000");
-    admin.operName = QStringLiteral("系统管理员");
-    admin.rNew = admin.rEdit = admin.rDel = admin.rCheck = admin.rSet = admin.rPrice = true;
-    Session::current() = admin;
+    Session::current() = TestSession::admin();
     SysOptions& so = SysOptions::current();
     so.costingMode = 1;
     so.negativeStock = false;

@@ -19,6 +19,7 @@
 #include "documents/documentstore.h"
 #include "documents/stocklookup.h"
 #include "stock/stockbalance.h"
+#include "support/testsession.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -64,11 +65,7 @@ int main(int argc, char* argv[])
     const int count = bench.opt(QStringLiteral("--count"), QStringLiteral("10000")).toInt();
     out() << data.GetSqlInt(QStringLiteral("select count(*) from DepotD")) << " lines" << Qt::endl;
 
-    Session admin;
-    admin.operCode = QStringLiteral("000");
-    admin.operName = QStringLiteral("系统管理员");
-    admin.rNew = admin.rEdit = admin.rDel = admin.rCheck = admin.rSet = admin.rPrice = true;
-    Session::current() = admin;
+    Session::current() = TestSession::admin();
     SysOptions::current().costingMode = 1;
 
     // The depot with the most stocked goods, and its goods with their stock.

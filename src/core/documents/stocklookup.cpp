@@ -155,6 +155,15 @@ QHash<QString, double> StockLookup::GetStockAmounts(Connection& connection, cons
             codes << g;
         }
     QString err;
+    // Adds each (code, amount) row of q to the code's figure, times sign.
+    auto addRows = [&result](QSqlQuery* q, double sign) {
+        while (q->next()) {
+            const auto it = result.find(q->value(0).toString());
+            if (it != result.end())
+                *it += sign * q->value(1).toDouble();
+        }
+        q->finish();
+    };
     auto failed = [&] {
         if (error)
             *error = err;
@@ -168,24 +177,14 @@ QHash<QString, double> StockLookup::GetStockAmounts(Connection& connection, cons
         QSqlQuery* q = runPositional(connection, stockAmountsSql(length), values, &err);
         if (!q)
             return failed();
-        while (q->next()) {
-            const auto it = result.find(q->value(0).toString());
-            if (it != result.end())
-                *it = q->value(1).toDouble();
-        }
-        q->finish();
+        addRows(q, 1.0);
         start += length;
     }
     if (!leaveOutCode.isEmpty() && !codes.isEmpty()) {
         QSqlQuery* q = runPositional(connection, leftOutAmountsSql(), {depot, depot, leaveOutCode}, &err);
         if (!q)
             return failed();
-        while (q->next()) {
-            const auto it = result.find(q->value(0).toString());
-            if (it != result.end())
-                *it -= q->value(1).toDouble();
-        }
-        q->finish();
+        addRows(q, -1.0); // the left-out document's share comes off
     }
     clearLookupError(error);
     return result;
